@@ -1,0 +1,28 @@
+import { defineConfig } from 'vite';
+
+// Build settings arrive from CMake as environment variables of the build step only;
+// the running program reads none.
+const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
+
+export default defineConfig({
+  root: __dirname,
+  base: '/',
+  esbuild: { jsx: 'automatic' },
+  define: {
+    __OBJECT_STORE_DOMAIN__: setting('OBJECT_STORE_DOMAIN', 'amazonaws.com'),
+    __SERVICE_API_BASE_URL__: setting('SERVICE_API_BASE_URL', 'https://api.lunvar.app/api/v1'),
+    __SERVICE_WEB_DOMAIN__: setting('SERVICE_WEB_DOMAIN', 'lunvar.app'),
+    __APP_VERSION__: JSON.stringify('0.6.1'),
+  },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    chunkSizeWarningLimit: 8000,
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
+  },
+});
