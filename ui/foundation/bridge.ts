@@ -16,6 +16,9 @@ declare global {
   }
 }
 
+/** The refusal every shell-only operation gives outside the desktop host. */
+export const NOT_AVAILABLE = 'Not available in this environment';
+
 function bridge(): WeftBridge | undefined {
   return typeof window === 'undefined' ? undefined : window.__WEFT__;
 }
@@ -27,14 +30,14 @@ export function hasBridge(): boolean {
 /** Calls a host command ("read_local_file") or a service operation ("plugin:fs|exists"). */
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const b = bridge();
-  if (!b) return Promise.reject('Not available in this environment');
+  if (!b) return Promise.reject(NOT_AVAILABLE);
   return b.invoke(cmd, args) as Promise<T>;
 }
 
 /** Subscribes to a host event; resolves with the function that ends the subscription. */
 export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
   const b = bridge();
-  if (!b) throw 'Not available in this environment';
+  if (!b) throw NOT_AVAILABLE;
   const id = b.listen(event, handler as EventHandler);
   let done = false;
   return () => {
@@ -42,4 +45,14 @@ export async function listen<T = unknown>(event: string, handler: EventHandler<T
     done = true;
     b.unlisten(event, id);
   };
+}
+
+/**
+ * The text of a failure, whatever shape it arrived in: the host rejects with plain strings,
+ * the browser paths and module loading with `Error`s.
+ */
+export function errorText(err: unknown): string {
+  if (typeof err === 'string') return err;
+  if (err instanceof Error) return err.message;
+  return String(err);
 }

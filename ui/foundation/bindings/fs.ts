@@ -1,0 +1,46 @@
+// The shell's file-system service; file contents cross the bridge as base64 text.
+import { invoke } from '../bridge';
+
+export interface FileInfo {
+  size: number;
+  isFile: boolean;
+  isDirectory: boolean;
+  /** Milliseconds since the epoch, or null where the system keeps none. */
+  mtime: number | null;
+}
+
+export const exists = (path: string) => invoke<boolean>('plugin:fs|exists', { path });
+
+/** Fails when `newPath` already names another file; nothing is ever replaced. */
+export const rename = (oldPath: string, newPath: string) =>
+  invoke<null>('plugin:fs|rename', { oldPath, newPath }).then(() => undefined);
+
+export const mkdir = (path: string, options: { recursive?: boolean } = {}) =>
+  invoke<null>('plugin:fs|mkdir', { path, options }).then(() => undefined);
+
+/** Written to a temporary file beside the target and renamed over it, never half-written. */
+export const writeFile = (path: string, data: Uint8Array) =>
+  invoke<null>('plugin:fs|write_file', { path, data: toBase64(data) }).then(() => undefined);
+
+export const readFile = (path: string) =>
+  invoke<string>('plugin:fs|read_file', { path }).then(fromBase64);
+
+export const stat = (path: string) => invoke<FileInfo>('plugin:fs|stat', { path });
+
+// Chunked so large files stay clear of the argument limit of String.fromCharCode.
+const CHUNK = 0x8000;
+
+export function toBase64(bytes: Uint8Array): string {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += CHUNK) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
+  }
+  return btoa(binary);
+}
+
+export function fromBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
