@@ -1,0 +1,110 @@
+import { describe, expect, it } from 'vitest';
+import { cleanNamePart } from './cleanNamePart';
+import { DEFAULT_FILENAME_TEMPLATE, FILENAME_TOKENS } from './filenameTokens';
+import { renderFilename } from './renderFilename';
+
+const FULL = { sheet_number: 'A-101', sheet_title: 'FIRST FLOOR PLAN' };
+
+describe('renderFilename', () => {
+  it.each([
+    ['A-101', 'FIRST FLOOR PLAN', '001 A-101 - FIRST FLOOR PLAN.pdf'],
+    ['A-101', undefined, '001 A-101.pdf'],
+    ['A-101', '', '001 A-101.pdf'],
+    [undefined, 'FIRST FLOOR PLAN', '001 FIRST FLOOR PLAN.pdf'],
+    [undefined, undefined, '001.pdf'],
+    ['A/101', 'PLAN: LEVEL 2', '001 A-101 - PLAN LEVEL 2.pdf'],
+    ['  ', '"*?"', '001.pdf'],
+  ])('default template with %j / %j gives %j', (sheet_number, sheet_title, expected) => {
+    expect(renderFilename(DEFAULT_FILENAME_TEMPLATE, 0, 3, 1, { sheet_number, sheet_title }, 'scan.pdf')).toBe(expected);
+  });
+
+  it.each([
+    ['', FULL, 'Untitled.pdf'],
+    ['{sheet_title}', { sheet_number: 'A-101' }, 'Untitled.pdf'],
+    ['---', FULL, 'Untitled.pdf'],
+    ['{sheet_number}.pdf', FULL, 'A-101.pdf.pdf'],
+    ['{prefix}_{sheet_title}', { sheet_number: 'A-101' }, '001.pdf'],
+    ['{prefix}.{sheet_title}', { sheet_number: 'A-101' }, '001..pdf'],
+    ['{sheet_title} (draft)', { sheet_number: 'A-101' }, '(draft).pdf'],
+    ['{sheet_number}/{sheet_title}', FULL, 'A-101-FIRST FLOOR PLAN.pdf'],
+    ['plans\\{sheet_number}', FULL, 'plans-A-101.pdf'],
+    ['{prefix}{sheet_number}', FULL, '001 A-101.pdf'],
+    ['{sheet_number}{sheet_number}{sheet_number}', FULL, 'A-101 A-101 A-101.pdf'],
+    ['{prefix}{sheet_number}{sheet_title}', { sheet_title: 'PLAN' }, '001 PLAN.pdf'],
+    ['{date} {Prefix} {sheet_number}', FULL, '{date} {Prefix} A-101.pdf'],
+    ['{sheet_number}  -  {sheet_title}', { sheet_number: 'A-101', sheet_title: 'FIRST\nFLOOR \t  PLAN' }, 'A-101 - FIRST FLOOR PLAN.pdf'],
+    ['_{sheet_number}_', FULL, 'A-101.pdf'],
+    ['{sheet_title}', { sheet_title: 'COST $& $1 $$' }, 'COST $& $1 $$.pdf'],
+  ])('template %j gives %j', (template, metadata, expected) => {
+    expect(renderFilename(template, 0, 3, 1, metadata, 'scan.pdf')).toBe(expected);
+  });
+
+  it('puts a title of any length into the name whole', () => {
+    const title = 'PLAN '.repeat(200).trim();
+    expect(renderFilename('{sheet_title}', 0, 3, 1, { sheet_title: title })).toBe(`${title}.pdf`);
+  });
+
+  it('does not reach the template text of a token already substituted', () => {
+    // A value carrying a later token's text is met by that later pass; an earlier one is not.
+    expect(renderFilename('{sheet_number}', 0, 3, 1, { sheet_number: '{sheet_title} {prefix}', sheet_title: 'T' })).toBe(
+      'T {prefix}.pdf',
+    );
+  });
+
+  it.each([
+    [0, 3, 1, '001'],
+    [1, 3, 1, '002'],
+    [1233, 3, 1, '1234'],
+    [999_998, 3, 1, '999999'],
+    [4, 0, 1, '5'],
+    [4, 1, 1, '5'],
+    [0, 5, 10, '00010'],
+    [2 ** 70, 3, 0, '1180591620717411303424'],
+  ])('index %d, width %d, start %d numbers the file %j', (index, width, start, prefix) => {
+    expect(renderFilename('{prefix}', index, width, start, {})).toBe(`${prefix}.pdf`);
+  });
+
+  it.each([
+    ['A.B.pdf', 'A.B'],
+    ['plan', 'plan'],
+    ['plan.', 'plan.'],
+    ['.pdf', null],
+    ['rev.2/plan', 'rev.2-plan'],
+    ['site plan: east.PDF', 'site plan east'],
+    [null, null],
+  ])('{original} of %j is %j', (original, expected) => {
+    expect(renderFilename('{original}', 0, 3, 1, {}, original)).toBe(`${expected ?? 'Untitled'}.pdf`);
+  });
+
+  it('renders the default template next to {original}', () => {
+    expect(renderFilename('{original} {sheet_number}', 2, 3, 1, FULL, 'IMG_0042.pdf')).toBe('IMG_0042 A-101.pdf');
+  });
+});
+
+describe('cleanNamePart', () => {
+  it.each([
+    [undefined, ''],
+    [null, ''],
+    ['', ''],
+    ['  A\\B/C  ', 'A-B-C'],
+    ['<a>:"b"|c?*', 'abc'],
+    ['x\u00a0\u2003\u2028\ufeff y', 'x y'],
+    ['a - b', 'a - b'],
+  ])('%j gives %j', (value, expected) => {
+    expect(cleanNamePart(value)).toBe(expected);
+  });
+});
+
+describe('FILENAME_TOKENS', () => {
+  it('lists the four tokens in editor order, each of which the renderer knows', () => {
+    expect(FILENAME_TOKENS.map((t) => [t.token, t.label])).toEqual([
+      ['{prefix}', 'Number'],
+      ['{sheet_number}', 'Sheet Number'],
+      ['{sheet_title}', 'Sheet Title'],
+      ['{original}', 'Original Name'],
+    ]);
+    for (const { token } of FILENAME_TOKENS) {
+      expect(renderFilename(token, 0, 3, 1, {}, '')).not.toContain(token);
+    }
+  });
+});
