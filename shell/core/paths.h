@@ -1,0 +1,24 @@
+#pragma once
+// Per-user directories (XDG base directories). An unset, empty or relative XDG variable
+// falls back to its default under $HOME, as the XDG base-directory rules say.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace shell::paths {
+
+using std::filesystem::path;
+
+std::optional<path> home_dir();
+std::optional<path> data_dir();    // $XDG_DATA_HOME or ~/.local/share
+std::optional<path> config_dir();  // $XDG_CONFIG_HOME or ~/.config
+std::optional<path> cache_dir();   // $XDG_CACHE_HOME or ~/.cache
+std::optional<path> state_dir();   // $XDG_STATE_HOME or ~/.local/state
+
+// The application's own folders: the base folder joined with the identifier.
+std::optional<path> app_data_dir(std::string_view identifier);
+std::optional<path> app_config_dir(std::string_view identifier);
+std::optional<path> app_cache_dir(std::string_view identifier);
+std::optional<path> app_log_dir(std::string_view identifier);  // state dir / identifier / logs
+
+}  // namespace shell::paths

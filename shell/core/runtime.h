@@ -1,0 +1,66 @@
+#pragma once
+// The async runtime: a worker pool for async commands and a pool for blocking work
+// (file reads, metadata). Both grow on demand, so tasks never queue behind one another,
+// and shrink again when idle.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+
+namespace shell {
+
+class ThreadPool {
+ public:
+  ThreadPool(std::string name, std::size_t max_threads);
+  ~ThreadPool();  // shuts down: queued tasks are dropped, running ones are joined
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  // Queues a task; false when the pool has shut down (the task is dropped).
+  bool submit(std::function<void()> task);
+  void shutdown();
+  std::size_t threads() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(std::size_t max_workers = 64, std::size_t max_blocking = 512);
+
+  // Starts an async task on a worker; false when the runtime is shutting down.
+  bool spawn(std::function<void()> task);
+
+  // Runs `fn` on the blocking pool. The future holds its result, or a
+  // std::future_error (broken_promise) when the work could not run: the caller reports
+  // that as "background task failed".
+  template <class F>
+  auto spawn_blocking(F fn) -> std::future<std::invoke_result_t<F>> {
+    using T = std::invoke_result_t<F>;
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(fn));
+    auto fut = task->get_future();
+    blocking_.submit([task] { (*task)(); });  // a dropped task breaks the promise
+    return fut;
+  }
+
+  void shutdown();
+
+  ThreadPool& workers() { return workers_; }
+  ThreadPool& blocking() { return blocking_; }
+
+ private:
+  ThreadPool workers_;
+  ThreadPool blocking_;
+};
+
+// The text used when blocking work could not be completed.
+inline constexpr const char* kBackgroundTaskFailed = "background task failed";
+
+}  // namespace shell
