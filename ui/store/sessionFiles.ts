@@ -1,0 +1,194 @@
+import type { SqlParameter, SqlRow } from './databaseHandle';
+import { openSessionDatabase } from './sessionDatabase';
+
+/** Field values of one file, keyed by field key; an absent key is an empty field. */
+export type SheetFields = Record<string, string>;
+
+export type SessionFileStatus = 'pending' | 'uploading' | 'processing' | 'completed' | 'failed';
+
+export interface SessionFile {
+  id: string;
+  document_id: string | null;
+  local_path: string | null;
+  filename: string;
+  sort_order: number;
+  status: SessionFileStatus | string;
+  file_size: number | null;
+  pages: number | null;
+  metadata: SheetFields;
+  ocr_data: string | null;
+  extraction_confidence: number | null;
+  extraction_method: string | null;
+  auto_fields: string[];
+  pinned_fields: string[];
+  auto_accepted: boolean;
+  saved_at: string | null;
+  renamed_at: string | null;
+  original_filename: string | null;
+  exported_path: string | null;
+  exported_at: string | null;
+  rotation: number | null;
+  exported_rotation: number | null;
+  reported_at: string | null;
+  refunded_at: string | null;
+  created_at: string;
+  updated_at: string | null;
+  /** Held in memory only; always null when read. */
+  processing_stage: string | null;
+  /** Held in memory only; always null when read. */
+  upload_progress: number | null;
+}
+
+export interface EditableField {
+  key: string;
+  label: string;
+  multiline: boolean;
+}
+
+export const EditableFields: readonly EditableField[] = [
+  { key: 'sheet_number', label: 'Sheet Number', multiline: false },
+  { key: 'sheet_title', label: 'Sheet Title', multiline: true },
+];
+
+export const DEFAULT_PREFIX_WIDTH = 3;
+export const DEFAULT_PREFIX_START = 1;
+
+/** The stored fields a patch may change, in the order their assignments are written. */
+const UPDATABLE_FIELDS = [
+  'document_id', 'file_size', 'local_path', 'filename', 'status', 'pages', 'metadata',
+  'extraction_confidence', 'extraction_method', 'auto_fields', 'pinned_fields', 'auto_accepted',
+  'sort_order', 'saved_at', 'renamed_at', 'original_filename', 'exported_path', 'exported_at',
+  'rotation', 'exported_rotation', 'reported_at', 'refunded_at',
+] as const;
+
+type UpdatableField = (typeof UPDATABLE_FIELDS)[number];
+export type SessionFilePatch = { [K in UpdatableField]?: SessionFile[K] | null };
+
+const JSON_FIELDS = new Set<string>(['metadata', 'auto_fields', 'pinned_fields']);
+
+const NULLABLE_FIELDS = [
+  'extraction_confidence', 'extraction_method', 'saved_at', 'renamed_at', 'original_filename',
+  'exported_path', 'exported_at', 'rotation', 'exported_rotation', 'reported_at', 'refunded_at',
+] as const;
+
+function parseJsonColumn<T>(row: SqlRow, column: string, accept: (v: unknown) => T | undefined, empty: T): T {
+  const text = row[column];
+  if (typeof text !== 'string' || text === '') return empty;
+  try {
+    const value = accept(JSON.parse(text));
+    if (value !== undefined) return value;
+  } catch {
+    // reported below with the row it belongs to
+  }
+  // One damaged row must not take the whole list down; it loads with the column emptied.
+  console.warn(`[store] session file ${String(row.id)}: unreadable ${column}, using an empty value`);
+  return empty;
+}
+
+function asSheetFields(value: unknown): SheetFields | undefined {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return undefined;
+  const entries = Object.entries(value);
+  if (!entries.every(([, v]) => typeof v === 'string')) return undefined;
+  return Object.fromEntries(entries) as SheetFields;
+}
+
+function asKeyList(value: unknown): string[] | undefined {
+  return Array.isArray(value) && value.every((v) => typeof v === 'string') ? value : undefined;
+}
+
+export function toSessionFile(row: SqlRow): SessionFile {
+  const file = {
+    ...row,
+    metadata: parseJsonColumn(row, 'metadata', asSheetFields, {}),
+    auto_fields: parseJsonColumn(row, 'auto_fields', asKeyList, []),
+    pinned_fields: parseJsonColumn(row, 'pinned_fields', asKeyList, []),
+    auto_accepted: row.auto_accepted !== null && row.auto_accepted !== undefined && Number(row.auto_accepted) !== 0,
+    processing_stage: null,
+    upload_progress: null,
+  } as Record<string, unknown>;
+  for (const field of NULLABLE_FIELDS) file[field] = row[field] ?? null;
+  return file as unknown as SessionFile;
+}
+
+/**
+ * Adds a file at the end of the list. The position is taken inside the INSERT itself, so two
+ * inserts can never be handed the same one.
+ */
+export async function insertSessionFile(
+  id: string,
+  filename: string,
+  localPath: string | null,
+  fileSize: number | null,
+): Promise<SessionFile> {
+  const db = await openSessionDatabase();
+  await db.execute(
+    'INSERT INTO session_files (id, filename, local_path, sort_order, file_size, status, metadata) ' +
+      "VALUES ($1, $2, $3, (SELECT COALESCE(MAX(sort_order), -1) + 1 FROM session_files), $4, 'pending', '{}')",
+    [id, filename, localPath, fileSize],
+  );
+  const rows = await db.select('SELECT * FROM session_files WHERE id = $1', [id]);
+  return toSessionFile(rows[0]);
+}
+
+export async function listSessionFiles(): Promise<SessionFile[]> {
+  const db = await openSessionDatabase();
+  // Ties after an interrupted reorder must not reshuffle the list (and the prefixes) at start.
+  const rows = await db.select('SELECT * FROM session_files ORDER BY sort_order ASC, created_at ASC, id ASC');
+  return rows.map(toSessionFile);
+}
+
+/** The UPDATE for a patch: only the fields present (null counts, undefined does not). */
+export function buildSessionFileUpdate(id: string, patch: Record<string, unknown>): { query: string; values: SqlParameter[] } {
+  const assignments = ['updated_at = CURRENT_TIMESTAMP'];
+  const values: SqlParameter[] = [];
+  for (const field of UPDATABLE_FIELDS) {
+    if (!Object.hasOwn(patch, field) || patch[field] === undefined) continue;
+    const value = patch[field];
+    values.push(storedValue(field, value));
+    assignments.push(`${field} = $${values.length}`);
+  }
+  values.push(id);
+  return {
+    query: `UPDATE session_files SET ${assignments.join(', ')} WHERE id = $${values.length}`,
+    values,
+  };
+}
+
+function storedValue(field: UpdatableField, value: unknown): SqlParameter {
+  if (field === 'auto_accepted') return value === true ? 1 : 0;
+  if (value === null) return null;
+  if (JSON_FIELDS.has(field)) return JSON.stringify(value);
+  return value as SqlParameter;
+}
+
+export async function updateSessionFile(id: string, patch: SessionFilePatch): Promise<void> {
+  const db = await openSessionDatabase();
+  const { query, values } = buildSessionFileUpdate(id, patch);
+  await db.execute(query, values);
+}
+
+export async function reorderSessionFiles(ids: readonly string[]): Promise<void> {
+  const db = await openSessionDatabase();
+  for (const [position, id] of ids.entries()) {
+    await db.execute('UPDATE session_files SET sort_order = $1, updated_at = CURRENT_TIMESTAMP WHERE id = $2', [
+      position,
+      id,
+    ]);
+  }
+}
+
+export async function deleteSessionFiles(ids: readonly string[]): Promise<void> {
+  const db = await openSessionDatabase();
+  for (const id of ids) {
+    await db.execute('DELETE FROM session_files WHERE id = $1', [id]);
+  }
+}
+
+export function isReadyToRename(file: SessionFile): boolean {
+  return (
+    file.status === 'completed' &&
+    file.auto_fields.length === 0 &&
+    Object.values(file.metadata).some((value) => typeof value === 'string' && value.trim() !== '') &&
+    !!file.local_path
+  );
+}
