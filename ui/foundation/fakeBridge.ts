@@ -1,6 +1,6 @@
 // A stand-in for the host's bridge global in unit tests: records every call, answers from a
 // script, and delivers host events to the page's listeners.
-type Reply = unknown | ((args: Record<string, unknown>) => unknown);
+type Reply = ((args: Record<string, unknown>) => unknown) | string | number | boolean | null | object;
 
 export interface FakeBridge {
   calls: Array<{ cmd: string; args: Record<string, unknown> }>;

@@ -19,7 +19,7 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-function shell(replies: Record<string, unknown> = {}) {
+function shell(replies: Parameters<typeof installFakeBridge>[0] = {}) {
   bridge = installFakeBridge(replies);
   return bridge;
 }
