@@ -64,14 +64,14 @@ async function withProgress(
   const stops: Unlisten[] = [];
   try {
     stops.push(
-      await listen<{ chunkLength: number; contentLength: number | null }>(
+      await listen<{ chunkLength?: number; contentLength?: number | null } | null>(
         'weft://updater-progress',
         ({ payload }) => {
           if (!started) {
             started = true;
-            onEvent({ event: 'Started', data: { contentLength: payload.contentLength ?? null } });
+            onEvent({ event: 'Started', data: { contentLength: payload?.contentLength ?? null } });
           }
-          onEvent({ event: 'Progress', data: { chunkLength: payload.chunkLength } });
+          onEvent({ event: 'Progress', data: { chunkLength: payload?.chunkLength ?? 0 } });
         },
       ),
     );
