@@ -2,8 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createTestDatabase, type TestDatabase } from './testDatabase';
 
 const page = vi.hoisted(() => ({ handle: undefined as unknown, loads: 0 }));
-vi.mock('./browserDatabase', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('./browserDatabase')>()),
+vi.mock('./browserDatabase', () => ({
   openBrowserDatabase: async () => {
     page.loads += 1;
     if (page.handle instanceof Error) throw page.handle;

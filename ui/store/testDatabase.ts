@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import initSqlJs, { type Database, type SqlJsStatic } from 'sql.js';
-import { wrapSqlJsDatabase } from './browserDatabase';
+import { wrapSqlJsDatabase } from './sqlJsHandle';
 import type { DatabaseHandle, SqlParameter } from './databaseHandle';
 
 let engine: Promise<SqlJsStatic> | undefined;
