@@ -112,6 +112,8 @@ function putFromBrowser(
       else reject(`Upload ${xhr.status} ${xhr.statusText}`);
     };
     xhr.onerror = () => reject('Upload network error');
+    // Nothing here aborts, but a browser may drop the request; the call must still settle.
+    xhr.onabort = () => reject('Upload network error');
     xhr.ontimeout = () => reject('Upload timed out');
     xhr.send(file);
   });
