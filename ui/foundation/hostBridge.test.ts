@@ -223,6 +223,7 @@ describe('uploadLocalFile in a browser', () => {
     [`https://${domain}/key`, `refusing upload to unexpected host: Some("${domain}")`],
     [`https://evil${domain}/key`, `refusing upload to unexpected host: Some("evil${domain}")`],
     ['https://collector.example/key', 'refusing upload to unexpected host: Some("collector.example")'],
+    [`https://bucket.${domain}@collector.example/key`, 'refusing upload to unexpected host: Some("collector.example")'],
     [`https://bucket.${domain}.example/key`, `refusing upload to unexpected host: Some("bucket.${domain}.example")`],
   ])('refuses %s before sending anything', async (target, text) => {
     const path = hb.registerBrowserFile(pdf('a.pdf'), 'a.pdf');
