@@ -2,12 +2,23 @@ import type { Replacement } from './dataRules';
 
 const PATTERN_SPECIAL = /[.*+?^${}()|[\]\\]/g;
 
-function compile(source: string): RegExp | null {
+// Rules are applied to every file each time they change; compile each pattern once.
+// A shared global pattern is safe: replace() starts from and leaves lastIndex at 0.
+const compiled = new Map<string, RegExp | null>();
+
+function compile(find: string, regex: boolean): RegExp | null {
+  const key = (regex ? 'r' : 'p') + find;
+  let pattern = compiled.get(key);
+  if (pattern !== undefined) return pattern;
   try {
-    return new RegExp(source, 'gi');
+    pattern = new RegExp(regex ? find : find.replace(PATTERN_SPECIAL, '\\$&'), 'gi');
   } catch {
-    return null;
+    pattern = null;
   }
+  // The editor compiles every keystroke's pattern; keep only the recent ones.
+  if (compiled.size >= 256) compiled.clear();
+  compiled.set(key, pattern);
+  return pattern;
 }
 
 /**
@@ -18,7 +29,7 @@ function compile(source: string): RegExp | null {
 export function applyReplacement(text: string, replacement: Replacement): string {
   const { find, replace, regex } = replacement;
   if (!find) return text;
-  const pattern = compile(regex ? find : find.replace(PATTERN_SPECIAL, '\\$&'));
+  const pattern = compile(find, regex);
   if (!pattern) return text;
   // A function result is inserted as is, so "$" in a plain replacement stays literal.
   return regex ? text.replace(pattern, replace) : text.replace(pattern, () => replace);

@@ -44,11 +44,13 @@ describe('renderFilename', () => {
     expect(renderFilename('{sheet_title}', 0, 3, 1, { sheet_title: title })).toBe(`${title}.pdf`);
   });
 
-  it('does not reach the template text of a token already substituted', () => {
-    // A value carrying a later token's text is met by that later pass; an earlier one is not.
-    expect(renderFilename('{sheet_number}', 0, 3, 1, { sheet_number: '{sheet_title} {prefix}', sheet_title: 'T' })).toBe(
-      'T {prefix}.pdf',
-    );
+  it.each([
+    ['{sheet_number}', { sheet_number: '{sheet_title} {prefix}', sheet_title: 'T' }, 'T {prefix}.pdf'],
+    ['{sheet_{sheet_number}}', { sheet_number: 'title', sheet_title: 'T' }, 'T.pdf'],
+    ['{sheet_title}{original}', { sheet_title: '{' }, '{ scan.pdf'],
+  ])('substitutes token text that an earlier value brings in (%j)', (template, metadata, expected) => {
+    // Later passes meet it; a pass already done does not.
+    expect(renderFilename(template, 0, 3, 1, metadata, 'scan.pdf')).toBe(expected);
   });
 
   it.each([
@@ -105,6 +107,49 @@ describe('FILENAME_TOKENS', () => {
     ]);
     for (const { token } of FILENAME_TOKENS) {
       expect(renderFilename(token, 0, 3, 1, {}, '')).not.toContain(token);
+    }
+  });
+});
+
+describe('renderFilename against the step-by-step definition', () => {
+  // The naming steps written out literally, one regular expression per step.
+  function byDefinition(template: string, index: number, metadata: Record<string, string>, original: string): string {
+    const clean = (value = '') =>
+      value.replace(/[/\\]/g, '-').replace(/[<>:|?*"]/g, '').replace(/\s+/g, ' ').trim();
+    const token = '\\{(?:prefix|sheet_number|sheet_title|original)\\}';
+    const values: [string, string][] = [
+      ['{prefix}', String(1 + index).padStart(3, '0')],
+      ['{sheet_number}', clean(metadata.sheet_number)],
+      ['{sheet_title}', clean(metadata.sheet_title)],
+      ['{original}', clean(original.replace(/\.[^./\\]+$/, ''))],
+    ];
+    let text = template.replace(new RegExp(`(${token})(?=${token})`, 'g'), '$1 ');
+    for (const [name, value] of values) text = text.split(name).join(value || '\u0000');
+    text = text
+      .replace(/[/\\]/g, '-')
+      .replace(/[<>:|?*"]/g, '')
+      .replace(/[ \-_]*\u0000[ \-_]*/g, ' ')
+      .replace(/\s+/g, ' ')
+      .replace(/^[ \-_]+|[ \-_]+$/g, '');
+    return `${text || 'Untitled'}.pdf`;
+  }
+
+  const TEMPLATE_PIECES = ['{prefix}', '{sheet_number}', '{sheet_title}', '{original}', ' ', ' - ', '_', '.', '/', ':', '{', '}', '{sheet_', 'title}', 'x', '\t', '\u0000'];
+  const VALUE_PIECES = ['', 'A', '101', ' ', '  ', '-', '_', '/', '"', '{', '}', '{sheet_title}', '{original}', 'title', 'title}', '{sheet_', '$&', '\n', 'é'];
+
+  it('agrees on random templates and values, braces and empty fields included', () => {
+    let state = 7;
+    const random = () => ((state = (state * 48271) % 2147483647) / 2147483647);
+    const compose = (pieces: string[], most: number) =>
+      Array.from({ length: Math.floor(random() * most) }, () => pieces[Math.floor(random() * pieces.length)]).join('');
+    for (let run = 0; run < 3000; run++) {
+      const template = compose(TEMPLATE_PIECES, 7);
+      const metadata = { sheet_number: compose(VALUE_PIECES, 4), sheet_title: compose(VALUE_PIECES, 4) };
+      const original = `${compose(VALUE_PIECES, 3)}.pdf`;
+      const index = Math.floor(random() * 2000);
+      expect(renderFilename(template, index, 3, 1, metadata, original), JSON.stringify([template, metadata, original])).toBe(
+        byDefinition(template, index, metadata, original),
+      );
     }
   });
 });

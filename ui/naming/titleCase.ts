@@ -13,22 +13,22 @@ export const TITLE_SMALL_WORDS: ReadonlySet<string> = new Set([
 
 const NOT_ASCII_ALPHANUMERIC = /[^A-Za-z0-9]/g;
 const FIRST_ASCII_LETTER = /[a-z]/;
-const LEADING_DIGIT = /^[0-9]/;
 
 function titleWord(word: string, position: number): string {
-  // Judge the word by its letters and digits alone, so "H.V.A.C." counts as HVAC.
+  // Judge the word by its ASCII letters and digits alone, so "H.V.A.C." counts as HVAC.
   const core = word.replace(NOT_ASCII_ALPHANUMERIC, '');
   if (core === '') return word;
   if (TITLE_ABBREVIATIONS.has(core.toUpperCase())) return word.toUpperCase();
   const lower = word.toLowerCase();
-  if (LEADING_DIGIT.test(core) || (position > 0 && TITLE_SMALL_WORDS.has(core.toLowerCase()))) return lower;
-  return lower.replace(FIRST_ASCII_LETTER, (letter) => letter.toUpperCase());
+  const leadsWithDigit = core.charCodeAt(0) <= 0x39;
+  if (leadsWithDigit || (position > 0 && TITLE_SMALL_WORDS.has(core.toLowerCase()))) return lower;
+  const first = lower.search(FIRST_ASCII_LETTER);
+  return first < 0 ? lower : lower.slice(0, first) + lower[first].toUpperCase() + lower.slice(first + 1);
 }
 
 /** Title case for drawing titles; expects single spaces between words. */
 export function toTitleCase(text: string): string {
-  return text
-    .split(' ')
-    .map((word, position) => titleWord(word, position))
-    .join(' ');
+  const words = text.split(' ');
+  for (let i = 0; i < words.length; i++) words[i] = titleWord(words[i], i);
+  return words.join(' ');
 }
