@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/serve/brotli.h"
+
 namespace shell::serve {
 
 struct AssetEntry {
@@ -29,8 +31,5 @@ const AssetEntry* find_asset(const AssetIndex& index, std::string_view key);
 
 // The decompressed bytes of a key; absent when the key is unknown or its stream is damaged.
 std::optional<std::vector<std::uint8_t>> lookup_asset(const AssetIndex& index, std::string_view key);
-
-// Decodes one complete brotli stream; absent on any damage, truncation or trailing bytes.
-std::optional<std::vector<std::uint8_t>> brotli_decode(const unsigned char* data, std::size_t length);
 
 }  // namespace shell::serve

@@ -1,0 +1,40 @@
+#include "shell/serve/serve_request.h"
+
+#include <array>
+
+#include "shell/serve/mime.h"
+#include "shell/serve/percent_decode.h"
+
+namespace shell::serve {
+
+Response serve_request(const AssetIndex& index, std::string_view request_path) {
+  if (request_path.ends_with('/')) request_path.remove_suffix(1);
+  const std::string path = percent_decode_lossy(request_path);
+  const std::string name = path.empty() ? "index.html" : path.starts_with('/') ? path.substr(1) : path;
+
+  Response response;
+  const std::array<std::string, 4> candidates = {name, name + ".html", name + "/index.html", "index.html"};
+  for (const auto& candidate : candidates) {
+    std::string key = "/" + candidate;
+    if (auto bytes = lookup_asset(index, key)) {
+      response.body = std::move(*bytes);
+      response.key = std::move(key);
+      break;
+    }
+  }
+  if (response.key.empty()) {
+    // Only a build without a readable start page gets here.
+    response.status = 404;
+    response.content_type = "text/html";
+    return response;
+  }
+  if (response.key.ends_with(".html")) {
+    const std::string text =
+        utf8_lossy({reinterpret_cast<const char*>(response.body.data()), response.body.size()});
+    response.body.assign(text.begin(), text.end());
+  }
+  response.content_type = content_type_for(path, response.body);
+  return response;
+}
+
+}  // namespace shell::serve
