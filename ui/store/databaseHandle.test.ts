@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 // The page gets sql.js's browser build, which fetches its wasm; Node's build would read a file.
 vi.mock('sql.js', async () => {
-  const browserBuild = await import('sql.js/dist/sql-wasm-browser.js');
+  const browserBuild = await vi.importActual<typeof import('sql.js')>('sql.js/dist/sql-wasm-browser.js');
   return { default: browserBuild.default };
 });
 
