@@ -41,7 +41,7 @@ export function applyDataRules<T extends SheetFields>(
 }
 
 /** A file's fields as the views and output names use them. */
-export function effectiveMetadata(file: { metadata: SheetFields; effective?: SheetFields | null }): SheetFields {
+export function effectiveMetadata<T extends SheetFields>(file: { metadata: T; effective?: T | null }): T {
   return file.effective ?? file.metadata;
 }
 

@@ -62,6 +62,8 @@ describe('renderFilename', () => {
     [4, 1, 1, '5'],
     [0, 5, 10, '00010'],
     [2 ** 70, 3, 0, '1180591620717411303424'],
+    [0, -2, 1, '1'],
+    [0, 1e9, 1, `${'0'.repeat(254)}1`],
   ])('index %d, width %d, start %d numbers the file %j', (index, width, start, prefix) => {
     expect(renderFilename('{prefix}', index, width, start, {})).toBe(`${prefix}.pdf`);
   });

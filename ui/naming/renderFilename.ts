@@ -13,6 +13,7 @@ const TOKEN_SPLIT = new RegExp(`(${TOKEN})`);
 const EMPTY_FIELD_WITH_SEPARATORS = /[ _-]*\u0000[ _-]*/g;
 const UNTIDY_WHITE_SPACE = /[^\S ]|  /;
 const LAST_EXTENSION = /\.[^./\\]+$/;
+const MAX_NAME_LENGTH = 255;
 
 /**
  * A template split once into literal text (already stripped of unsafe characters) and
@@ -55,7 +56,9 @@ function prefixNumber(index: number, prefixWidth: number, prefixStart: number): 
   const n = prefixStart + index;
   // Beyond 1e21 String() switches to exponent notation; the prefix stays decimal.
   const digits = Number.isInteger(n) && Math.abs(n) >= 1e21 ? BigInt(n).toString() : String(n);
-  return digits.padStart(prefixWidth, '0');
+  // A stored width is not validated; no file system takes a name part longer than 255,
+  // and a width of millions would stall every render.
+  return digits.padStart(Math.min(prefixWidth, MAX_NAME_LENGTH), '0');
 }
 
 /** Drops a final ".ext"; a trailing dot alone or a dot inside a folder name is not an extension. */
