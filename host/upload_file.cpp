@@ -1,0 +1,151 @@
+#include "host/upload_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <future>
+
+#include "shell/core/app.h"
+#include "shell/core/call.h"
+#include "shell/core/runtime.h"
+#include "shell/core/system_error.h"
+#include "shell/net/utf8.h"
+
+#ifndef LUNVAR_OBJECT_STORE_DOMAIN
+#define LUNVAR_OBJECT_STORE_DOMAIN "amazonaws.com"
+#endif
+
+namespace host {
+
+const std::string_view kObjectStoreDomain = LUNVAR_OBJECT_STORE_DOMAIN;
+
+namespace {
+
+constexpr std::size_t kBodyExcerpt = 200;
+
+std::string escape_debug(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+FileBytes read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {{}, shell::SystemError::last().to_string()};
+  FileBytes file;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) file.bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t used = 0;
+  for (;;) {
+    if (used == file.bytes.size()) file.bytes.resize(used + (used < 65536 ? 65536 : used / 2));
+    const ssize_t n = ::read(fd, file.bytes.data() + used, file.bytes.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file.error = shell::SystemError::last().to_string();
+      break;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  file.bytes.resize(used);
+  if (file.error) file.bytes.clear();
+  return file;
+}
+
+std::string host_debug_form(const std::optional<std::string>& host) {
+  return host ? "Some(\"" + escape_debug(*host) + "\")" : "None";
+}
+
+std::variant<shell::net::Url, std::string> check_upload_url(std::string_view url,
+                                                            std::string_view domain) {
+  auto parsed = shell::net::parse_url(url);
+  if (auto* error = std::get_if<shell::net::UrlError>(&parsed))
+    return "invalid upload URL: " + std::string(shell::net::describe(*error));
+  auto& u = std::get<shell::net::Url>(parsed);
+  if (u.scheme != "https") return std::string("refusing non-https upload URL");
+  const std::string suffix = "." + std::string(domain);
+  if (!u.host || u.host->size() <= domain.size() || !std::string_view(*u.host).ends_with(suffix))
+    return "refusing upload to unexpected host: " + host_debug_form(u.host);
+  return std::move(u);
+}
+
+std::optional<std::string> upload(const std::string& path, const std::string& url,
+                                  const std::string& content_type,
+                                  const UploadSettings& settings) {
+  auto checked = check_upload_url(url, settings.object_store_domain);
+  if (auto* refusal = std::get_if<std::string>(&checked)) return *refusal;
+  const auto& target = std::get<shell::net::Url>(checked);
+
+  // The file is touched only once the URL has passed.
+  const FileBytes file = settings.read_file(path);
+  if (file.error) return "read " + path + ": " + *file.error;
+
+  std::shared_ptr<shell::net::HttpClient> client;
+  try {
+    client = settings.client->get();
+  } catch (const std::exception& e) {
+    return "PUT failed: " + std::string(e.what());
+  }
+
+  shell::net::HttpRequest request;
+  request.method = "PUT";
+  request.url = target.href();
+  request.headers = {{"Content-Type", content_type}};
+  request.body = file.bytes;
+  request.discard_success_body = true;
+  const auto result = client->send(request);
+  if (!result.response) return "PUT failed: " + result.error;
+
+  const auto& response = *result.response;
+  if (response.status >= 200 && response.status <= 299) return std::nullopt;
+  const std::string text = response.body_complete ? shell::net::utf8_lossy(response.body) : "";
+  return "S3 " + std::to_string(response.status) + ": " +
+         std::string(shell::net::utf8_prefix(text, kBodyExcerpt));
+}
+
+shell::Operation upload_file_command() {
+  return shell::async_op([](shell::Call& call) -> shell::Json {
+    const std::string path = call.string_arg("path");
+    const std::string url = call.string_arg("url");
+    const std::string content_type = call.string_arg("contentType");
+    UploadSettings settings;
+    if (call.app) {
+      shell::Runtime& runtime = call.app->runtime();
+      settings.read_file = [&runtime](const std::string& p) {
+        auto read = runtime.spawn_blocking([p] { return read_whole_file(p); });
+        try {
+          return read.get();
+        } catch (const std::future_error&) {
+          return FileBytes{{}, std::string(shell::kBackgroundTaskFailed)};
+        }
+      };
+    }
+    if (auto error = upload(path, url, content_type, settings)) throw shell::CommandError(*error);
+    return nullptr;
+  });
+}
+
+}  // namespace host

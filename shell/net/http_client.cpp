@@ -1,0 +1,252 @@
+#include "shell/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+namespace shell::net {
+
+namespace {
+
+void global_init() {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+}
+
+bool is_token_char(unsigned char c) {
+  return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+struct Transfer {
+  const HttpRequest* request;
+  CURL* easy;
+  std::string_view body;
+  std::size_t sent = 0;
+  HttpResponse response;
+  bool final_headers = false;
+  bool too_large = false;
+};
+
+std::size_t read_body(char* out, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = std::min(size * count, t->body.size() - t->sent);
+  std::memcpy(out, t->body.data() + t->sent, n);
+  t->sent += n;
+  return n;
+}
+
+// Lets curl rewind the body, which it needs to send it again after a redirect or an
+// authentication round.
+int seek_body(void* user, curl_off_t offset, int origin) {
+  auto* t = static_cast<Transfer*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > t->body.size())
+    return CURL_SEEKFUNC_CANTSEEK;
+  t->sent = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (n == 2 && data[0] == '\r' && data[1] == '\n') {
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    // Interim answers (100 Continue) end with a blank line too.
+    if (status >= 200) {
+      t->final_headers = true;
+      t->response.status = status;
+    }
+  } else if (n > 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    t->final_headers = false;  // a new answer begins (after an interim one or a redirect)
+    t->response.body.clear();
+  }
+  return n;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  const HttpRequest& r = *t->request;
+  const long s = t->response.status;
+  if (r.discard_success_body && s >= 200 && s <= 299) return n;
+  if (r.max_body_bytes && t->response.body.size() + n > *r.max_body_bytes) {
+    t->too_large = true;
+    return 0;
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  t->request->on_progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> check_header(std::string_view name, std::string_view value) {
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+        return is_token_char(static_cast<unsigned char>(c));
+      }))
+    return "invalid HTTP header name";
+  for (unsigned char c : value) {
+    // Header values may hold visible characters, blanks, tabs and non-ASCII octets; any
+    // other control character could end the header and inject another.
+    if ((c < 0x20 && c != '\t') || c == 0x7F)
+      return "invalid HTTP header value for " + std::string(name);
+  }
+  return std::nullopt;
+}
+
+struct HttpClient::Impl {
+  HttpClientOptions options;
+  CURLSH* share = nullptr;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+  // Idle handles, each holding its own cache of open connections.
+  std::mutex idle_mutex;
+  std::vector<CURL*> idle;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Impl*>(user)->locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Impl*>(user)->locks[data].unlock();
+  }
+
+  CURL* take() {
+    {
+      std::lock_guard<std::mutex> guard(idle_mutex);
+      if (!idle.empty()) {
+        CURL* easy = idle.back();
+        idle.pop_back();
+        curl_easy_reset(easy);
+        return easy;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void give_back(CURL* easy) {
+    std::lock_guard<std::mutex> guard(idle_mutex);
+    idle.push_back(easy);
+  }
+};
+
+HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>()) {
+  global_init();
+  impl_->options = std::move(options);
+  impl_->share = curl_share_init();
+  if (!impl_->share) throw std::runtime_error("cannot create the HTTP client");
+  // Name lookups and TLS sessions are shared; connections stay with their handle, since
+  // libcurl does not support sharing a connection cache between threads.
+  curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+  curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+  curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+HttpClient::~HttpClient() {
+  for (CURL* easy : impl_->idle) curl_easy_cleanup(easy);
+  curl_share_cleanup(impl_->share);
+}
+
+HttpResult HttpClient::send(const HttpRequest& request) const {
+  for (const auto& [name, value] : request.headers)
+    if (auto reason = check_header(name, value)) return {std::nullopt, *reason};
+
+  CURL* easy = impl_->take();
+  if (!easy) return {std::nullopt, "cannot create an HTTP transfer"};
+
+  Transfer t{&request, easy, request.body.value_or(std::string_view()), 0, {}, false, false};
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headers = curl_slist_append(headers, line.c_str());
+  }
+
+  char error_text[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share);
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  if (!impl_->options.ca_file.empty()) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, impl_->options.ca_file.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  if (request.on_progress) {
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+  }
+
+  const std::string& method = request.method;
+  if (request.body) {
+    const auto length = static_cast<curl_off_t>(t.body.size());
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &read_body);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &seek_body);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+    if (method == "POST") {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, length);
+    } else {
+      curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, length);
+      // Larger chunks than the default keep big uploads at the speed of the link.
+      curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+      if (method != "PUT") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+  } else if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (method != "GET") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  const CURLcode code = curl_easy_perform(easy);
+  curl_slist_free_all(headers);
+
+  HttpResult result;
+  if (code == CURLE_OK) {
+    result.response = std::move(t.response);
+  } else if (t.too_large) {
+    result.error = "response body exceeds " + std::to_string(*request.max_body_bytes) + " bytes";
+  } else {
+    if (t.final_headers) {
+      // The status arrived but the body broke off.
+      t.response.body_complete = false;
+      result.response = std::move(t.response);
+    }
+    result.error = error_text[0] ? std::string(error_text) : curl_easy_strerror(code);
+  }
+  impl_->give_back(easy);
+  return result;
+}
+
+ClientCell::ClientCell(Factory factory) : factory_(std::move(factory)) {}
+
+std::shared_ptr<HttpClient> ClientCell::get() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!client_) client_ = factory_();
+  return client_;
+}
+
+ClientCell& process_client() {
+  static ClientCell cell([] { return std::make_shared<HttpClient>(); });
+  return cell;
+}
+
+}  // namespace shell::net

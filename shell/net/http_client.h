@@ -1,0 +1,89 @@
+// The HTTP client (libcurl): HTTPS verified against the system trust store, connections
+// kept alive between requests, safe to use from many threads at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace shell::net {
+
+struct HttpClientOptions {
+  // PEM file of the only certificates to trust in place of the system store. Set by tests
+  // that talk to a loopback server with a certificate made for the test; the product
+  // never sets it.
+  std::string ca_file;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Sent as one body of known length (never chunked). Not copied: it must outlive send().
+  std::optional<std::string_view> body;
+  bool follow_redirects = false;
+  // Do not keep the body of a 2xx answer (an upload only needs the status).
+  bool discard_success_body = false;
+  // A larger body fails the request with "response body exceeds {} bytes".
+  std::optional<std::uint64_t> max_body_bytes;
+  // Download progress: bytes received so far and the announced length (0 when unknown).
+  std::function<void(std::uint64_t received, std::uint64_t total)> on_progress;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+  // False when the transfer broke while the body was being read.
+  bool body_complete = true;
+};
+
+struct HttpResult {
+  std::optional<HttpResponse> response;  // present once a final status line has arrived
+  std::string error;                     // why the request failed, when it did
+  bool ok() const { return response.has_value() && error.empty(); }
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientOptions options = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Blocks until the answer's headers and body have arrived or the transfer failed.
+  HttpResult send(const HttpRequest& request) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Checks a header the program is about to send; the reason when it may not be sent.
+std::optional<std::string> check_header(std::string_view name, std::string_view value);
+
+// A client made on first use and shared afterwards. Callers that arrive together while it
+// is being made wait for that one creation.
+class ClientCell {
+ public:
+  using Factory = std::function<std::shared_ptr<HttpClient>()>;
+  explicit ClientCell(Factory factory);
+
+  // Throws what the factory throws; a later call then tries again.
+  std::shared_ptr<HttpClient> get();
+
+ private:
+  Factory factory_;
+  std::mutex mutex_;
+  std::shared_ptr<HttpClient> client_;
+};
+
+// The process's one client, with the default options.
+ClientCell& process_client();
+
+}  // namespace shell::net
