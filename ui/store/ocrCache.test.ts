@@ -1,4 +1,5 @@
 import { beforeEach, expect, it, vi } from 'vitest';
+import type { OcrResult } from '../service/wireRecords';
 import { createTestDatabase, type TestDatabase } from './testDatabase';
 
 const page = vi.hoisted(() => ({ handle: undefined as unknown }));
@@ -14,8 +15,8 @@ beforeEach(async () => {
   cache = await import('./ocrCache');
 });
 
-const ocr = (text: string) => ({
-  pages: [{ page: 1, width: 612, height: 792, angle: 0, lines: [{ text, polygon: [0, 0, 1, 0, 1, 1, 0, 1] }] }],
+const ocr = (text: string): OcrResult => ({
+  pages: [{ pageNumber: 1, width: 612, height: 792, angle: 0, lines: [{ content: text, polygon: [0, 0, 1, 0, 1, 1, 0, 1] }] }],
 });
 
 it('misses an unknown document and returns what was written', async () => {
@@ -27,7 +28,7 @@ it('misses an unknown document and returns what was written', async () => {
 it('keeps one row per document, the later write winning, and counts pages', async () => {
   await cache.writeOcrCache('doc', ocr('first'));
   await cache.writeOcrCache('doc', ocr('second'));
-  await cache.writeOcrCache('bare', {});
+  await cache.writeOcrCache('bare', {} as OcrResult);
   expect(db.rows('SELECT document_id, page_count FROM ocr_cache ORDER BY document_id')).toEqual([
     { document_id: 'bare', page_count: 0 },
     { document_id: 'doc', page_count: 1 },
@@ -45,7 +46,7 @@ it('treats an entry that does not parse as a miss', async () => {
 });
 
 it('prepares its tables once, without the session open, for calls that arrive together', async () => {
-  await Promise.all([cache.readOcrCache('a'), cache.readOcrCache('b'), cache.writeOcrCache('c', {})]);
+  await Promise.all([cache.readOcrCache('a'), cache.readOcrCache('b'), cache.writeOcrCache('c', {} as OcrResult)]);
   expect(db.statements.filter((s) => s.query.includes('CREATE TABLE IF NOT EXISTS ocr_cache'))).toHaveLength(1);
   expect(db.statements.some((s) => s.query.includes('session_files') || s.query.startsWith('PRAGMA'))).toBe(false);
   expect(db.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' ORDER BY name").map((r) => r.name)).toEqual([

@@ -1,9 +1,5 @@
+import type { OcrResult } from '../service/wireRecords';
 import { getDatabaseHandle, type DatabaseHandle } from './databaseHandle';
-
-/** The part of the service's OCR result the cache looks at; the rest is stored as it comes. */
-export interface CacheableOcr {
-  pages?: readonly unknown[] | null;
-}
 
 const PREPARATION = [
   `CREATE TABLE IF NOT EXISTS local_documents (
@@ -49,9 +45,11 @@ function cacheDatabase(): Promise<DatabaseHandle> {
   return prepared;
 }
 
-export async function writeOcrCache(documentId: string, result: CacheableOcr): Promise<void> {
+export async function writeOcrCache(documentId: string, result: OcrResult): Promise<void> {
   const db = await cacheDatabase();
-  const pageCount = Array.isArray(result.pages) ? result.pages.length : 0;
+  // Older service answers may come without pages.
+  const pages: unknown = result.pages;
+  const pageCount = Array.isArray(pages) ? pages.length : 0;
   await db.execute(
     'INSERT OR REPLACE INTO ocr_cache (document_id, ocr_data, page_count, cached_at) ' +
       'VALUES ($1, $2, $3, CURRENT_TIMESTAMP)',
@@ -60,7 +58,7 @@ export async function writeOcrCache(documentId: string, result: CacheableOcr): P
 }
 
 /** The cached result, or null on a miss. A damaged entry is a miss, so it is fetched again. */
-export async function readOcrCache<T extends CacheableOcr = CacheableOcr>(documentId: string): Promise<T | null> {
+export async function readOcrCache(documentId: string): Promise<OcrResult | null> {
   const db = await cacheDatabase();
   const rows = await db.select<{ ocr_data: unknown }>('SELECT ocr_data FROM ocr_cache WHERE document_id = $1', [
     documentId,
@@ -68,7 +66,7 @@ export async function readOcrCache<T extends CacheableOcr = CacheableOcr>(docume
   if (rows.length === 0) return null;
   try {
     const value: unknown = JSON.parse(String(rows[0].ocr_data));
-    if (typeof value === 'object' && value !== null && !Array.isArray(value)) return value as T;
+    if (typeof value === 'object' && value !== null && !Array.isArray(value)) return value as OcrResult;
   } catch {
     // treated as a miss below
   }

@@ -1,8 +1,8 @@
+import type { SheetFields } from '../naming/sheetFields';
 import type { SqlParameter, SqlRow } from './databaseHandle';
 import { openSessionDatabase } from './sessionDatabase';
 
-/** Field values of one file, keyed by field key; an absent key is an empty field. */
-export type SheetFields = Record<string, string>;
+export type { SheetFields };
 
 export type SessionFileStatus = 'pending' | 'uploading' | 'processing' | 'completed' | 'failed';
 
