@@ -1,0 +1,222 @@
+#include "shell/services/sql/sql_engine.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+#include <vector>
+
+namespace shell::services::sql {
+namespace {
+
+constexpr std::string_view kScheme = "sqlite:";
+
+// Binds one JSON value; SQLite copies text and blobs.
+int bind(sqlite3_stmt* stmt, int index, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+      return sqlite3_bind_null(stmt, index);
+    case Json::value_t::boolean:
+      return sqlite3_bind_int64(stmt, index, v.get<bool>() ? 1 : 0);
+    case Json::value_t::number_integer:
+      return sqlite3_bind_int64(stmt, index, v.get<std::int64_t>());
+    case Json::value_t::number_unsigned: {
+      auto u = v.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(INT64_MAX)) return sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(u));
+      return sqlite3_bind_double(stmt, index, static_cast<double>(u));
+    }
+    case Json::value_t::number_float:
+      return sqlite3_bind_double(stmt, index, v.get<double>());
+    case Json::value_t::string: {
+      const auto& s = v.get_ref<const std::string&>();
+      return sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    default: {
+      // Lists and records are stored as their JSON text.
+      std::string s = v.dump();
+      return sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+}
+
+Json column(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      return sqlite3_column_int64(stmt, i);
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT: {
+      auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return std::string(p, sqlite3_column_bytes(stmt, i));
+    }
+    case SQLITE_BLOB: {
+      auto p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, i));
+      Json bytes = Json::array();
+      for (int k = 0, n = sqlite3_column_bytes(stmt, i); k < n; ++k) bytes.push_back(p[k]);
+      return bytes;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// "lunvar.db" or "data/x.db", never absolute and never climbing out with "..".
+bool plain_relative(const std::filesystem::path& p) {
+  if (p.empty() || p.is_absolute()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
+}  // namespace
+
+SqlEngine::SqlEngine(BaseDir base_dir) : base_dir_(std::move(base_dir)), worker_([this] { run(); }) {}
+
+SqlEngine::~SqlEngine() {
+  {
+    std::lock_guard g(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+  for (auto& [_, db] : connections_) sqlite3_close_v2(db);
+}
+
+void SqlEngine::post(std::function<void()> job) {
+  {
+    std::lock_guard g(lock_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void SqlEngine::run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock g(lock_);
+      wake_.wait(g, [&] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+void SqlEngine::load(std::string db, Done done) {
+  post([this, db = std::move(db), done = std::move(done)] { done(do_load(db)); });
+}
+
+void SqlEngine::execute(std::string db, std::string query, Json values, Done done) {
+  post([this, db = std::move(db), q = std::move(query), v = std::move(values), done = std::move(done)] {
+    done(do_statements(db, q, v, false));
+  });
+}
+
+void SqlEngine::select(std::string db, std::string query, Json values, Done done) {
+  post([this, db = std::move(db), q = std::move(query), v = std::move(values), done = std::move(done)] {
+    done(do_statements(db, q, v, true));
+  });
+}
+
+void SqlEngine::close(std::optional<std::string> db, Done done) {
+  post([this, db = std::move(db), done = std::move(done)] { done(do_close(db)); });
+}
+
+Reply SqlEngine::do_load(const std::string& db) {
+  if (connections_.count(db)) return Reply::success(db);
+  if (!db.starts_with(kScheme)) return Reply::failure("unsupported database address: " + db);
+  std::string target = db.substr(kScheme.size());
+  std::string file;
+  if (target == ":memory:") {
+    file = ":memory:";
+  } else {
+    std::filesystem::path rel(target);
+    if (!plain_relative(rel)) return Reply::failure("invalid database path: " + target);
+    auto base = base_dir_ ? base_dir_() : std::nullopt;
+    if (!base) return Reply::failure("no configuration directory for the database");
+    auto path = *base / rel;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return Reply::failure("failed to create " + path.parent_path().string() + ": " + ec.message());
+    file = path.string();
+  }
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close_v2(handle);
+    return Reply::failure(msg);
+  }
+  sqlite3_extended_result_codes(handle, 0);
+  connections_[db] = handle;
+  return Reply::success(db);
+}
+
+Reply SqlEngine::do_statements(const std::string& db, const std::string& query, const Json& values, bool rows) {
+  auto it = connections_.find(db);
+  if (it == connections_.end()) return Reply::failure("database " + db + " not loaded");
+  if (!values.is_null() && !values.is_array()) return Reply::failure("values must be a list");
+  sqlite3* h = it->second;
+  const std::size_t given = values.is_array() ? values.size() : 0;
+  std::size_t used = 0;
+  Json out = Json::array();
+  auto before = sqlite3_total_changes64(h);
+
+  const char* tail = query.c_str();
+  const char* end = tail + query.size();
+  while (tail < end) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(h, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK)
+      return Reply::failure(sqlite3_errmsg(h));
+    if (!stmt) continue;  // white space or a comment
+    int count = sqlite3_bind_parameter_count(stmt);
+    if (used + count > given) {
+      sqlite3_finalize(stmt);
+      return Reply::failure(std::to_string(given) + " values given for a statement with more parameters");
+    }
+    // Positional: the n-th parameter of the text takes the n-th value.
+    for (int i = 1; i <= count; ++i) {
+      if (bind(stmt, i, values[used++]) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(h);
+        sqlite3_finalize(stmt);
+        return Reply::failure(msg);
+      }
+    }
+    int rc;
+    int columns = sqlite3_column_count(stmt);
+    // Statements that return rows (PRAGMA journal_mode, RETURNING) are stepped to the end.
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      if (!rows) continue;
+      Json row = Json::object();
+      for (int c = 0; c < columns; ++c) row[sqlite3_column_name(stmt, c)] = column(stmt, c);
+      out.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+      std::string msg = sqlite3_errmsg(h);
+      sqlite3_finalize(stmt);
+      return Reply::failure(msg);
+    }
+    sqlite3_finalize(stmt);
+  }
+  if (used != given) return Reply::failure(std::to_string(given) + " values given for " + std::to_string(used) + " parameters");
+  if (rows) return Reply::success(std::move(out));
+  return Reply::success(Json{{"rowsAffected", sqlite3_total_changes64(h) - before},
+                             {"lastInsertId", sqlite3_last_insert_rowid(h)}});
+}
+
+Reply SqlEngine::do_close(const std::optional<std::string>& db) {
+  if (!db) {
+    for (auto& [_, h] : connections_) sqlite3_close_v2(h);
+    connections_.clear();
+    return Reply::success(true);
+  }
+  auto it = connections_.find(*db);
+  if (it == connections_.end()) return Reply::failure("database " + *db + " not loaded");
+  sqlite3_close_v2(it->second);
+  connections_.erase(it);
+  return Reply::success(true);
+}
+
+}  // namespace shell::services::sql
