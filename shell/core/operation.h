@@ -14,7 +14,9 @@ enum class RunOn {
   Deferred,  // started on the main thread; the body replies later through call.responder
 };
 
-// A body that returns its result (or throws CommandError / ArgError).
+// A body that returns its result (or throws CommandError / ArgError). A body may instead
+// answer through call.responder itself (for example with Reply::raw_success); its return
+// value is then ignored, since a call is answered only once.
 using Body = std::function<Json(Call&)>;
 // A body that answers through call.responder itself, exactly once, possibly later.
 using DeferredBody = std::function<void(Call&)>;

@@ -2,10 +2,13 @@
 
 namespace shell {
 
-Json Reply::to_wire() const {
-  Json wire = Json::object();
-  wire[ok ? "ok" : "err"] = value;
-  return wire;
+std::string Reply::value_text() const {
+  if (ok && !raw.empty()) return raw;
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Reply::wire_text() const {
+  return std::string(ok ? "{\"ok\":" : "{\"err\":") + value_text() + "}";
 }
 
 struct Responder::State {

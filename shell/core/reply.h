@@ -13,11 +13,17 @@ namespace shell {
 struct Reply {
   bool ok = true;
   Json value;  // the result, or the rejection value (normally a string)
+  // A successful result already serialised as JSON text; used instead of `value` when
+  // set, so large results (file contents) skip building a JSON tree.
+  std::string raw;
 
-  static Reply success(Json v) { return {true, std::move(v)}; }
-  static Reply failure(Json v) { return {false, std::move(v)}; }
-  // Wire form {"ok": value} or {"err": value}.
-  Json to_wire() const;
+  static Reply success(Json v) { return {true, std::move(v), {}}; }
+  static Reply failure(Json v) { return {false, std::move(v), {}}; }
+  static Reply raw_success(std::string json_text) { return {true, nullptr, std::move(json_text)}; }
+  // The result as JSON text (compact).
+  std::string value_text() const;
+  // Wire form {"ok": value} or {"err": value}, as JSON text.
+  std::string wire_text() const;
 };
 
 // Where a call's reply goes. Called exactly once per call, from any thread; an

@@ -1,0 +1,28 @@
+#include "config/context.h"
+
+#include "bundle_config.h"
+#include "lunvar_assets.h"
+#include "shell/serve/serve_request.h"
+
+namespace lunvar {
+
+shell::Context generate_context(const shell::serve::AssetIndex& assets) {
+  shell::Context ctx;
+  ctx.config = generated::app_config();
+  ctx.package = generated::package_info();
+  ctx.default_window_icon = generated::default_window_icon();
+  ctx.app_scheme = generated::app_scheme();
+  ctx.app_protocol = [&assets](const shell::WebRequest& request) {
+    shell::serve::Response r = shell::serve::serve_request(assets, request.path);
+    shell::WebResponse out;
+    out.status = r.status;
+    out.content_type = r.content_type;
+    out.body.assign(r.body.begin(), r.body.end());
+    return out;
+  };
+  return ctx;
+}
+
+shell::Context generate_context() { return generate_context(lunvar_assets()); }
+
+}  // namespace lunvar
