@@ -62,7 +62,8 @@ const UPDATABLE_FIELDS = [
 ] as const;
 
 type UpdatableField = (typeof UPDATABLE_FIELDS)[number];
-export type SessionFilePatch = { [K in UpdatableField]?: SessionFile[K] | null };
+/** Any subset of the stored fields; other fields a caller carries along are ignored. */
+export type SessionFilePatch = { [K in UpdatableField]?: SessionFile[K] | null } & { readonly [field: string]: unknown };
 
 const JSON_FIELDS = new Set<string>(['metadata', 'auto_fields', 'pinned_fields']);
 
@@ -138,7 +139,7 @@ export async function listSessionFiles(): Promise<SessionFile[]> {
 }
 
 /** The UPDATE for a patch: only the fields present (null counts, undefined does not). */
-export function buildSessionFileUpdate(id: string, patch: Record<string, unknown>): { query: string; values: SqlParameter[] } {
+export function buildSessionFileUpdate(id: string, patch: SessionFilePatch): { query: string; values: SqlParameter[] } {
   const assignments = ['updated_at = CURRENT_TIMESTAMP'];
   const values: SqlParameter[] = [];
   for (const field of UPDATABLE_FIELDS) {
