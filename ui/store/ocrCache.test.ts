@@ -53,3 +53,11 @@ it('prepares its tables once, without the session open, for calls that arrive to
     'idx_document_id', 'local_documents', 'ocr_cache', 'sheet_metadata',
   ]);
 });
+
+it('rejects the call whose preparation fails and prepares afresh on the next', async () => {
+  db.exec('CREATE VIEW local_documents AS SELECT 1 AS document_id');
+  await expect(cache.readOcrCache('a')).rejects.toThrow(/views may not be indexed/);
+  db.exec('DROP VIEW local_documents');
+  await cache.writeOcrCache('a', ocr('x'));
+  expect(await cache.readOcrCache('a')).toEqual(ocr('x'));
+});
