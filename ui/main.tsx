@@ -1,7 +1,8 @@
 import { createRoot } from 'react-dom/client';
+import { RootView } from './workspace/RootView';
+import { StyleMirror } from './workspace/styleMirror';
 
-function Placeholder() {
-  return <div data-testid="workspace-placeholder">Lunvar</div>;
-}
+// Before the first render, so the first rules the toolkit inserts are mirrored too.
+StyleMirror.install();
 
-createRoot(document.getElementById('root')!).render(<Placeholder />);
+createRoot(document.getElementById('root')!).render(<RootView />);

@@ -1,0 +1,52 @@
+import { useEffect } from 'react';
+import { FluentProvider } from '@fluentui/react-components';
+import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
+import { ResizeHandles } from '../foundation/ResizeHandles';
+import { TitleBar } from '../foundation/TitleBar';
+import { DARK_THEME, LIGHT_THEME } from '../foundation/themes';
+import { useThemeStore } from '../foundation/themeStore';
+import { WorkspacePlaceholder } from './WorkspacePlaceholder';
+
+// The web view's own menu (reload, inspect...) has no place over the interface; over text
+// fields it stays, for cut, copy and paste.
+function suppressWebViewMenu(event: MouseEvent): void {
+  const target = event.target as Node | null;
+  if (!target) return;
+  if (target.nodeType === Node.ELEMENT_NODE) {
+    const el = target as HTMLElement;
+    if (el.isContentEditable || el.closest('input, textarea, select')) return;
+  }
+  event.preventDefault();
+}
+
+function AppLayout() {
+  return (
+    <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+      <TitleBar />
+      <div style={{ flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' }}>
+        <Routes>
+          <Route path="/" element={<WorkspacePlaceholder />} />
+          <Route path="*" element={<Navigate to="/" replace />} />
+        </Routes>
+      </div>
+    </div>
+  );
+}
+
+export function RootView() {
+  const dark = useThemeStore((s) => s.dark);
+
+  useEffect(() => {
+    document.addEventListener('contextmenu', suppressWebViewMenu);
+    return () => document.removeEventListener('contextmenu', suppressWebViewMenu);
+  }, []);
+
+  return (
+    <FluentProvider theme={dark ? DARK_THEME : LIGHT_THEME} style={{ height: '100%' }}>
+      <HashRouter>
+        <AppLayout />
+      </HashRouter>
+      <ResizeHandles />
+    </FluentProvider>
+  );
+}
