@@ -54,11 +54,11 @@ describe('inside the host', () => {
     };
     const { getDatabaseHandle } = await newPage();
     const db = await getDatabaseHandle();
-    expect(await db.execute('INSERT INTO t VALUES ($1, $2, $3)', ['a', undefined, new Uint8Array([1, 2])])).toEqual({ rowsAffected: 1 });
+    expect(await db.execute('INSERT INTO t VALUES ($1, $2, $3)', ['a', undefined, true])).toEqual({ rowsAffected: 1 });
     expect(await db.select('SELECT COUNT(*) AS n FROM t')).toEqual([{ n: 1 }]);
     expect(calls).toEqual([
       ['plugin:sql|load', { db: 'sqlite:lunvar.db' }],
-      ['plugin:sql|execute', { db: 'sqlite:lunvar.db', query: 'INSERT INTO t VALUES ($1, $2, $3)', values: ['a', null, [1, 2]] }],
+      ['plugin:sql|execute', { db: 'sqlite:lunvar.db', query: 'INSERT INTO t VALUES ($1, $2, $3)', values: ['a', null, true] }],
       ['plugin:sql|select', { db: 'sqlite:lunvar.db', query: 'SELECT COUNT(*) AS n FROM t', values: [] }],
     ]);
   });

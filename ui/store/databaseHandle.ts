@@ -1,6 +1,7 @@
 import { isInShell } from '../foundation/environment';
 
-export type SqlParameter = string | number | boolean | null | undefined | Uint8Array;
+/** A bound value; undefined binds as NULL. The store binds no blobs. */
+export type SqlParameter = string | number | boolean | null | undefined;
 export type SqlRow = Record<string, unknown>;
 
 export interface ExecuteResult {

@@ -3,13 +3,7 @@ import type { DatabaseHandle, SqlParameter, SqlRow } from './databaseHandle';
 
 export const DATABASE_URL = 'sqlite:lunvar.db';
 
-type HostValue = string | number | boolean | null | number[];
-
-function toHostValue(value: SqlParameter): HostValue {
-  if (value === undefined) return null;
-  if (value instanceof Uint8Array) return Array.from(value);
-  return value;
-}
+const toHostValue = (value: SqlParameter) => (value === undefined ? null : value);
 
 /** The database file the host's SQL service keeps in the configuration directory. */
 export async function openHostDatabase(): Promise<DatabaseHandle> {
