@@ -16,6 +16,8 @@ struct Case {
   const char* content_type;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.request << '"'; }
+
 class ServeRequest : public ::testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() { fixture = new OwnedIndex(serve_test::fixture_streams()); }
@@ -59,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Fixture, ServeRequest, ::testing::Values(
   // ".html" and "/index.html" candidates, in that order; a damaged stream is skipped.
   Case{"/guide", "/guide.html", "text/html"},
   Case{"/guide/", "/guide.html", "text/html"},
+  Case{"/guide/index", "/guide/index.html", "text/html"},
   Case{"/manual", "/manual/index.html", "text/html"},
   Case{"/manual/", "/manual/index.html", "text/html"},
   Case{"/assets/index-Damaged1.js", "/index.html", "text/javascript"},

@@ -70,7 +70,8 @@ std::vector<File> collect(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
     if (!entry.is_regular_file()) continue;
     File f;
-    f.key = "/" + fs::relative(entry.path(), root).generic_string();
+    f.key = "/";
+    f.key += fs::relative(entry.path(), root).generic_string();
     f.path = entry.path();
     files.push_back(std::move(f));
   }
