@@ -1,5 +1,7 @@
 #include "shell/serve/percent_decode.h"
 
+#include "shell/net/utf8.h"
+
 namespace shell::serve {
 namespace {
 
@@ -10,55 +12,7 @@ int hex_value(char c) {
   return -1;
 }
 
-bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
-
 }  // namespace
-
-std::string utf8_lossy(std::string_view s) {
-  static constexpr char replacement[] = "\xef\xbf\xbd";
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80) {
-      out += s[i++];
-      continue;
-    }
-    // Length and the allowed range of the second byte exclude overlongs and surrogates.
-    std::size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3;
-      if (lead == 0xe0) lo = 0xa0;
-      if (lead == 0xed) hi = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      if (lead == 0xf0) lo = 0x90;
-      if (lead == 0xf4) hi = 0x8f;
-    }
-    // An invalid sequence is replaced once for its longest valid-looking prefix.
-    std::size_t taken = 1;
-    if (length != 0 && i + 1 < s.size()) {
-      const auto second = static_cast<unsigned char>(s[i + 1]);
-      if (second >= lo && second <= hi) {
-        taken = 2;
-        while (taken < length && i + taken < s.size() && continuation(static_cast<unsigned char>(s[i + taken]))) {
-          ++taken;
-        }
-      }
-    }
-    if (length != 0 && taken == length) {
-      out.append(s.substr(i, length));
-    } else {
-      out += replacement;
-    }
-    i += taken;
-  }
-  return out;
-}
 
 std::string percent_decode_lossy(std::string_view text) {
   std::string bytes;
@@ -74,7 +28,7 @@ std::string percent_decode_lossy(std::string_view text) {
     }
     bytes += text[i];
   }
-  return utf8_lossy(bytes);
+  return shell::net::utf8_lossy(bytes);
 }
 
 }  // namespace shell::serve

@@ -4,9 +4,6 @@
 
 namespace shell::serve {
 
-// Replaces each invalid UTF-8 sequence (maximal subpart) with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // Decodes %XX escapes (a "%" not followed by two hex digits stays as it is), then
 // replaces invalid UTF-8 rather than refusing it.
 std::string percent_decode_lossy(std::string_view text);

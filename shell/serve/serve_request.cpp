@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "shell/net/utf8.h"
 #include "shell/serve/mime.h"
 #include "shell/serve/percent_decode.h"
 
@@ -30,7 +31,7 @@ Response serve_request(const AssetIndex& index, std::string_view request_path) {
   }
   if (response.key.ends_with(".html")) {
     const std::string text =
-        utf8_lossy({reinterpret_cast<const char*>(response.body.data()), response.body.size()});
+        shell::net::utf8_lossy({reinterpret_cast<const char*>(response.body.data()), response.body.size()});
     response.body.assign(text.begin(), text.end());
   }
   response.content_type = content_type_for(path, response.body);
