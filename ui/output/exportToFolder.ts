@@ -1,0 +1,193 @@
+import { errorText } from '../foundation/bridge';
+import { isInShell } from '../foundation/environment';
+import { loadBinding } from '../foundation/loadBinding';
+import { effectiveMetadata, renderFilename } from '../naming';
+import { api } from '../service/api';
+import type { SessionFile } from '../store/sessionFiles';
+import { findFreeName, moveToFreeName, type NameOps } from './freeName';
+import { splitPath } from './pathBaseName';
+import { rotatePdf } from './rotatePdf';
+import { normalizeRotation, type Rotation } from './rotation';
+
+export interface ExportResult {
+  fileId: string;
+  filename: string;
+  exportedPath: string | null;
+  outcome: 'unchanged' | 'renamed' | 'updated' | 'exported' | 'failed';
+  exportedRotation: Rotation | null;
+  error?: string;
+}
+
+export interface ExportFileOps extends NameOps {
+  /** Creates the folder with its missing parents when nothing is at the path. */
+  ensureDir(path: string): Promise<void>;
+  /** The searchable copy of a document. */
+  download(documentId: string): Promise<Uint8Array>;
+  /** Writes the file, replacing one at the path. */
+  writeFile(path: string, bytes: Uint8Array): Promise<void>;
+}
+
+export const NO_SEARCHABLE_COPY = 'No searchable copy is available to download';
+
+type ExportCandidate = Pick<
+  SessionFile,
+  | 'id'
+  | 'status'
+  | 'extraction_method'
+  | 'document_id'
+  | 'filename'
+  | 'original_filename'
+  | 'metadata'
+  | 'local_path'
+  | 'exported_path'
+  | 'rotation'
+  | 'exported_rotation'
+> & { effective?: SessionFile['metadata'] | null };
+
+/** Only these files have a searchable copy to export. */
+export function isExportable(file: Pick<SessionFile, 'status' | 'extraction_method' | 'document_id'>): boolean {
+  return file.status === 'completed' && !!file.extraction_method && !!file.document_id;
+}
+
+/**
+ * The searchable copy as the service serves it: a plain GET of its download address, without
+ * the service's credentials (the address carries its own authorisation).
+ */
+export async function downloadSearchableCopy(documentId: string): Promise<Uint8Array> {
+  const { downloadUrl } = await api.getDocument(documentId);
+  if (!downloadUrl) throw new Error(NO_SEARCHABLE_COPY);
+  // Only web addresses: an answer must not make the export copy some local resource.
+  if (!/^https?:\/\//i.test(downloadUrl)) throw new Error(NO_SEARCHABLE_COPY);
+  const response = await fetch(downloadUrl, { method: 'GET', credentials: 'omit' });
+  if (!response.ok) {
+    response.body?.cancel().catch(() => {});
+    throw new Error(`Download failed: ${response.status} ${response.statusText}`);
+  }
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+export async function defaultExportFileOps(): Promise<ExportFileOps> {
+  const fs = await loadBinding('fs');
+  return {
+    rename: fs.rename,
+    exists: fs.exists,
+    async ensureDir(path) {
+      if (!(await fs.exists(path))) await fs.mkdir(path, { recursive: true });
+    },
+    download: downloadSearchableCopy,
+    writeFile: fs.writeFile,
+  };
+}
+
+/**
+ * The folder's path with exactly one separator at its end. This system's own paths (from "/")
+ * join with "/"; others with "\" when they use it.
+ */
+export function folderBase(folder: string): string {
+  const posix = folder.startsWith('/');
+  if (folder.endsWith('/') || (!posix && folder.endsWith('\\'))) return folder;
+  return folder + (!posix && folder.includes('\\') ? '\\' : '/');
+}
+
+/**
+ * Keeps the output folder in step with the session: for every exportable file, its
+ * searchable copy, turned by the file's rotation and named by the template. Missing copies
+ * are written, misnamed ones moved, ones with a changed rotation rewritten, right ones left
+ * alone. The user's own files are never touched. `onResult` sees each copy that was written
+ * or moved before the next file is handled.
+ */
+export async function exportToFolder(
+  allFiles: readonly ExportCandidate[],
+  folder: string,
+  template: string,
+  prefixWidth: number,
+  prefixStart: number,
+  onResult?: (result: ExportResult) => Promise<void> | void,
+  onlyIds?: ReadonlySet<string>,
+  fileOps?: ExportFileOps,
+): Promise<ExportResult[]> {
+  if (!fileOps && !isInShell()) return [];
+  const ops = fileOps ?? (await defaultExportFileOps());
+  const base = folderBase(folder);
+  const taken = new Set<string>();
+  const sourcePaths = new Set(allFiles.flatMap((f) => (f.local_path ? [f.local_path] : [])));
+  let folderReady = false;
+  const results: ExportResult[] = [];
+
+  for (const [index, file] of allFiles.entries()) {
+    if (onlyIds && !onlyIds.has(file.id)) continue;
+    if (!isExportable(file)) continue;
+    const documentId = file.document_id as string;
+    const target = renderFilename(
+      template,
+      index,
+      prefixWidth,
+      prefixStart,
+      effectiveMetadata(file),
+      file.original_filename || file.filename,
+    );
+    const rotation = normalizeRotation(file.rotation);
+
+    try {
+      // The copy recorded in this folder. A record that points at a user's own file, or at a
+      // name another file took earlier in this run, is not this file's copy.
+      let copyName: string | null = null;
+      const copyPath = file.exported_path;
+      if (copyPath && !sourcePaths.has(copyPath)) {
+        const { folder: copyFolder, name } = splitPath(copyPath);
+        if (copyFolder === base && name !== '' && !taken.has(name)) copyName = name;
+      }
+
+      let result: ExportResult;
+      if (copyPath && copyName !== null && (await ops.exists(copyPath))) {
+        const rotationChanged = normalizeRotation(file.exported_rotation) !== rotation;
+        if (copyName === target && !rotationChanged) {
+          taken.add(target);
+          results.push({
+            fileId: file.id,
+            filename: target,
+            exportedPath: copyPath,
+            outcome: 'unchanged',
+            exportedRotation: null,
+          });
+          continue;
+        }
+        // Fetched before the copy is touched, so a failed download leaves it where and as it was.
+        const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation) : null;
+        let name = copyName;
+        if (copyName !== target) name = await moveToFreeName(base, copyName, target, taken, ops);
+        taken.add(name);
+        const path = base + name;
+        if (bytes) {
+          await ops.writeFile(path, bytes);
+          result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'updated', exportedRotation: rotation };
+        } else {
+          result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'renamed', exportedRotation: null };
+        }
+      } else {
+        if (!folderReady) {
+          await ops.ensureDir(folder);
+          folderReady = true;
+        }
+        const downloaded = await ops.download(documentId);
+        const name = await findFreeName(base, target, taken, ops.exists);
+        const path = base + name;
+        await ops.writeFile(path, await rotatePdf(downloaded, rotation));
+        taken.add(name);
+        result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'exported', exportedRotation: rotation };
+      }
+      await onResult?.(result);
+      results.push(result);
+    } catch (err) {
+      results.push({
+        fileId: file.id,
+        filename: target,
+        exportedPath: null,
+        outcome: 'failed',
+        exportedRotation: null,
+        error: errorText(err),
+      });
+    }
+  }
+  return results;
+}

@@ -1,0 +1,90 @@
+// An in-memory file system for tests of the rename and the export. It behaves as the host's
+// file-system service does: a rename never replaces another file, a write replaces one. With
+// `caseSensitive: false` it matches names as a case-insensitive file system does: "A.pdf" and
+// "a.pdf" are one file, and a rename between them only changes the stored case.
+import type { ExportFileOps } from './exportToFolder';
+
+export interface FakeFileSystemOptions {
+  caseSensitive: boolean;
+  files?: Record<string, string>;
+  folders?: string[];
+}
+
+export interface FakeFileSystem extends Omit<ExportFileOps, 'download'> {
+  /** The stored paths, in their stored letter case, sorted. */
+  paths(): string[];
+  /** A file's content as text, or undefined when there is none. */
+  read(path: string): string | undefined;
+  calls: Array<{ op: string; args: string[] }>;
+  /** Makes the next calls of an operation on a path reject with the message. */
+  failOn(op: 'rename' | 'exists' | 'mkdir' | 'writeFile', path: string, message: string): void;
+}
+
+function parentOf(path: string): string {
+  const at = path.lastIndexOf('/');
+  return at <= 0 ? '/' : path.slice(0, at);
+}
+
+export function createFakeFileSystem({ caseSensitive, files = {}, folders = [] }: FakeFileSystemOptions): FakeFileSystem {
+  const key = (path: string) => (caseSensitive ? path : path.toLowerCase());
+  const stored = new Map<string, { path: string; bytes: Uint8Array }>();
+  const dirs = new Set<string>(['/']);
+  const failures = new Map<string, string>();
+  const calls: FakeFileSystem['calls'] = [];
+
+  const addDirs = (path: string) => {
+    for (let p = path; p !== '/' && p !== ''; p = parentOf(p)) dirs.add(key(p.replace(/\/+$/, '')));
+  };
+  const isDir = (path: string) => dirs.has(key(path.replace(/\/+$/, '') || '/'));
+  const put = (path: string, bytes: Uint8Array) => {
+    stored.set(key(path), { path, bytes });
+    addDirs(parentOf(path));
+  };
+  const check = (op: string, ...args: string[]) => {
+    calls.push({ op, args });
+    for (const path of args) {
+      const message = failures.get(`${op}:${key(path)}`);
+      if (message !== undefined) throw new Error(message);
+    }
+  };
+
+  for (const [path, text] of Object.entries(files)) put(path, new TextEncoder().encode(text));
+  for (const folder of folders) addDirs(folder);
+
+  return {
+    calls,
+    async exists(path) {
+      check('exists', path);
+      return stored.has(key(path)) || isDir(path);
+    },
+    async rename(from, to) {
+      check('rename', from, to);
+      const file = stored.get(key(from));
+      if (!file) throw new Error('No such file or directory (os error 2)');
+      if (key(from) !== key(to) && (stored.has(key(to)) || isDir(to))) throw new Error('File exists (os error 17)');
+      if (!isDir(parentOf(to))) throw new Error('No such file or directory (os error 2)');
+      stored.delete(key(from));
+      put(to, file.bytes);
+    },
+    async ensureDir(path) {
+      check('mkdir', path);
+      if (stored.has(key(path))) throw new Error('File exists (os error 17)');
+      addDirs(path);
+    },
+    async writeFile(path, bytes) {
+      check('writeFile', path);
+      if (!isDir(parentOf(path))) throw new Error('No such file or directory (os error 2)');
+      if (isDir(path)) throw new Error('Is a directory (os error 21)');
+      // A write keeps the name the file already has, as a case-insensitive system does.
+      put(stored.get(key(path))?.path ?? path, bytes);
+    },
+    paths: () => [...stored.values()].map((f) => f.path).sort(),
+    read(path) {
+      const file = stored.get(key(path));
+      return file && new TextDecoder().decode(file.bytes);
+    },
+    failOn(op, path, message) {
+      failures.set(`${op}:${key(path)}`, message);
+    },
+  };
+}

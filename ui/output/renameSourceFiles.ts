@@ -1,0 +1,105 @@
+import { errorText } from '../foundation/bridge';
+import { isInShell } from '../foundation/environment';
+import { loadBinding } from '../foundation/loadBinding';
+import { effectiveMetadata, renderFilename } from '../naming';
+import type { SessionFile } from '../store/sessionFiles';
+import { moveToFreeName, type NameOps } from './freeName';
+import { splitPath } from './pathBaseName';
+
+export interface RenameResult {
+  fileId: string;
+  filename: string;
+  newPath: string | null;
+  outcome: 'unchanged' | 'renamed' | 'failed';
+  error?: string;
+}
+
+export type RenameFileOps = NameOps;
+
+export const RENAME_NOT_IN_BROWSER = 'Renaming files is not supported in the browser';
+export const NO_FILE_ON_DISK = 'No original file on disk to rename';
+export const NOT_IN_LIST = 'File is not in the current list';
+export const FILE_MOVED_AWAY =
+  'The original file is no longer at this location — it may have been moved, renamed, or deleted.';
+
+type RenameCandidate = Pick<
+  SessionFile,
+  'id' | 'filename' | 'local_path' | 'original_filename' | 'metadata'
+> & { effective?: SessionFile['metadata'] | null };
+
+async function shellOps(): Promise<RenameFileOps> {
+  const fs = await loadBinding('fs');
+  return { rename: fs.rename, exists: fs.exists };
+}
+
+function failed(file: RenameCandidate, filename: string, error: string): RenameResult {
+  return { fileId: file.id, filename, newPath: null, outcome: 'failed', error };
+}
+
+/**
+ * Renames the user's files where they lie, each to its output name, strictly one after
+ * another. Nothing is overwritten: a name held by anything else in the folder, or given to
+ * another file earlier in this run, makes way for a numbered one. `onResult` sees each
+ * success before the next file is touched, so the caller can record it.
+ */
+export async function renameSourceFiles(
+  files: readonly RenameCandidate[],
+  allFiles: readonly Pick<SessionFile, 'id'>[],
+  template: string,
+  prefixWidth: number,
+  prefixStart: number,
+  onResult?: (result: RenameResult) => Promise<void> | void,
+  fileOps?: RenameFileOps,
+): Promise<RenameResult[]> {
+  if (!fileOps && !isInShell()) return files.map((f) => failed(f, f.filename, RENAME_NOT_IN_BROWSER));
+  const ops = fileOps ?? (await shellOps());
+  const takenByFolder = new Map<string, Set<string>>();
+  const results: RenameResult[] = [];
+
+  for (const file of files) {
+    if (!file.local_path) {
+      results.push(failed(file, file.filename, NO_FILE_ON_DISK));
+      continue;
+    }
+    const index = allFiles.findIndex((f) => f.id === file.id);
+    if (index < 0) {
+      results.push(failed(file, file.filename, NOT_IN_LIST));
+      continue;
+    }
+    const path = file.local_path;
+    const target = renderFilename(
+      template,
+      index,
+      prefixWidth,
+      prefixStart,
+      effectiveMetadata(file),
+      file.original_filename || file.filename,
+    );
+    const { folder, name: current } = splitPath(path);
+    let taken = takenByFolder.get(folder);
+    if (!taken) takenByFolder.set(folder, (taken = new Set()));
+
+    try {
+      let result: RenameResult;
+      if (current === target) {
+        taken.add(target);
+        result = { fileId: file.id, filename: target, newPath: path, outcome: 'unchanged' };
+      } else {
+        const chosen = await moveToFreeName(folder, current, target, taken, ops);
+        taken.add(chosen);
+        result = { fileId: file.id, filename: chosen, newPath: folder + chosen, outcome: 'renamed' };
+      }
+      await onResult?.(result);
+      results.push(result);
+    } catch (err) {
+      let error = errorText(err);
+      try {
+        if (!(await ops.exists(path))) error = FILE_MOVED_AWAY;
+      } catch {
+        // keep the first failure's text
+      }
+      results.push(failed(file, target, error));
+    }
+  }
+  return results;
+}

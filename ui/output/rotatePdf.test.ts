@@ -1,0 +1,56 @@
+import { PDFDict, PDFDocument, PDFName, PDFNumber, degrees } from 'pdf-lib';
+import { describe, expect, it } from 'vitest';
+import { rotatePdf } from './rotatePdf';
+
+/** A document with one page per given /Rotate; `inherited` puts the rotation on the page tree instead. */
+async function makePdf(rotations: number[], inherited?: number): Promise<Uint8Array> {
+  const doc = await PDFDocument.create();
+  for (const r of rotations) doc.addPage([200, 100]).setRotation(degrees(r));
+  if (inherited !== undefined) {
+    for (const page of doc.getPages()) page.node.delete(PDFName.of('Rotate'));
+    doc.catalog.Pages().set(PDFName.of('Rotate'), PDFNumber.of(inherited));
+  }
+  return doc.save();
+}
+
+async function rotationsOf(bytes: Uint8Array): Promise<number[]> {
+  const doc = await PDFDocument.load(bytes);
+  return doc.getPages().map((p) => p.getRotation().angle);
+}
+
+describe('rotatePdf', () => {
+  it.each([0, 360, null])('hands back the very same bytes for a turn of %s', async (turn) => {
+    const garbage = new Uint8Array([1, 2, 3]);
+    expect(await rotatePdf(garbage, turn)).toBe(garbage);
+  });
+
+  it('adds the turn to every page’s own rotation', async () => {
+    const source = await makePdf([0, 90, 270]);
+    expect(await rotationsOf(await rotatePdf(source, 90))).toEqual([90, 180, 0]);
+    expect(await rotationsOf(await rotatePdf(source, 270))).toEqual([270, 0, 180]);
+    expect(await rotationsOf(await rotatePdf(source, -90))).toEqual([270, 0, 180]);
+  });
+
+  it('starts from a rotation inherited from the page tree', async () => {
+    const source = await makePdf([0, 0], 90);
+    const rotated = await PDFDocument.load(await rotatePdf(source, 180));
+    expect(rotated.getPages().map((p) => p.node.get(PDFName.of('Rotate'))?.toString())).toEqual(['270', '270']);
+  });
+
+  it('leaves the page content and size alone', async () => {
+    const doc = await PDFDocument.load(await rotatePdf(await makePdf([0]), 90));
+    expect(doc.getPage(0).getSize()).toEqual({ width: 200, height: 100 });
+  });
+
+  it('rejects damaged and encrypted documents with the editor’s message', async () => {
+    await expect(rotatePdf(new TextEncoder().encode('not a pdf at all'), 90)).rejects.toThrow(/PDF/);
+
+    const doc = await PDFDocument.create();
+    doc.addPage();
+    doc.context.trailerInfo.Encrypt = doc.context.register(
+      doc.context.obj({ Filter: 'Standard', V: 1, R: 2, O: 'x', U: 'y', P: -4 }) as PDFDict,
+    );
+    const encrypted = await doc.save({ useObjectStreams: false });
+    await expect(rotatePdf(encrypted, 90)).rejects.toThrow(/encrypted/);
+  });
+});
