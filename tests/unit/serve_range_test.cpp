@@ -67,40 +67,35 @@ TEST(ParseRange, Table) {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+struct DecideCase {
+  std::optional<std::string_view> range;
+  std::uint64_t size;
+  int status;
+  std::uint64_t offset, length;
+  Headers headers;
+};
+
 TEST(DecideLocalFile, WholeFilePartialAndUnsatisfiable) {
-  auto whole = decide_local_file(FileOpen::ok, 1234, std::nullopt);
-  EXPECT_EQ(whole.status, 200);
-  EXPECT_EQ(whole.offset, 0u);
-  EXPECT_EQ(whole.length, 1234u);
-  EXPECT_EQ(whole.headers, (Headers{{"accept-ranges", "bytes"}, {"content-length", "1234"}}));
-
-  auto part = decide_local_file(FileOpen::ok, 1234, "bytes=100-199");
-  EXPECT_EQ(part.status, 206);
-  EXPECT_EQ(part.offset, 100u);
-  EXPECT_EQ(part.length, 100u);
-  EXPECT_EQ(part.headers, (Headers{{"accept-ranges", "bytes"},
-                                   {"content-range", "bytes 100-199/1234"},
-                                   {"content-length", "100"}}));
-
-  auto tail = decide_local_file(FileOpen::ok, 1234, "bytes=-34");
-  EXPECT_EQ(tail.status, 206);
-  EXPECT_EQ(tail.offset, 1200u);
-  EXPECT_EQ(tail.length, 34u);
-
-  auto beyond = decide_local_file(FileOpen::ok, 1234, "bytes=1234-");
-  EXPECT_EQ(beyond.status, 416);
-  EXPECT_EQ(beyond.length, 0u);
-  EXPECT_EQ(beyond.headers, (Headers{{"accept-ranges", "bytes"},
-                                     {"content-range", "bytes */1234"},
-                                     {"content-length", "0"}}));
-
-  auto malformed = decide_local_file(FileOpen::ok, 1234, "bytes=9-1");
-  EXPECT_EQ(malformed.status, 200);
-  EXPECT_EQ(malformed.length, 1234u);
-
-  auto empty = decide_local_file(FileOpen::ok, 0, std::nullopt);
-  EXPECT_EQ(empty.status, 200);
-  EXPECT_EQ(empty.length, 0u);
+  const DecideCase cases[] = {
+      {std::nullopt, 1234, 200, 0, 1234, {{"accept-ranges", "bytes"}, {"content-length", "1234"}}},
+      {"bytes=100-199", 1234, 206, 100, 100,
+       {{"accept-ranges", "bytes"}, {"content-range", "bytes 100-199/1234"}, {"content-length", "100"}}},
+      {"bytes=-34", 1234, 206, 1200, 34,
+       {{"accept-ranges", "bytes"}, {"content-range", "bytes 1200-1233/1234"}, {"content-length", "34"}}},
+      {"bytes=1234-", 1234, 416, 0, 0,
+       {{"accept-ranges", "bytes"}, {"content-range", "bytes */1234"}, {"content-length", "0"}}},
+      // A malformed header is ignored: the whole file.
+      {"bytes=9-1", 1234, 200, 0, 1234, {{"accept-ranges", "bytes"}, {"content-length", "1234"}}},
+      {std::nullopt, 0, 200, 0, 0, {{"accept-ranges", "bytes"}, {"content-length", "0"}}},
+  };
+  for (const auto& c : cases) {
+    const auto r = decide_local_file(FileOpen::ok, c.size, c.range);
+    const std::string label(c.range.value_or("(none)"));
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(r.offset, c.offset) << label;
+    EXPECT_EQ(r.length, c.length) << label;
+    EXPECT_EQ(r.headers, c.headers) << label;
+  }
 }
 
 TEST(DecideLocalFile, OpenFailures) {
