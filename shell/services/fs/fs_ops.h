@@ -1,0 +1,43 @@
+#pragma once
+// The file-system service's operations on plain paths. Every failure is a text naming
+// the operation, the path and the system error ("... (os error 2)").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace shell::services::fs {
+
+template <class T>
+struct Result {
+  std::optional<T> value;
+  std::string error;  // when value is empty
+  explicit operator bool() const { return value.has_value(); }
+};
+struct Unit {};
+
+struct FileInfo {
+  std::uint64_t size = 0;
+  bool is_file = false, is_directory = false, is_symlink = false;
+  std::optional<std::int64_t> mtime_ms;
+};
+
+bool exists(const std::string& path);
+
+// Moves `from` to `to` and never replaces anything at `to`: fails when `to` exists,
+// unless both name the same file (a case-only rename on a case-insensitive disk goes
+// through a temporary name in the same folder).
+Result<Unit> rename_no_replace(const std::string& from, const std::string& to);
+
+Result<Unit> make_dir(const std::string& path, bool recursive);
+
+// Writes to a temporary file beside `path` and renames it into place, so a failed or
+// interrupted write never leaves a truncated file under the final name. An existing
+// file keeps its permission bits.
+Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes);
+
+Result<std::string> read_file(const std::string& path);
+Result<FileInfo> stat_path(const std::string& path);
+
+}  // namespace shell::services::fs

@@ -1,0 +1,110 @@
+// "plugin:fs|...": the file-system operations, every path checked against the global
+// scope of the permission set before it is touched.
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "shell/acl/gate.h"
+#include "shell/acl/scope.h"
+#include "shell/core/app.h"
+#include "shell/services/fs/base64.h"
+#include "shell/services/fs/fs_ops.h"
+#include "shell/services/path/base_dirs.h"
+#include "shell/services/services.h"
+
+namespace shell::services {
+namespace {
+
+// The scope with its directory variables resolved, made once per app on first use.
+struct ScopeCache {
+  std::once_flag once;
+  acl::FsScope scope;
+};
+
+const acl::FsScope& scope_for(App& app, ScopeCache& cache) {
+  std::call_once(cache.once, [&] {
+    const acl::GlobalScope* g = acl::service_scope(app.context(), "fs");
+    if (!g) return;  // no grants: the empty scope refuses every path
+    std::string id = app.config().identifier;
+    cache.scope = acl::FsScope::resolve(g->allow, g->deny, [id](std::string_view var) {
+      return path::base_directory(var, id);
+    });
+  });
+  return cache.scope;
+}
+
+// The real location of `path`: symbolic links in its existing part resolved, the
+// missing rest appended.
+std::string real_location(const std::string& path) {
+  std::string head = path, rest;
+  while (!head.empty() && head != "/") {
+    if (char* r = ::realpath(head.c_str(), nullptr)) {
+      std::string real = r;
+      std::free(r);
+      return rest.empty() ? real : (real == "/" ? "" : real) + rest;
+    }
+    auto slash = head.rfind('/');
+    if (slash == std::string::npos) break;
+    rest = head.substr(slash) + rest;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  return acl::normalize_absolute(path);
+}
+
+std::string checked_path(const Call& call, ScopeCache& cache, std::string_view key) {
+  std::string p = call.string_arg(key);
+  const auto& scope = scope_for(*call.app, cache);
+  if (auto refusal = scope.check(p)) throw CommandError(*refusal);
+  // A link inside the scope must not lead to a place outside it (a hidden folder).
+  if (!scope.allows(real_location(acl::normalize_absolute(p)))) throw CommandError("forbidden path: " + p);
+  return p;
+}
+
+template <class T>
+T take(fs::Result<T> r) {
+  if (!r) throw CommandError(r.error);
+  return std::move(*r.value);
+}
+
+}  // namespace
+
+Service fs_service() {
+  auto cache = std::make_shared<ScopeCache>();
+  Service s{"fs", {}, {}, {}, {}, {}};
+  s.op("exists", blocking_op([cache](Call& c) -> Json { return fs::exists(checked_path(c, *cache, "path")); }));
+  s.op("rename", blocking_op([cache](Call& c) -> Json {
+    auto from = checked_path(c, *cache, "oldPath");
+    auto to = checked_path(c, *cache, "newPath");
+    take(fs::rename_no_replace(from, to));
+    return nullptr;
+  }));
+  s.op("mkdir", blocking_op([cache](Call& c) -> Json {
+    auto p = checked_path(c, *cache, "path");
+    const Json& options = c.arg("options");
+    bool recursive = options.is_object() && options.value("recursive", false);
+    take(fs::make_dir(p, recursive));
+    return nullptr;
+  }));
+  s.op("write_file", blocking_op([cache](Call& c) -> Json {
+    auto p = checked_path(c, *cache, "path");
+    auto bytes = base64_decode(c.string_arg("data"));
+    if (!bytes) throw ArgError("data", "write_file", "not valid base64");
+    take(fs::write_file_atomic(p, *bytes));
+    return nullptr;
+  }));
+  s.op("read_file", blocking_op([cache](Call& c) -> Json {
+    return base64_encode(take(fs::read_file(checked_path(c, *cache, "path"))));
+  }));
+  s.op("stat", blocking_op([cache](Call& c) -> Json {
+    auto info = take(fs::stat_path(checked_path(c, *cache, "path")));
+    return Json{{"size", info.size},
+                {"isFile", info.is_file},
+                {"isDirectory", info.is_directory},
+                {"isSymlink", info.is_symlink},
+                {"mtime", info.mtime_ms ? Json(*info.mtime_ms) : Json(nullptr)}};
+  }));
+  return s;
+}
+
+}  // namespace shell::services

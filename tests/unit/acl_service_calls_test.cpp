@@ -1,0 +1,158 @@
+// Calls routed through the app with the built-in permission set: refusals, the
+// file-system scope as the service applies it, and a SQL round trip.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "acl_grants.h"
+#include "shell/acl/gate.h"
+#include "shell/core/app.h"
+#include "shell/services/fs/base64.h"
+#include "shell/services/services.h"
+
+namespace stdfs = std::filesystem;
+using shell::Json;
+using shell::Reply;
+
+namespace {
+
+struct PromiseSink : shell::ReplySink {
+  std::promise<Reply> promise;
+  void deliver(Reply r) override { promise.set_value(std::move(r)); }
+};
+
+class ServiceCalls : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = stdfs::temp_directory_path() / ("acl-calls-" + std::to_string(::getpid()));
+    stdfs::remove_all(root_);
+    stdfs::create_directories(root_);
+    ::setenv("XDG_CONFIG_HOME", (root_ / ".config").c_str(), 1);
+    shell::Context ctx;
+    ctx.config.identifier = "com.example.calls";
+    ctx.app_scheme = "lunvar";
+    ctx.permissions = shell::acl::make_permission_check(lunvar::acl::grant_table());
+    shell::Builder builder;
+    builder.service(shell::services::fs_service()).service(shell::services::sql_service());
+    app_ = std::move(builder).build(std::move(ctx)).release();
+    for (const auto& s : app_->services())
+      if (s.on_setup) s.on_setup(*app_);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    stdfs::remove_all(root_);
+  }
+
+  static Reply call(const std::string& name, Json args = Json::object(), std::string origin = "lunvar://localhost",
+                    std::string window = "main") {
+    auto sink = std::make_shared<PromiseSink>();
+    auto reply = sink->promise.get_future();
+    shell::Call c;
+    c.name = name;
+    c.args = std::move(args);
+    c.window = std::move(window);
+    c.origin = std::move(origin);
+    c.responder = shell::Responder(sink);
+    app_->handle(std::move(c));
+    return reply.get();
+  }
+  static std::string at(const std::string& rel) { return (root_ / rel).string(); }
+
+  static inline stdfs::path root_;
+  static inline shell::App* app_ = nullptr;
+};
+
+TEST_F(ServiceCalls, RefusedOperationsCallersAndOrigins) {
+  struct Case {
+    std::string name;
+    std::string origin;
+    std::string window;
+  };
+  const Case cases[] = {
+      {"plugin:process|exit", "lunvar://localhost", "main"},
+      {"plugin:fs|size", "lunvar://localhost", "main"},
+      {"plugin:window-state|save_window_state", "lunvar://localhost", "main"},
+      {"plugin:fs|exists", "https://example.com", "main"},
+      {"plugin:fs|exists", "lunvar://localhost.example.com", "main"},
+      {"plugin:fs|exists", "lunvar://localhost", "settings"},
+  };
+  for (const auto& c : cases) {
+    auto r = call(c.name, {{"path", "/tmp"}}, c.origin, c.window);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.value, "Command " + c.name + " not allowed by ACL") << c.origin << " " << c.window;
+  }
+  auto r = call("plugin:fs|exists", {{"path", root_.string()}});
+  EXPECT_TRUE(r.ok) << r.value;
+  EXPECT_EQ(r.value, true);
+}
+
+TEST_F(ServiceCalls, FileSystemScope) {
+  stdfs::create_directories(root_ / ".hidden");
+  stdfs::create_directories(root_ / "visible");
+  stdfs::create_symlink(root_ / ".hidden", root_ / "door");
+  const std::string data = shell::services::base64_encode("%PDF-1.7");
+  const std::string app_config = at(".config/com.example.calls");
+  stdfs::create_directories(app_config + "/sub");
+  struct Case {
+    std::string path;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {at("visible/A-101.pdf"), true},
+      {app_config + "/settings.json", true},         // a child of the app's config folder
+      {app_config + "/sub/deeper.json", false},      // a grandchild under the hidden ".config"
+      {at(".hidden/A-101.pdf"), false},               // a file in a hidden folder
+      {at("visible/.A-101.pdf"), false},              // a hidden file
+      {at("door/A-101.pdf"), false},                  // a link into a hidden folder
+      {at("visible/../.hidden/x.pdf"), false},
+  };
+  for (const auto& c : cases) {
+    auto r = call("plugin:fs|write_file", {{"path", c.path}, {"data", data}});
+    EXPECT_EQ(r.ok, c.allowed) << c.path << ": " << r.value;
+    if (!c.allowed) {
+      EXPECT_EQ(r.value, "forbidden path: " + c.path);
+    }
+  }
+  EXPECT_FALSE(stdfs::exists(root_ / ".hidden/A-101.pdf"));
+  auto read = call("plugin:fs|read_file", {{"path", at("visible/A-101.pdf")}});
+  EXPECT_EQ(read.value, data);
+  auto st = call("plugin:fs|stat", {{"path", at("visible/A-101.pdf")}});
+  EXPECT_EQ(st.value["size"], 8);
+  EXPECT_EQ(st.value["isFile"], true);
+  auto bad = call("plugin:fs|write_file", {{"path", at("visible/x.pdf")}, {"data", "not base64!"}});
+  EXPECT_FALSE(bad.ok);
+}
+
+TEST_F(ServiceCalls, RenameThroughTheServiceRefusesToReplace) {
+  std::ofstream(root_ / "visible/one.pdf") << "1";
+  std::ofstream(root_ / "visible/two.pdf") << "2";
+  auto r = call("plugin:fs|rename", {{"oldPath", at("visible/one.pdf")}, {"newPath", at("visible/two.pdf")}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.value.get<std::string>().find("File exists (os error 17)"), std::string::npos) << r.value;
+  r = call("plugin:fs|rename", {{"oldPath", at("visible/one.pdf")}, {"newPath", at("visible/three.pdf")}});
+  EXPECT_TRUE(r.ok) << r.value;
+  r = call("plugin:fs|mkdir", {{"path", at("visible/out/deep")}, {"options", {{"recursive", true}}}});
+  EXPECT_TRUE(r.ok) << r.value;
+  EXPECT_TRUE(stdfs::is_directory(root_ / "visible/out/deep"));
+}
+
+TEST_F(ServiceCalls, SqlRoundTrip) {
+  auto loaded = call("plugin:sql|load", {{"db", "sqlite:lunvar.db"}});
+  ASSERT_TRUE(loaded.ok) << loaded.value;
+  EXPECT_TRUE(stdfs::exists(root_ / ".config/com.example.calls/lunvar.db"));
+  const std::string db = "sqlite:lunvar.db";
+  EXPECT_TRUE(call("plugin:sql|execute", {{"db", db}, {"query", "CREATE TABLE t (k TEXT, v)"}, {"values", Json::array()}}).ok);
+  auto ins = call("plugin:sql|execute", {{"db", db}, {"query", "INSERT INTO t VALUES ($1, $2)"}, {"values", {"a", 1.5}}});
+  EXPECT_EQ(ins.value, (Json{{"rowsAffected", 1}, {"lastInsertId", 1}}));
+  auto rows = call("plugin:sql|select", {{"db", db}, {"query", "SELECT * FROM t"}, {"values", Json::array()}});
+  EXPECT_EQ(rows.value, Json::parse(R"([{"k": "a", "v": 1.5}])"));
+  auto missing = call("plugin:sql|execute", {{"db", db}});
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(call("plugin:sql|close", {{"db", db}}).value, true);
+}
+
+}  // namespace
