@@ -1,12 +1,15 @@
 #include "host/upload_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <future>
+#include <utility>
 
 #include "shell/core/app.h"
 #include "shell/core/call.h"
@@ -51,16 +54,58 @@ std::string escape_debug(std::string_view s) {
 
 }  // namespace
 
+FileBuffer::~FileBuffer() {
+  if (data_) ::munmap(data_, capacity_);
+}
+
+FileBuffer::FileBuffer(FileBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
+  if (this != &other) {
+    if (data_) ::munmap(data_, capacity_);
+    data_ = std::exchange(other.data_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+bool FileBuffer::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return true;
+  void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                  : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0);
+  if (p == MAP_FAILED) return false;
+  // Large pages cut the page faults of a big file by a factor of hundreds; only a hint.
+  ::madvise(p, capacity, MADV_HUGEPAGE);
+  data_ = static_cast<char*>(p);
+  capacity_ = capacity;
+  return true;
+}
+
 FileBytes read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {{}, shell::SystemError::last().to_string()};
   FileBytes file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    file.error = shell::SystemError::last().to_string();
+    return file;
+  }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) file.bytes.resize(static_cast<std::size_t>(st.st_size));
+  // One byte more than the size lets the read see the end without growing the buffer.
+  std::size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0
+                         ? static_cast<std::size_t>(st.st_size) + 1
+                         : 65536;
+  FileBuffer& buffer = file.bytes;
   std::size_t used = 0;
   for (;;) {
-    if (used == file.bytes.size()) file.bytes.resize(used + (used < 65536 ? 65536 : used / 2));
-    const ssize_t n = ::read(fd, file.bytes.data() + used, file.bytes.size() - used);
+    if (used == buffer.capacity() && !buffer.reserve(std::max(want, used + used / 2))) {
+      file.error = shell::SystemError::from_errno(ENOMEM).to_string();
+      break;
+    }
+    const ssize_t n = ::read(fd, buffer.data() + used, buffer.capacity() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       file.error = shell::SystemError::last().to_string();
@@ -70,8 +115,7 @@ FileBytes read_whole_file(const std::string& path) {
     used += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  file.bytes.resize(used);
-  if (file.error) file.bytes.clear();
+  buffer.set_size(file.error ? 0 : used);
   return file;
 }
 
@@ -114,7 +158,7 @@ std::optional<std::string> upload(const std::string& path, const std::string& ur
   request.method = "PUT";
   request.url = target.href();
   request.headers = {{"Content-Type", content_type}};
-  request.body = file.bytes;
+  request.body = file.bytes.view();
   request.discard_success_body = true;
   const auto result = client->send(request);
   if (!result.response) return "PUT failed: " + result.error;

@@ -1,0 +1,114 @@
+#include "host/local_file_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <variant>
+#include <vector>
+
+#include "shell/core/app.h"
+#include "shell/core/system_error.h"
+
+namespace host {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::variant<Bytes, shell::SystemError> read_whole_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return shell::SystemError::last();
+  struct stat st {};
+  std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // Read to the end rather than trusting the size: it may change, or be 0 for special files.
+  Bytes data(expected + 1 < 65536 ? 65536 : expected + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      auto err = shell::SystemError::last();
+      ::close(fd);
+      return err;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(used);
+  return data;
+}
+
+// Runs `fn` on the blocking pool and waits; a pool that is shutting down yields the
+// "background task failed" error.
+template <class T, class F>
+std::variant<T, shell::SystemError> on_blocking_pool(shell::Call& call, F fn) {
+  try {
+    return call.app->runtime().spawn_blocking(std::move(fn)).get();
+  } catch (const std::future_error&) {
+    return shell::SystemError::custom(shell::kBackgroundTaskFailed);
+  }
+}
+
+struct ByteText {
+  std::array<std::array<char, 4>, 256> text{};  // "255," etc.
+  std::array<std::uint8_t, 256> length{};
+  ByteText() {
+    for (int b = 0; b < 256; ++b) {
+      std::string s = std::to_string(b) + ",";
+      std::memcpy(text[b].data(), s.data(), s.size());
+      length[b] = static_cast<std::uint8_t>(s.size());
+    }
+  }
+};
+
+}  // namespace
+
+std::string encode_byte_array(std::span<const std::uint8_t> bytes) {
+  static const ByteText table;
+  std::string out;
+  out.resize(2 + bytes.size() * 4);
+  char* p = out.data();
+  *p++ = '[';
+  for (std::uint8_t b : bytes) {
+    std::memcpy(p, table.text[b].data(), 4);  // copy all four, advance by the real length
+    p += table.length[b];
+  }
+  if (!bytes.empty()) --p;  // the last comma
+  *p++ = ']';
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
+shell::Operation read_local_file_command() {
+  return shell::async_op([](shell::Call& call) -> shell::Json {
+    std::string path = call.string_arg("path");
+    auto result = on_blocking_pool<Bytes>(call, [path] { return read_whole_file(path); });
+    if (auto* err = std::get_if<shell::SystemError>(&result))
+      throw shell::CommandError("Failed to read file: " + err->to_string());
+    call.responder.send(shell::Reply::raw_success(encode_byte_array(std::get<Bytes>(result))));
+    return nullptr;
+  });
+}
+
+shell::Operation file_size_command() {
+  return shell::async_op([](shell::Call& call) -> shell::Json {
+    std::string path = call.string_arg("path");
+    auto result = on_blocking_pool<std::uint64_t>(call, [path]() -> std::variant<std::uint64_t, shell::SystemError> {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0) return shell::SystemError::last();
+      return static_cast<std::uint64_t>(st.st_size);
+    });
+    if (auto* err = std::get_if<shell::SystemError>(&result))
+      throw shell::CommandError("Failed to stat " + path + ": " + err->to_string());
+    return std::get<std::uint64_t>(result);
+  });
+}
+
+}  // namespace host

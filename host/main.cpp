@@ -1,0 +1,6 @@
+#include "host/run.h"
+
+int main() {
+  host::run();
+  return 0;
+}

@@ -1,0 +1,36 @@
+#include "shell/gtk/bridge_message.h"
+
+#include "shell/gtk/bridge_script.h"
+
+namespace shell::gtk {
+
+std::string bridge_script(const std::string& token) {
+  std::string script(bridge_script_template());
+  const std::string mark = "{{WEFT_TOKEN}}";
+  auto at = script.find(mark);
+  if (at != std::string::npos) script.replace(at, mark.size(), token);
+  return script;
+}
+
+std::string origin_of(std::string_view uri) {
+  auto sep = uri.find("://");
+  if (sep == std::string_view::npos) return {};
+  auto end = uri.find_first_of("/?#", sep + 3);
+  return std::string(uri.substr(0, end));
+}
+
+std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view text, std::string_view token,
+                                                              std::string_view page_uri,
+                                                              std::string_view app_origin) {
+  if (origin_of(page_uri) != app_origin) return std::string("calls are accepted only from the app's own pages");
+  Json msg = Json::parse(text, nullptr, false);
+  if (!msg.is_object() || !msg.contains("token") || msg["token"] != token)
+    return std::string("calls are accepted only from the app's own pages");
+  if (!msg.contains("cmd") || !msg["cmd"].is_string()) return std::string("a call needs a command name");
+  BridgeMessage out;
+  out.cmd = msg["cmd"].get<std::string>();
+  out.args = msg.contains("args") ? msg["args"] : Json::object();
+  return out;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,25 @@
+#pragma once
+// Checks one message posted by a page to the bridge, before anything runs.
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "shell/core/json.h"
+
+namespace shell::gtk {
+
+struct BridgeMessage {
+  std::string cmd;
+  Json args;
+};
+
+// "scheme://host[:port]" of an address; empty when it has none.
+std::string origin_of(std::string_view uri);
+
+// Accepts a message only when it carries the window's token and the page showing in the
+// window is on the app's origin; otherwise the refusal text.
+std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view text, std::string_view token,
+                                                              std::string_view page_uri,
+                                                              std::string_view app_origin);
+
+}  // namespace shell::gtk

@@ -1,0 +1,189 @@
+#include "shell/gtk/gtk_app.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "shell/core/dispatch.h"
+#include "shell/core/paths.h"
+#include "shell/gtk/bridge_message.h"
+#include "shell/gtk/web_window.h"
+
+namespace shell::gtk {
+
+namespace {
+
+struct SchemeEntry {
+  App* app;
+  SchemeHandler handler;
+  bool app_scheme;  // the app's own origin; others answer only pages of that origin
+};
+
+// The part of an address after scheme and host, without query or fragment, still encoded.
+std::string request_path(std::string_view uri) {
+  auto sep = uri.find("://");
+  std::string_view rest = sep == std::string_view::npos ? uri : uri.substr(sep + 3);
+  auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return "/";
+  rest = rest.substr(slash);
+  auto end = rest.find_first_of("?#");
+  return std::string(rest.substr(0, end));
+}
+
+void finish(WebKitURISchemeRequest* request, const WebResponse& response) {
+  auto* body = new std::string(response.body);
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(r, static_cast<guint>(response.status), nullptr);
+  if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(r, response.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(r, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, r);
+  g_object_unref(r);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void fail(WebKitURISchemeRequest* request, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* entry = static_cast<SchemeEntry*>(data);
+  WebRequest req;
+  req.uri = webkit_uri_scheme_request_get_uri(request);
+  req.path = request_path(req.uri);
+  if (const char* method = webkit_uri_scheme_request_get_http_method(request)) req.method = method;
+  if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, h);
+    const char *name = nullptr, *value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) {
+      std::string key = name;
+      for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
+      req.headers[key] = value;
+    }
+  }
+  if (!entry->app_scheme) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+    if (!page || origin_of(page) != entry->app->origin()) {
+      fail(request, "not available to this page");
+      return;
+    }
+  }
+  // Decompressing or reading files is kept off the main thread; WebKit is answered on it.
+  g_object_ref(request);
+  SchemeHandler handler = entry->handler;
+  bool queued = entry->app->runtime().blocking().submit([request, handler, req = std::move(req)] {
+    auto response = std::make_shared<WebResponse>(handler(req));
+    dispatch([request, response] {
+      finish(request, *response);
+      g_object_unref(request);
+    });
+  });
+  if (!queued) {
+    fail(request, "shutting down");
+    g_object_unref(request);
+  }
+}
+
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(App& app) : app_(app) {}
+  ~GtkPlatform() override {
+    windows_.clear();
+    if (context_) g_object_unref(context_);
+  }
+
+  Window& create_window(App& app, const WindowConfig& config) override {
+    windows_.push_back(std::make_unique<WebWindow>(app, web_context(config), config));
+    return *windows_.back();
+  }
+
+  void load(Window& window, const WindowConfig& config) override {
+    std::string uri = config.url.find("://") != std::string::npos
+                          ? config.url
+                          : app_.origin() + "/" + (config.url.starts_with("/") ? config.url.substr(1) : config.url);
+    static_cast<WebWindow&>(window).load(uri);
+  }
+
+  void post(std::function<void()> fn) override {
+    auto* task = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          (*static_cast<std::function<void()>*>(p))();
+          return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  }
+
+  std::optional<std::string> run_loop() override {
+    if (app_.windows().empty()) return std::nullopt;
+    gtk_main();
+    return std::nullopt;
+  }
+
+  void quit() override {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+ private:
+  WebKitWebContext* web_context(const WindowConfig& config) {
+    if (context_) return context_;
+    WebKitWebsiteDataManager* data = nullptr;
+    if (config.incognito) {
+      data = webkit_website_data_manager_new_ephemeral();
+    } else {
+      // Local storage and the page caches live beside the app's other files.
+      const std::string& id = app_.config().identifier;
+      auto data_dir = paths::app_data_dir(id);
+      auto cache_dir = paths::app_cache_dir(id);
+      std::string data_path = data_dir ? (*data_dir / "webview").string() : "";
+      std::string cache_path = cache_dir ? (*cache_dir / "webview").string() : "";
+      data = webkit_website_data_manager_new("base-data-directory", data_path.empty() ? nullptr : data_path.c_str(),
+                                             "base-cache-directory", cache_path.empty() ? nullptr : cache_path.c_str(),
+                                             nullptr);
+    }
+    context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    auto add = [&](const std::string& name, SchemeHandler handler, bool own) {
+      auto* entry = new SchemeEntry{&app_, std::move(handler), own};
+      webkit_web_context_register_uri_scheme(context_, name.c_str(), on_scheme_request, entry,
+                                             [](gpointer p) { delete static_cast<SchemeEntry*>(p); });
+      webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+    };
+    SchemeHandler own = app_.context().app_protocol;
+    if (!own) own = [](const WebRequest&) { return WebResponse{404, "text/plain", "not found", {}}; };
+    add(app_.scheme(), own, true);
+    for (const auto& [name, handler] : app_.schemes()) add(name, handler, false);
+    return context_;
+  }
+
+  App& app_;
+  WebKitWebContext* context_ = nullptr;
+  std::vector<std::unique_ptr<WebWindow>> windows_;
+};
+
+}  // namespace
+
+std::optional<std::string> run(App& app) {
+  int argc = 0;
+  char** argv = nullptr;
+  if (!gtk_init_check(&argc, &argv)) return std::string("failed to initialise gtk: cannot open the display");
+  GtkPlatform platform(app);
+  return app.run(platform);
+}
+
+}  // namespace shell::gtk

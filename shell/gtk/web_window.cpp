@@ -1,0 +1,273 @@
+#include "shell/gtk/web_window.h"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "shell/core/dispatch.h"
+#include "shell/gtk/bridge_message.h"
+#include "shell/gtk/bridge_script.h"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* kHandlerName = "weft";
+
+std::string random_token() {
+  unsigned char bytes[24];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  std::string hex;
+  char buf[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02x", b);
+    hex += buf;
+  }
+  return hex;
+}
+
+// Answers one bridge call back into the page, on the main thread.
+class ScriptReplySink final : public ReplySink {
+ public:
+  ScriptReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ScriptReplySink() override {
+    // The last reference may go on any thread; WebKit objects are released on the main one.
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    dispatch([reply, context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void deliver(Reply reply) override {
+    auto text = std::make_shared<std::string>(reply.wire_text());
+    WebKitScriptMessageReply* r = webkit_script_message_reply_ref(reply_);
+    JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
+    dispatch([r, context, text] {
+      JSCValue* value = jsc_value_new_string(context, text->c_str());
+      webkit_script_message_reply_return_value(r, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(r);
+      g_object_unref(context);
+    });
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
+  switch (edge) {
+    case ResizeEdge::East: return GDK_WINDOW_EDGE_EAST;
+    case ResizeEdge::North: return GDK_WINDOW_EDGE_NORTH;
+    case ResizeEdge::NorthEast: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeEdge::NorthWest: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeEdge::South: return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeEdge::SouthEast: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case ResizeEdge::SouthWest: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case ResizeEdge::West: return GDK_WINDOW_EDGE_WEST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+// The pointer's root position and the time, for drags started from a page event.
+bool pointer_root_position(GtkWidget* widget, int& x, int& y) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return true;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& config)
+    : app_(app), label_(config.label), token_(random_token()) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* w = GTK_WINDOW(window_);
+  gtk_window_set_title(w, config.title.c_str());
+  gtk_window_set_default_size(w, static_cast<int>(config.width), static_cast<int>(config.height));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (config.min_width || config.min_height) {
+    hints.min_width = static_cast<int>(config.min_width.value_or(0));
+    hints.min_height = static_cast<int>(config.min_height.value_or(0));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (config.max_width || config.max_height) {
+    hints.max_width = static_cast<int>(config.max_width.value_or(G_MAXSHORT));
+    hints.max_height = static_cast<int>(config.max_height.value_or(G_MAXSHORT));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(w, nullptr, &hints, GdkWindowHints(mask));
+  gtk_window_set_resizable(w, config.resizable);
+  gtk_window_set_decorated(w, config.decorations);
+  gtk_window_set_deletable(w, config.closable);
+  gtk_window_set_keep_above(w, config.always_on_top);
+  gtk_window_set_keep_below(w, config.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(w, config.skip_taskbar);
+  gtk_window_set_accept_focus(w, config.focusable);
+  if (config.visible_on_all_workspaces) gtk_window_stick(w);
+  if (config.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  if (config.x && config.y) gtk_window_move(w, static_cast<int>(*config.x), static_cast<int>(*config.y));
+  if (const auto& icon = app.context().default_window_icon; icon && icon->rgba.size() == std::size_t(icon->width) * icon->height * 4) {
+    GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(icon->width),
+                                                  int(icon->height), int(icon->width) * 4);
+    gtk_window_set_icon(w, pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string allow = app.origin() + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
+                   G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "settings", settings, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  if (config.drag_drop_enabled) attach_file_drops(*this);
+  gtk_widget_realize(window_);
+}
+
+WebWindow::~WebWindow() {
+  if (!destroyed_ && window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+void WebWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+
+void WebWindow::eval(const std::string& script) {
+  if (destroyed_) return;
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+Size WebWindow::inner_size() const {
+  Size s;
+  gtk_window_get_size(GTK_WINDOW(window_), &s.width, &s.height);
+  return s;
+}
+
+void WebWindow::set_inner_size(Size size) {
+  if (gtk_widget_get_visible(window_))
+    gtk_window_resize(GTK_WINDOW(window_), size.width, size.height);
+  else
+    gtk_window_set_default_size(GTK_WINDOW(window_), size.width, size.height);
+}
+
+Position WebWindow::outer_position() const {
+  Position p;
+  gtk_window_get_position(GTK_WINDOW(window_), &p.x, &p.y);
+  return p;
+}
+
+void WebWindow::set_outer_position(Position pos) { gtk_window_move(GTK_WINDOW(window_), pos.x, pos.y); }
+
+bool WebWindow::is_maximized() const { return gtk_window_is_maximized(GTK_WINDOW(window_)); }
+void WebWindow::maximize() { gtk_window_maximize(GTK_WINDOW(window_)); }
+void WebWindow::unmaximize() { gtk_window_unmaximize(GTK_WINDOW(window_)); }
+bool WebWindow::is_minimized() const { return state_ & GDK_WINDOW_STATE_ICONIFIED; }
+void WebWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+bool WebWindow::is_fullscreen() const { return state_ & GDK_WINDOW_STATE_FULLSCREEN; }
+void WebWindow::set_fullscreen(bool on) {
+  if (on) gtk_window_fullscreen(GTK_WINDOW(window_));
+  else gtk_window_unfullscreen(GTK_WINDOW(window_));
+}
+bool WebWindow::is_visible() const { return gtk_widget_get_visible(window_); }
+void WebWindow::show() { gtk_widget_show(window_); }
+void WebWindow::hide() { gtk_widget_hide(window_); }
+bool WebWindow::is_decorated() const { return gtk_window_get_decorated(GTK_WINDOW(window_)); }
+void WebWindow::set_decorations(bool on) { gtk_window_set_decorated(GTK_WINDOW(window_), on); }
+void WebWindow::set_title(const std::string& title) { gtk_window_set_title(GTK_WINDOW(window_), title.c_str()); }
+void WebWindow::focus() { gtk_window_present(GTK_WINDOW(window_)); }
+void WebWindow::close() { gtk_window_close(GTK_WINDOW(window_)); }
+
+void WebWindow::start_dragging() {
+  int x = 0, y = 0;
+  if (pointer_root_position(window_, x, y))
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+}
+
+void WebWindow::start_resize_dragging(ResizeEdge edge) {
+  int x = 0, y = 0;
+  if (pointer_root_position(window_, x, y))
+    gtk_window_begin_resize_drag(GTK_WINDOW(window_), to_gdk_edge(edge), 1, x, y, GDK_CURRENT_TIME);
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  w->app_.window_closing(*w);
+  return FALSE;  // go on and destroy
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  w->destroyed_ = true;
+  w->app_.window_destroyed(*w);
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<WebWindow*>(self)->state_ = event->new_window_state;
+  return FALSE;
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  Call call;
+  call.window = w->label_;
+  const char* page = webkit_web_view_get_uri(w->view_);
+  call.origin = origin_of(page ? page : "");
+  call.responder = Responder(std::make_shared<ScriptReplySink>(reply, jsc_value_get_context(value)));
+  if (!jsc_value_is_string(value)) {
+    call.reject("a call must be sent by the bridge");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  auto parsed = parse_bridge_message(text, w->token_, page ? page : "", w->app_.origin());
+  g_free(text);
+  if (auto* refusal = std::get_if<std::string>(&parsed)) {
+    call.reject(*refusal);
+    return TRUE;
+  }
+  auto& msg = std::get<BridgeMessage>(parsed);
+  call.name = std::move(msg.cmd);
+  call.args = std::move(msg.args);
+  w->app_.handle(std::move(call));
+  return TRUE;
+}
+
+}  // namespace shell::gtk
