@@ -14,8 +14,14 @@ import { makeCertificate } from './certificate.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const FIXTURE_SHEETS = join(here, '../fixtures/pdf/sheets.json');
 
-/** Vite's dev and preview servers. */
-export const DEFAULT_ORIGINS = ['http://localhost:5173', 'http://127.0.0.1:5173', 'http://localhost:4173', 'http://127.0.0.1:4173'];
+/** The desktop app's own origin and Vite's dev and preview servers. */
+export const DEFAULT_ORIGINS = [
+  'lunvar://localhost',
+  'http://localhost:5173',
+  'http://127.0.0.1:5173',
+  'http://localhost:4173',
+  'http://127.0.0.1:4173',
+];
 
 /** Each status poll moves a confirmed document one step on; the last step repeats. */
 export const DEFAULT_SCRIPT = [
