@@ -6,7 +6,7 @@ import type { ExportFileOps } from './exportToFolder';
 
 export interface FakeFileSystemOptions {
   caseSensitive: boolean;
-  files?: Record<string, string>;
+  files?: Record<string, string | Uint8Array>;
   folders?: string[];
 }
 
@@ -15,6 +15,7 @@ export interface FakeFileSystem extends Omit<ExportFileOps, 'download'> {
   paths(): string[];
   /** A file's content as text, or undefined when there is none. */
   read(path: string): string | undefined;
+  bytes(path: string): Uint8Array | undefined;
   calls: Array<{ op: string; args: string[] }>;
   /** Makes the next calls of an operation on a path reject with the message. */
   failOn(op: 'rename' | 'exists' | 'mkdir' | 'writeFile', path: string, message: string): void;
@@ -48,7 +49,9 @@ export function createFakeFileSystem({ caseSensitive, files = {}, folders = [] }
     }
   };
 
-  for (const [path, text] of Object.entries(files)) put(path, new TextEncoder().encode(text));
+  for (const [path, content] of Object.entries(files)) {
+    put(path, typeof content === 'string' ? new TextEncoder().encode(content) : content);
+  }
   for (const folder of folders) addDirs(folder);
 
   return {
@@ -83,6 +86,7 @@ export function createFakeFileSystem({ caseSensitive, files = {}, folders = [] }
       const file = stored.get(key(path));
       return file && new TextDecoder().decode(file.bytes);
     },
+    bytes: (path) => stored.get(key(path))?.bytes,
     failOn(op, path, message) {
       failures.set(`${op}:${key(path)}`, message);
     },
