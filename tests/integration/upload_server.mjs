@@ -2,6 +2,7 @@
 // Prints "PORT <n>" once listening. The answer to a PUT is chosen by its path:
 //   /status/<code>  that status; 403 comes with an XML error document of 600 characters
 //   /broken         a 500 whose body breaks off after a few bytes
+//   /sink           200, the body only counted (for throughput runs)
 //   anything else   200
 // Bodies are hashed and, when small, kept in hex. GET /__requests lists what arrived.
 import { createHash } from 'node:crypto';
@@ -21,6 +22,15 @@ const server = createServer({ cert: readFileSync(cert), key: readFileSync(key) }
   if (req.method === 'GET' && req.url === '/__requests') {
     res.writeHead(200, { 'content-type': 'application/json' });
     res.end(JSON.stringify(requests));
+    return;
+  }
+  if (req.url.startsWith('/sink')) {
+    let received = 0;
+    req.on('data', (chunk) => { received += chunk.length; });
+    req.on('end', () => {
+      res.writeHead(200, { 'x-received': String(received) });
+      res.end();
+    });
     return;
   }
   const hash = createHash('sha256');
