@@ -1,6 +1,7 @@
 #pragma once
 // The application context: everything the shell needs, fixed at build time and handed
 // over once before the app runs. Generated from the configuration by the build.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,11 +85,19 @@ struct WebRequest {
   std::map<std::string, std::string> headers;  // names in lower case
 };
 
+// Fills up to `size` bytes of a streamed body and returns how many; 0 at the end, -1 on
+// a read error. Called off the main thread.
+using BodyReader = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
+
 struct WebResponse {
   int status = 200;
   std::string content_type;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // When set, the body is pulled from here (reader_length bytes) instead of `body`, so a
+  // large file is never held whole in memory.
+  BodyReader reader;
+  std::uint64_t reader_length = 0;
 };
 
 // Answers scheme requests; must be safe to call from any thread.

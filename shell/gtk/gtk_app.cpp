@@ -9,7 +9,9 @@
 
 #include "shell/core/dispatch.h"
 #include "shell/core/paths.h"
+#include "shell/services/asset/asset_protocol.h"
 #include "shell/gtk/bridge_message.h"
+#include "shell/gtk/pull_stream.h"
 #include "shell/gtk/web_window.h"
 
 namespace shell::gtk {
@@ -34,11 +36,20 @@ std::string request_path(std::string_view uri) {
 }
 
 void finish(WebKitURISchemeRequest* request, const WebResponse& response) {
-  auto* body = new std::string(response.body);
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  GBytes* bytes = nullptr;
+  GInputStream* stream = nullptr;
+  gint64 length = 0;
+  if (response.reader) {
+    stream = pull_stream_new(response.reader);
+    length = static_cast<gint64>(response.reader_length);
+  } else {
+    auto* body = new std::string(response.body);
+    bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                       [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+    length = static_cast<gint64>(g_bytes_get_size(bytes));
+  }
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(r, static_cast<guint>(response.status), nullptr);
   if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(r, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -47,7 +58,7 @@ void finish(WebKitURISchemeRequest* request, const WebResponse& response) {
   webkit_uri_scheme_request_finish_with_response(request, r);
   g_object_unref(r);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
+  if (bytes) g_bytes_unref(bytes);
 }
 
 void fail(WebKitURISchemeRequest* request, const char* message) {
@@ -167,7 +178,14 @@ class GtkPlatform final : public Platform {
     SchemeHandler own = app_.context().app_protocol;
     if (!own) own = [](const WebRequest&) { return WebResponse{404, "text/plain", "not found", {}}; };
     add(app_.scheme(), own, true);
-    for (const auto& [name, handler] : app_.schemes()) add(name, handler, false);
+    bool asset_taken = false;
+    for (const auto& [name, handler] : app_.schemes()) {
+      add(name, handler, false);
+      asset_taken = asset_taken || name == "asset";
+    }
+    // The local-file protocol, unless the program brings its own handler of that name.
+    if (!asset_taken)
+      add("asset", services::asset_protocol(app_.origin(), app_.config().asset_protocol), false);
     return context_;
   }
 
