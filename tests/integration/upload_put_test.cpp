@@ -176,3 +176,26 @@ TEST_F(UploadPut, UploadsStartedTogetherShareOneClient) {
   for (const auto& r : results) EXPECT_EQ(r, std::nullopt);
   EXPECT_EQ(seen().size(), 6u);
 }
+
+// The same client serves downloads: a size cap and progress reports.
+using HttpClientOnLoopback = UploadPut;
+
+TEST_F(HttpClientOnLoopback, CapsTheBodyAndReportsProgress) {
+  ASSERT_EQ(upload(write_file("e.pdf", "%PDF"), store_->url("/status/204"), "application/pdf",
+                   settings()),
+            std::nullopt);
+  shell::net::HttpRequest get;
+  get.url = store_->url("/__requests");
+  std::uint64_t last = 0;
+  get.on_progress = [&last](std::uint64_t received, std::uint64_t) { last = received; };
+  const auto full = trusting_client()->send(get);
+  ASSERT_TRUE(full.ok()) << full.error;
+  EXPECT_EQ(full.response->status, 200);
+  EXPECT_EQ(last, full.response->body.size());
+
+  get.on_progress = nullptr;
+  get.max_body_bytes = 10;
+  const auto capped = trusting_client()->send(get);
+  EXPECT_FALSE(capped.ok());
+  EXPECT_EQ(capped.error, "response body exceeds 10 bytes");
+}
