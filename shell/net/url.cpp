@@ -439,6 +439,26 @@ UrlResult parse_url(std::string_view raw) {
   std::string buffer;
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
   bool special = false;
+  std::optional<UrlError> failure;
+  const auto begin_query = [&] {
+    url.query = std::string();
+    state = State::Query;
+  };
+  const auto begin_fragment = [&] {
+    url.fragment = std::string();
+    state = State::Fragment;
+  };
+  // Parses the buffer as the host; false (with `failure` set) when it is not one.
+  const auto take_host = [&] {
+    auto host = parse_host(buffer, special);
+    if (host.error) {
+      failure = host.error;
+      return false;
+    }
+    url.host = std::move(host.host);
+    buffer.clear();
+    return true;
+  };
 
   // A state may step the pointer back to one before the start; the increment brings it to 0.
   for (std::ptrdiff_t p = 0;; ++p) {
@@ -532,18 +552,12 @@ UrlResult parse_url(std::string_view raw) {
       case State::Host:
         if (c == ':' && !inside_brackets) {
           if (buffer.empty()) return UrlError::EmptyHost;
-          auto host = parse_host(buffer, special);
-          if (host.error) return *host.error;
-          url.host = std::move(host.host);
-          buffer.clear();
+          if (!take_host()) return *failure;
           state = State::Port;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
           --p;
           if (special && buffer.empty()) return UrlError::EmptyHost;
-          auto host = parse_host(buffer, special);
-          if (host.error) return *host.error;
-          url.host = std::move(host.host);
-          buffer.clear();
+          if (!take_host()) return *failure;
           state = State::PathStart;
         } else {
           if (c == '[') inside_brackets = true;
@@ -602,10 +616,8 @@ UrlResult parse_url(std::string_view raw) {
             url.host = std::string();
             state = State::PathStart;
           } else {
-            auto host = parse_host(buffer, true);
-            if (host.error) return *host.error;
-            url.host = host.host == "localhost" ? std::string() : std::move(host.host);
-            buffer.clear();
+            if (!take_host()) return *failure;
+            if (url.host == "localhost") url.host = std::string();
             state = State::PathStart;
           }
         } else {
@@ -618,11 +630,9 @@ UrlResult parse_url(std::string_view raw) {
           state = State::Path;
           if (c != '/' && c != '\\') --p;
         } else if (c == '?') {
-          url.query = std::string();
-          state = State::Query;
+          begin_query();
         } else if (c == '#') {
-          url.fragment = std::string();
-          state = State::Fragment;
+          begin_fragment();
         } else if (c != kEof) {
           state = State::Path;
           if (c != '/') --p;
@@ -643,13 +653,8 @@ UrlResult parse_url(std::string_view raw) {
             url.path.push_back(buffer);
           }
           buffer.clear();
-          if (c == '?') {
-            url.query = std::string();
-            state = State::Query;
-          } else if (c == '#') {
-            url.fragment = std::string();
-            state = State::Fragment;
-          }
+          if (c == '?') begin_query();
+          else if (c == '#') begin_fragment();
         } else {
           percent_encode(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
         }
@@ -657,11 +662,9 @@ UrlResult parse_url(std::string_view raw) {
 
       case State::OpaquePath:
         if (c == '?') {
-          url.query = std::string();
-          state = State::Query;
+          begin_query();
         } else if (c == '#') {
-          url.fragment = std::string();
-          state = State::Fragment;
+          begin_fragment();
         } else if (c != kEof) {
           percent_encode(url.path[0], static_cast<unsigned char>(c), EncodeSet::C0);
         }
@@ -672,10 +675,7 @@ UrlResult parse_url(std::string_view raw) {
           for (unsigned char b : buffer)
             percent_encode(*url.query, b, special ? EncodeSet::SpecialQuery : EncodeSet::Query);
           buffer.clear();
-          if (c == '#') {
-            url.fragment = std::string();
-            state = State::Fragment;
-          }
+          if (c == '#') begin_fragment();
         } else {
           buffer += static_cast<char>(c);
         }
