@@ -298,12 +298,12 @@ describe('exportToFolder', () => {
     });
 
     /** Answers the document lookup, then the download itself. */
-    function stubService(download: Response | null) {
+    function stubService(download: Response | null, address = 'https://store.test/doc-a.pdf?sig=1') {
       const requests: Array<{ url: string; headers: Headers }> = [];
       vi.stubGlobal('fetch', async (url: string, init: RequestInit = {}) => {
         requests.push({ url: String(url), headers: new Headers(init.headers) });
         if (String(url).includes('/documents/')) {
-          const body = download ? { document_id: 'doc-a', download_url: 'https://store.test/doc-a.pdf?sig=1' } : { document_id: 'doc-a' };
+          const body = download ? { document_id: 'doc-a', download_url: address } : { document_id: 'doc-a' };
           return new Response(JSON.stringify(body), { status: 200 });
         }
         return download as Response;
@@ -331,11 +331,13 @@ describe('exportToFolder', () => {
     });
 
     it.each([
-      ['no download address', null, NO_SEARCHABLE_COPY],
-      ['a refused download', new Response('denied', { status: 403, statusText: 'Forbidden' }), 'Download failed: 403 Forbidden'],
-    ])('fails on %s', async (_, download, message) => {
-      stubService(download);
+      ['no download address', null, undefined, NO_SEARCHABLE_COPY],
+      ['an address that is not on the web', new Response('x'), 'file:///home/ann/.ssh/id_ed25519', NO_SEARCHABLE_COPY],
+      ['a refused download', new Response('denied', { status: 403, statusText: 'Forbidden' }), undefined, 'Download failed: 403 Forbidden'],
+    ])('fails on %s', async (_, download, address, message) => {
+      const requests = stubService(download, address);
       await expect(downloadSearchableCopy('doc-a')).rejects.toThrow(message);
+      if (address) expect(requests).toHaveLength(1);
     });
   });
 });

@@ -1,10 +1,10 @@
 import { errorText } from '../foundation/bridge';
 import { isInShell } from '../foundation/environment';
 import { loadBinding } from '../foundation/loadBinding';
-import { effectiveMetadata, renderFilename } from '../naming';
 import { api } from '../service/api';
 import type { SessionFile } from '../store/sessionFiles';
 import { findFreeName, moveToFreeName, type NameOps } from './freeName';
+import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
 import { rotatePdf } from './rotatePdf';
 import { normalizeRotation, type Rotation } from './rotation';
@@ -29,20 +29,11 @@ export interface ExportFileOps extends NameOps {
 
 export const NO_SEARCHABLE_COPY = 'No searchable copy is available to download';
 
-type ExportCandidate = Pick<
-  SessionFile,
-  | 'id'
-  | 'status'
-  | 'extraction_method'
-  | 'document_id'
-  | 'filename'
-  | 'original_filename'
-  | 'metadata'
-  | 'local_path'
-  | 'exported_path'
-  | 'rotation'
-  | 'exported_rotation'
-> & { effective?: SessionFile['metadata'] | null };
+type ExportCandidate = NamedFile &
+  Pick<
+    SessionFile,
+    'id' | 'status' | 'extraction_method' | 'document_id' | 'local_path' | 'exported_path' | 'rotation' | 'exported_rotation'
+  >;
 
 /** Only these files have a searchable copy to export. */
 export function isExportable(file: Pick<SessionFile, 'status' | 'extraction_method' | 'document_id'>): boolean {
@@ -118,14 +109,7 @@ export async function exportToFolder(
     if (onlyIds && !onlyIds.has(file.id)) continue;
     if (!isExportable(file)) continue;
     const documentId = file.document_id as string;
-    const target = renderFilename(
-      template,
-      index,
-      prefixWidth,
-      prefixStart,
-      effectiveMetadata(file),
-      file.original_filename || file.filename,
-    );
+    const target = outputName(file, index, template, prefixWidth, prefixStart);
     const rotation = normalizeRotation(file.rotation);
 
     try {

@@ -1,9 +1,9 @@
 import { errorText } from '../foundation/bridge';
 import { isInShell } from '../foundation/environment';
 import { loadBinding } from '../foundation/loadBinding';
-import { effectiveMetadata, renderFilename } from '../naming';
 import type { SessionFile } from '../store/sessionFiles';
 import { moveToFreeName, type NameOps } from './freeName';
+import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
 
 export interface RenameResult {
@@ -22,10 +22,7 @@ export const NOT_IN_LIST = 'File is not in the current list';
 export const FILE_MOVED_AWAY =
   'The original file is no longer at this location — it may have been moved, renamed, or deleted.';
 
-type RenameCandidate = Pick<
-  SessionFile,
-  'id' | 'filename' | 'local_path' | 'original_filename' | 'metadata'
-> & { effective?: SessionFile['metadata'] | null };
+type RenameCandidate = NamedFile & Pick<SessionFile, 'id' | 'local_path'>;
 
 async function shellOps(): Promise<RenameFileOps> {
   const fs = await loadBinding('fs');
@@ -67,14 +64,7 @@ export async function renameSourceFiles(
       continue;
     }
     const path = file.local_path;
-    const target = renderFilename(
-      template,
-      index,
-      prefixWidth,
-      prefixStart,
-      effectiveMetadata(file),
-      file.original_filename || file.filename,
-    );
+    const target = outputName(file, index, template, prefixWidth, prefixStart);
     const { folder, name: current } = splitPath(path);
     let taken = takenByFolder.get(folder);
     if (!taken) takenByFolder.set(folder, (taken = new Set()));
