@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <utility>
@@ -28,6 +29,9 @@ const std::string_view kObjectStoreDomain = LUNVAR_OBJECT_STORE_DOMAIN;
 namespace {
 
 constexpr std::size_t kBodyExcerpt = 200;
+// Enough bytes to decode the excerpt exactly (four per character at the most), so a server
+// that answers an error with an endless body cannot fill the memory.
+constexpr std::uint64_t kBodyKept = 64 * 1024;
 
 std::string escape_debug(std::string_view s) {
   std::string out;
@@ -160,6 +164,7 @@ std::optional<std::string> upload(const std::string& path, const std::string& ur
   request.headers = {{"Content-Type", content_type}};
   request.body = file.bytes.view();
   request.discard_success_body = true;
+  request.keep_body_bytes = kBodyKept;
   const auto result = client->send(request);
   if (!result.response) return "PUT failed: " + result.error;
 

@@ -76,7 +76,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     t->too_large = true;
     return 0;
   }
-  t->response.body.append(data, n);
+  std::size_t keep = n;
+  if (r.keep_body_bytes)
+    keep = static_cast<std::size_t>(
+        std::min<std::uint64_t>(n, *r.keep_body_bytes -
+                                       std::min<std::uint64_t>(*r.keep_body_bytes,
+                                                               t->response.body.size())));
+  t->response.body.append(data, keep);
   return n;
 }
 

@@ -32,6 +32,8 @@ struct HttpRequest {
   bool discard_success_body = false;
   // A larger body fails the request with "response body exceeds {} bytes".
   std::optional<std::uint64_t> max_body_bytes;
+  // Keep only the first bytes of the body; the rest is still read, then dropped.
+  std::optional<std::uint64_t> keep_body_bytes;
   // Download progress: bytes received so far and the announced length (0 when unknown).
   std::function<void(std::uint64_t received, std::uint64_t total)> on_progress;
 };

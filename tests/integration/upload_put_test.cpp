@@ -110,6 +110,14 @@ TEST_F(UploadPut, AnEmptyFileIsSentWithLengthZero) {
   EXPECT_EQ(got[0]["received"], 0);
 }
 
+TEST_F(UploadPut, SendsAnEmptyContentTypeAsGiven) {
+  EXPECT_EQ(upload(write_file("f.pdf", "%PDF"), store_->url("/status/204"), "", settings()),
+            std::nullopt);
+  const auto got = seen();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["contentType"], "");
+}
+
 TEST_F(UploadPut, RejectsAnswersOutside2xxWithStatusAndBodyStart) {
   const auto path = write_file("a.pdf", "%PDF-1.7");
   const std::string xml = [] {
@@ -123,6 +131,11 @@ TEST_F(UploadPut, RejectsAnswersOutside2xxWithStatusAndBodyStart) {
   } cases[] = {
       {"/status/403", "S3 403: " + xml},
       {"/status/500", "S3 500: "},
+      {"/status/413", "S3 413: " + [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "\u00e9";
+         return s;
+       }()},
       {"/broken", "S3 500: "},  // the body broke off: its text counts as empty
       {"/status/307", "S3 307: "},
   };
@@ -194,6 +207,12 @@ TEST_F(HttpClientOnLoopback, CapsTheBodyAndReportsProgress) {
   EXPECT_EQ(last, full.response->body.size());
 
   get.on_progress = nullptr;
+  get.keep_body_bytes = 10;
+  const auto kept = trusting_client()->send(get);
+  ASSERT_TRUE(kept.ok()) << kept.error;
+  EXPECT_EQ(kept.response->body, full.response->body.substr(0, 10));
+
+  get.keep_body_bytes.reset();
   get.max_body_bytes = 10;
   const auto capped = trusting_client()->send(get);
   EXPECT_FALSE(capped.ok());

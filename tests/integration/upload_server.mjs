@@ -1,6 +1,7 @@
 // A stand-in object store on loopback HTTPS. Usage: node upload_server.mjs CERT KEY
 // Prints "PORT <n>" once listening. The answer to a PUT is chosen by its path:
-//   /status/<code>  that status; 403 comes with an XML error document of 600 characters
+//   /status/<code>  that status; 403 comes with an XML error document of 600 characters,
+//                   413 with a megabyte of two-byte characters
 //   /broken         a 500 whose body breaks off after a few bytes
 //   /sink           200, the body only counted (for throughput runs)
 //   anything else   200
@@ -59,6 +60,9 @@ const server = createServer({ cert: readFileSync(cert), key: readFileSync(key) }
       res.writeHead(500, { 'content-length': '1000' });
       res.write('<Error>');
       setTimeout(() => res.destroy(), 50);
+    } else if (status === 413) {
+      res.writeHead(413, { 'content-type': 'text/plain; charset=utf-8' });
+      res.end('\u00e9'.repeat(500000));
     } else if (status === 403) {
       res.writeHead(403, { 'content-type': 'application/xml' });
       res.end(xmlError(600));
