@@ -1,0 +1,135 @@
+#include "shell/services/updater/updater.h"
+
+#include <chrono>
+
+#include "shell/net/http_client.h"
+#include "shell/services/updater/minisign.h"
+#include "shell/services/updater/release_archive.h"
+#include "shell/services/updater/replace_file.h"
+#include "shell/services/updater/update_error.h"
+
+namespace shell::services::updater {
+namespace {
+
+// Offers are made on every check (hourly while an update waits); only the newest few
+// stay addressable.
+constexpr std::size_t kKeptOffers = 8;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
+Updater::Updater(UpdaterOptions options)
+    : options_(std::move(options)),
+      client_(std::make_unique<net::HttpClient>(net::HttpClientOptions{options_.ca_file})) {}
+
+Updater::~Updater() = default;
+
+std::string Updater::fetch(const std::string& url, std::uint64_t cap, const ProgressFn& progress) const {
+  require_https(url, "the address");
+  net::HttpRequest req;
+  req.url = url;
+  // The client only follows redirects to https.
+  req.follow_redirects = true;
+  req.max_body_bytes = cap;
+  std::uint64_t reported = 0;
+  auto last = std::chrono::steady_clock::now();
+  if (progress) {
+    req.on_progress = [&](std::uint64_t received, std::uint64_t total) {
+      auto now = std::chrono::steady_clock::now();
+      if (received == reported || (now - last < kProgressInterval && received != total)) return;
+      progress(received - reported, total ? std::optional<std::uint64_t>(total) : std::nullopt);
+      reported = received;
+      last = now;
+    };
+  }
+  auto result = client_->send(req);
+  if (!result.response) throw UpdateError("could not fetch " + url + ": " + result.error);
+  const auto& res = *result.response;
+  // Redirects are followed to https only; ending on one means it was refused.
+  if (res.status >= 300 && res.status <= 399)
+    throw UpdateError("could not fetch " + url + ": a redirect to an address that is not https was refused");
+  if (res.status < 200 || res.status > 299)
+    throw UpdateError("could not fetch " + url + ": the server answered " + std::to_string(res.status));
+  if (!result.ok() || !res.body_complete)
+    throw UpdateError("could not fetch " + url + ": " + (result.error.empty() ? "the transfer broke off" : result.error));
+  if (progress && res.body.size() > reported) progress(res.body.size() - reported, std::nullopt);
+  return std::move(result.response->body);
+}
+
+std::optional<UpdateOffer> Updater::check() {
+  if (options_.endpoints.empty()) throw UpdateError("no update endpoint is configured");
+  auto current = parse_version(options_.current_version);
+  if (!current) throw UpdateError("the running version is not a semantic version: " + options_.current_version);
+
+  std::string last_error;
+  for (const auto& endpoint : options_.endpoints) {
+    Release release;
+    try {
+      release = parse_manifest(fetch(endpoint, options_.max_manifest_bytes, {}), options_.platform);
+    } catch (const UpdateError& e) {
+      last_error = e.what();
+      continue;
+    }
+    if (compare(release.parsed_version, *current) <= 0) return std::nullopt;
+
+    std::lock_guard lock(mutex_);
+    UpdateOffer out{next_rid_++, release.version, options_.current_version, release.date, release.notes};
+    offers_[out.rid] = std::move(release);
+    while (offers_.size() > kKeptOffers) offers_.erase(offers_.begin());
+    return out;
+  }
+  throw UpdateError(last_error);
+}
+
+Release Updater::offer(std::int64_t rid) const {
+  std::lock_guard lock(mutex_);
+  auto it = offers_.find(rid);
+  if (it == offers_.end()) throw UpdateError("no update with resource id " + std::to_string(rid));
+  return it->second;
+}
+
+void Updater::download(std::int64_t rid, const ProgressFn& progress) {
+  Release release = offer(rid);
+  {
+    // The same archive with the same signature was verified already: keep its bytes.
+    std::lock_guard lock(mutex_);
+    if (staged_ && staged_->url == release.url && staged_->signature == release.signature) {
+      staged_->rid = rid;
+      return;
+    }
+  }
+  auto key = parse_public_key(options_.public_key);
+  auto signature = parse_signature(release.signature);
+  auto archive = std::make_shared<const std::string>(fetch(release.url, options_.max_archive_bytes, progress));
+  verify(*archive, signature, key);
+
+  std::lock_guard lock(mutex_);
+  // The bytes of a replaced download are freed here (unless an install still reads them).
+  staged_ = Staged{rid, release.url, release.signature, std::move(archive)};
+}
+
+void Updater::install(std::int64_t rid) {
+  std::unique_lock install_lock(install_mutex_, std::try_to_lock);
+  if (!install_lock.owns_lock()) throw UpdateError("an update is already being installed");
+  std::shared_ptr<const std::string> archive;
+  {
+    std::lock_guard lock(mutex_);
+    if (!staged_ || staged_->rid != rid) throw UpdateError("the update has not been downloaded");
+    archive = staged_->archive;
+  }
+  if (options_.target.empty()) throw UpdateError("the running executable is not known");
+  std::string executable = extract_executable(*archive, options_.member, options_.max_executable_bytes);
+  replace_file(options_.target, executable, 0755);
+}
+
+std::optional<std::int64_t> Updater::staged_rid() const {
+  std::lock_guard lock(mutex_);
+  return staged_ ? std::optional(staged_->rid) : std::nullopt;
+}
+
+std::size_t Updater::staged_bytes() const {
+  std::lock_guard lock(mutex_);
+  return staged_ ? staged_->archive->size() : 0;
+}
+
+}  // namespace shell::services::updater
