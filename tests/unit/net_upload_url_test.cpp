@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "host/upload_file.h"
-#include "shell/core/call.h"
-#include "shell/core/reply.h"
+#include "host/command_handler.h"
+#include "shell/core/app.h"
+#include "tests/unit/fake_reply_sink.h"
 
 using host::upload;
 using host::UploadSettings;
@@ -75,36 +76,42 @@ TEST(UploadUrl, ReportsAnUnreadableFileWithThePathAsPassed) {
 
 namespace {
 
-struct CapturingSink : shell::ReplySink {
-  std::optional<shell::Reply> reply;
-  void deliver(shell::Reply r) override { reply = std::move(r); }
-};
+// The reply as the page receives it, from a call routed through the host's command handler.
+std::string call_upload(shell::App& app, shell::Json args) {
+  auto sink = std::make_shared<FakeReplySink>();
+  shell::Call call;
+  call.name = "upload_file";
+  call.args = std::move(args);
+  call.responder = shell::Responder(sink);
+  app.handle(std::move(call));
+  EXPECT_TRUE(sink->wait());
+  return sink->count() ? sink->first().wire_text() : "";
+}
 
 }  // namespace
 
-TEST(UploadCommand, TakesItsArgumentsInOrderBeforeRunning) {
-  const auto op = host::upload_file_command();
+TEST(UploadCommand, RunsThroughTheHostCommandHandler) {
+  shell::Builder builder;
+  builder.command_handler(host::host_commands().handler());
+  auto app = std::move(builder).build(shell::Context{});
+  const std::string url = "https://bucket." + std::string(host::kObjectStoreDomain) + "/k";
   const struct {
     shell::Json args;
-    const char* expected;
+    std::string expected;
   } cases[] = {
+      // Arguments are taken in order, before the body runs.
       {{{"contentType", "application/pdf"}},
-       "invalid args `path` for command `upload_file`: command upload_file missing required key path"},
-      {{{"path", "/no/such"}, {"url", 7}}, "invalid args `url` for command `upload_file`: "},
+       R"j({"err":"invalid args `path` for command `upload_file`: command upload_file missing required key path"})j"},
       {{{"path", "/no/such"}, {"url", "http://a.amazonaws.com/"}},
-       "invalid args `contentType` for command `upload_file`: command upload_file missing required key contentType"},
+       R"j({"err":"invalid args `contentType` for command `upload_file`: command upload_file missing required key contentType"})j"},
+      {{{"path", "/no/such"}, {"url", "http://x/"}, {"contentType", "application/pdf"}},
+       R"j({"err":"refusing non-https upload URL"})j"},
+      // The file is read on the runtime's blocking pool.
+      {{{"path", "/no/such.pdf"}, {"url", url}, {"contentType", "application/pdf"}, {"extra", 1}},
+       R"j({"err":"read /no/such.pdf: No such file or directory (os error 2)"})j"},
   };
-  for (const auto& c : cases) {
-    auto sink = std::make_shared<CapturingSink>();
-    shell::Call call;
-    call.name = "upload_file";
-    call.args = c.args;
-    call.responder = shell::Responder(sink);
-    shell::run_body(op.body, call);
-    ASSERT_TRUE(sink->reply.has_value());
-    EXPECT_FALSE(sink->reply->ok);
-    // The reason for a value of the wrong type is the shell's own wording.
-    EXPECT_EQ(sink->reply->value.get<std::string>().rfind(c.expected, 0), 0u)
-        << sink->reply->value << " for " << c.args.dump();
-  }
+  for (const auto& c : cases) EXPECT_EQ(call_upload(*app, c.args), c.expected) << c.args.dump();
+  EXPECT_EQ(call_upload(*app, {{"path", 1}, {"url", url}, {"contentType", "x"}})
+                .rfind(R"({"err":"invalid args `path` for command `upload_file`: )", 0),
+            0u);
 }
