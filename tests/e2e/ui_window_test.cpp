@@ -1,0 +1,314 @@
+// The built interface in the program's own window under a virtual display: the program's
+// services, commands, start-up hook and embedded interface, assembled as the program
+// assembles them, plus one command through which a probe script reports what the page shows.
+// The pointer is driven through the X test extension; without a window manager the
+// window's maximise and minimise requests are seen as the messages GTK sends to the root.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/context.h"
+#include "host/command_handler.h"
+#include "host/services.h"
+#include "host/startup_hook.h"
+#include "shell/core/app.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/web_window.h"
+
+// Last: Xlib's macros (None, Bool, Status...) clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using shell::Json;
+
+// Reports what the page shows once the title bar is there; rerun until the mirror is in place.
+constexpr const char* kProbe = R"JS(
+(() => {
+  const bar = document.querySelector('[data-title-bar]');
+  if (!bar || !window.__WEFT__) return;
+  const last = document.head.lastElementChild;
+  const mirrors = document.querySelectorAll('style[data-webkit-paint-mirror]');
+  const box = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, h: r.height }; };
+  const buttons = {};
+  for (const b of bar.querySelectorAll('button')) buttons[b.getAttribute('aria-label')] = box(b);
+  window.__WEFT__.invoke('ui_probe_report', {
+    title: document.title,
+    workspaceShown: !!document.querySelector('[data-workspace-placeholder]'),
+    bar: box(bar),
+    barText: bar.textContent,
+    buttons,
+    strips: document.querySelectorAll('[data-resize-direction]').length,
+    mirrorIsLast: !!last && last.matches('style[data-webkit-paint-mirror]'),
+    mirrors: mirrors.length,
+    mirrorText: mirrors.length ? mirrors[0].textContent : '',
+    bodySelect: getComputedStyle(document.body).webkitUserSelect || getComputedStyle(document.body).userSelect,
+  });
+})();
+)JS";
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One step of the scenario, polled from the event loop until it reports done.
+using Step = std::function<bool()>;
+
+class WindowDriver {
+ public:
+  explicit WindowDriver(Display* x) : x_(x) {
+    XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+    XSync(x_, False);
+  }
+
+  void attach(shell::App& app) {
+    app_ = &app;
+    window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+  }
+
+  shell::gtk::WebWindow* window() const { return window_; }
+
+  ::Window xid() const {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_->native_window()));
+    return gdk ? gdk_x11_window_get_xid(gdk) : 0;
+  }
+
+  // Where a point of the page lies on the screen.
+  bool to_root(double css_x, double css_y, int* root_x, int* root_y) const {
+    int wx = 0, wy = 0;
+    GtkWidget* view = GTK_WIDGET(window_->view());
+    GtkWidget* top = GTK_WIDGET(window_->native_window());
+    if (!gtk_widget_translate_coordinates(view, top, int(css_x), int(css_y), &wx, &wy)) return false;
+    ::Window child;
+    return XTranslateCoordinates(x_, xid(), DefaultRootWindow(x_), wx, wy, root_x, root_y, &child);
+  }
+
+  bool click(double css_x, double css_y) {
+    int rx = 0, ry = 0;
+    if (!to_root(css_x, css_y, &rx, &ry)) return false;
+    XRaiseWindow(x_, xid());
+    XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, True, 20);
+    XTestFakeButtonEvent(x_, 1, False, 20);
+    XFlush(x_);
+    return true;
+  }
+
+  std::optional<Rgb> pixel(int x, int y) const {
+    XImage* image = XGetImage(x_, xid(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    unsigned long p = XGetPixel(image, 0, 0);
+    auto channel = [p](unsigned long mask) {
+      int shift = __builtin_ctzl(mask);
+      return int(((p & mask) >> shift) * 255 / (mask >> shift));
+    };
+    Rgb rgb{channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
+    XDestroyImage(image);
+    return rgb;
+  }
+
+  // The client messages a window manager would get: _NET_WM_STATE, WM_CHANGE_STATE.
+  void drain_root_messages() {
+    while (XPending(x_)) {
+      XEvent ev;
+      XNextEvent(x_, &ev);
+      if (ev.type == ClientMessage && ev.xclient.window == xid()) messages.push_back(ev.xclient);
+    }
+  }
+
+  bool saw_message(const char* type, const std::function<bool(const XClientMessageEvent&)>& match) {
+    drain_root_messages();
+    Atom atom = XInternAtom(x_, type, False);
+    for (const auto& m : messages)
+      if (m.message_type == atom && match(m)) return true;
+    return false;
+  }
+
+  Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
+
+  std::vector<XClientMessageEvent> messages;
+
+ private:
+  Display* x_;
+  shell::App* app_ = nullptr;
+  shell::gtk::WebWindow* window_ = nullptr;
+};
+
+bool near(const std::optional<Rgb>& c, Rgb want, int tolerance = 6) {
+  return c && std::abs(c->r - want.r) <= tolerance && std::abs(c->g - want.g) <= tolerance &&
+         std::abs(c->b - want.b) <= tolerance;
+}
+
+bool dark(const std::optional<Rgb>& c) { return c && c->r < 160 && c->g < 160 && c->b < 160; }
+
+class TempHome {
+ public:
+  TempHome() {
+    std::string tmpl = (fs::temp_directory_path() / "lunvar-ui-e2e-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+      std::string sub = dir_ + (std::string(name) == "HOME" ? "" : "/" + std::string(name));
+      fs::create_directories(sub);
+      setenv(name, sub.c_str(), 1);
+    }
+    // The web process may still write its shader cache while the folder goes away.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  }
+  ~TempHome() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+ private:
+  std::string dir_;
+};
+
+TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TempHome home;
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  int event_base, error_base, major, minor;
+  ASSERT_TRUE(XTestQueryExtension(x, &event_base, &error_base, &major, &minor));
+  WindowDriver driver(x);
+
+  std::optional<Json> page;  // the latest probe report
+  std::vector<std::string> done;
+  std::string failure;
+
+  shell::Builder builder;
+  host::register_services(builder);
+  shell::CommandRegistry commands = host::host_commands();
+  commands.add("ui_probe_report", shell::sync_op([&](shell::Call& call) -> Json {
+                 page = call.args;
+                 return nullptr;
+               }));
+  builder.command_handler(commands.handler());
+
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  auto step_deadline = Clock::now() + std::chrono::seconds(30);
+  std::vector<std::pair<std::string, Step>> steps;
+  size_t current = 0;
+  bool maximize_clicked = false, minimize_clicked = false, close_clicked = false;
+  shell::App* app_ptr = nullptr;
+
+  auto button = [&](const char* label) -> std::optional<std::pair<double, double>> {
+    if (!page || !(*page)["buttons"].contains(label)) return std::nullopt;
+    const Json& b = (*page)["buttons"][label];
+    return std::make_pair(b["x"].get<double>(), b["y"].get<double>());
+  };
+
+  steps.emplace_back("page started and mirror in place", [&] {
+    driver.window()->eval(kProbe);
+    return page && (*page)["mirrorIsLast"].get<bool>();
+  });
+  steps.emplace_back("title bar drawn", [&] {
+    driver.window()->eval(kProbe);
+    // The light theme's third-level background across the bar, its border below, the
+    // title's glyphs after the 12-pixel inset and the close button's cross.
+    auto close = button("Close");
+    if (!close) return false;
+    int cx = 0, cy = 0;
+    GtkWidget* view = GTK_WIDGET(driver.window()->view());
+    GtkWidget* top = GTK_WIDGET(driver.window()->native_window());
+    gtk_widget_translate_coordinates(view, top, 0, 0, &cx, &cy);
+    bool bar = near(driver.pixel(cx + 400, cy + 17), {0xf5, 0xf5, 0xf5});
+    bool border = near(driver.pixel(cx + 400, cy + 33), {0xe0, 0xe0, 0xe0});
+    bool below = near(driver.pixel(cx + 400, cy + 60), {0xff, 0xff, 0xff});
+    bool title = false;
+    for (int px = 12; px < 60 && !title; ++px)
+      for (int py = 10; py < 25 && !title; ++py) title = dark(driver.pixel(cx + px, cy + py));
+    bool cross = false;
+    for (int d = -6; d <= 6 && !cross; ++d)
+      cross = dark(driver.pixel(cx + int(close->first) + d, cy + int(close->second) + d));
+    return bar && border && below && title && cross;
+  });
+  steps.emplace_back("Maximize asks for the maximised state", [&] {
+    if (!maximize_clicked) {
+      auto b = button("Maximize");
+      maximize_clicked = b && driver.click(b->first, b->second);
+      return false;
+    }
+    Atom vert = driver.atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    Atom horz = driver.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    return driver.saw_message("_NET_WM_STATE", [&](const XClientMessageEvent& m) {
+      return m.data.l[0] == 1 && ((Atom)m.data.l[1] == vert || (Atom)m.data.l[1] == horz) &&
+             ((Atom)m.data.l[2] == vert || (Atom)m.data.l[2] == horz);
+    });
+  });
+  steps.emplace_back("Minimize iconifies", [&] {
+    if (!minimize_clicked) {
+      auto b = button("Minimize");
+      minimize_clicked = b && driver.click(b->first, b->second);
+      return false;
+    }
+    return driver.saw_message("WM_CHANGE_STATE",
+                              [](const XClientMessageEvent& m) { return m.data.l[0] == IconicState; });
+  });
+  steps.emplace_back("Close closes", [&] {
+    if (!close_clicked) {
+      auto b = button("Close");
+      close_clicked = b && driver.click(b->first, b->second);
+    }
+    return false;  // done when the loop ends
+  });
+
+  std::function<bool()> tick;
+  builder.setup([&](shell::App& app) {
+    host::startup_hook(app);
+    app_ptr = &app;
+    driver.attach(app);
+    tick = [&]() -> bool {
+      if (Clock::now() > deadline || Clock::now() > step_deadline) {
+        failure = "timed out at: " + steps[current].first;
+        app_ptr->exit();
+        return false;
+      }
+      if (steps[current].second()) {
+        done.push_back(steps[current].first);
+        ++current;
+        step_deadline = Clock::now() + std::chrono::seconds(30);
+      }
+      return true;
+    };
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &tick);
+  });
+
+  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
+  std::optional<std::string> error = shell::gtk::run(*app);
+
+  ASSERT_FALSE(error) << *error;
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(done, (std::vector<std::string>{"page started and mirror in place", "title bar drawn",
+                                            "Maximize asks for the maximised state", "Minimize iconifies"}));
+  ASSERT_TRUE(page);
+  EXPECT_EQ((*page)["title"], "Lunvar");
+  EXPECT_EQ((*page)["workspaceShown"], true);
+  EXPECT_EQ((*page)["barText"], "Lunvar");
+  EXPECT_EQ((*page)["bar"]["h"], 34);
+  EXPECT_EQ((*page)["strips"], 8);
+  EXPECT_EQ((*page)["mirrors"], 1);
+  EXPECT_NE((*page)["mirrorText"].get<std::string>().find("--colorNeutralBackground1"), std::string::npos);
+  EXPECT_EQ((*page)["bodySelect"], "none");
+  XCloseDisplay(x);
+}
+
+}  // namespace
