@@ -1,0 +1,256 @@
+// Names and copies on disk kept in step with the session: a change that output names or
+// copies depend on restarts a debounced run, 800 ms for the rename, 1000 ms for the export.
+// The manual commands run the same actions at once.
+import { isInShell } from '../foundation/environment';
+import { effectiveMetadata, renderFilename } from '../naming';
+import { exportToFolder, type ExportResult } from '../output/exportToFolder';
+import { pathBaseName } from '../output/pathBaseName';
+import { renameSourceFiles, type RenameResult } from '../output/renameSourceFiles';
+import { trackEvent } from '../service/usageEvents';
+import { isReadyToRename } from '../store/sessionFiles';
+import type { FileEntry, FileStoreActions, FileStoreState, StoreContext } from './fileStoreState';
+import { failureText } from './upload';
+
+export const RENAME_DEBOUNCE_MS = 800;
+export const EXPORT_DEBOUNCE_MS = 1000;
+
+export type AutoFailureHandler = (count: number, firstMessage: string) => void;
+
+let renameFailureHandler: AutoFailureHandler | null = null;
+let exportFailureHandler: AutoFailureHandler | null = null;
+
+export function setAutoRenameFailureHandler(handler: AutoFailureHandler | null): void {
+  renameFailureHandler = handler;
+}
+
+export function setAutoExportFailureHandler(handler: AutoFailureHandler | null): void {
+  exportFailureHandler = handler;
+}
+
+const startingName = (f: FileEntry) => f.original_filename || f.filename;
+
+/** The file's output name at its place in the whole list, under the current format. */
+export function renderedName(state: FileStoreState, file: FileEntry, index: number): string {
+  return renderFilename(
+    state.filenameTemplate,
+    index,
+    state.prefixWidth,
+    state.prefixStart,
+    effectiveMetadata(file),
+    startingName(file),
+  );
+}
+
+export function automation(
+  ctx: StoreContext,
+): Pick<FileStoreActions, 'syncAutoRename' | 'syncAutoExport' | 'renameFiles' | 'exportFiles'> & {
+  cancelAutoRename(): void;
+  cancelAutoExport(): void;
+  runAutoRename(): Promise<void>;
+  runAutoExport(): Promise<void>;
+} {
+  const { get, set } = ctx;
+  let renameTimer: ReturnType<typeof setTimeout> | null = null;
+  let exportTimer: ReturnType<typeof setTimeout> | null = null;
+  // Set when a timer fired while a run of its kind was busy: the change it stood for is
+  // taken up when that run ends rather than waiting for some unrelated change.
+  let renameMissed = false;
+  let exportMissed = false;
+
+  function syncAutoRename(): void {
+    if (!get().autoRename || !isInShell()) return;
+    if (renameTimer !== null) clearTimeout(renameTimer);
+    renameTimer = setTimeout(() => {
+      renameTimer = null;
+      void runAutoRename();
+    }, RENAME_DEBOUNCE_MS);
+  }
+
+  function syncAutoExport(): void {
+    if (!get().autoExport || !isInShell()) return;
+    if (exportTimer !== null) clearTimeout(exportTimer);
+    exportTimer = setTimeout(() => {
+      exportTimer = null;
+      void runAutoExport();
+    }, EXPORT_DEBOUNCE_MS);
+  }
+
+  function cancelAutoRename(): void {
+    if (renameTimer !== null) clearTimeout(renameTimer);
+    renameTimer = null;
+    renameMissed = false;
+  }
+
+  function cancelAutoExport(): void {
+    if (exportTimer !== null) clearTimeout(exportTimer);
+    exportTimer = null;
+    exportMissed = false;
+  }
+
+  function renameEnded(): void {
+    set({ isRenaming: false });
+    if (renameMissed) {
+      renameMissed = false;
+      syncAutoRename();
+    }
+  }
+
+  function exportEnded(): void {
+    set({ isExporting: false });
+    if (exportMissed) {
+      exportMissed = false;
+      syncAutoExport();
+    }
+  }
+
+  async function runAutoRename(): Promise<void> {
+    const state = get();
+    if (!state.autoRename || !isInShell()) return;
+    if (state.isRenaming) {
+      renameMissed = true;
+      return;
+    }
+    // Files accepted automatically are exported unreviewed, but renamed only by hand.
+    const candidates = state.files.filter(
+      (f, index) =>
+        isReadyToRename(f) && !f.auto_accepted && pathBaseName(f.local_path as string) !== renderedName(state, f, index),
+    );
+    if (candidates.length === 0) return;
+    try {
+      const results = await get().renameFiles(candidates.map((f) => f.id));
+      const failures = results.filter((r) => r.outcome === 'failed');
+      if (failures.length === 0) return;
+      console.warn('[auto-rename] failures:', failures);
+      for (const failure of failures) ctx.patchInMemory(failure.fileId, { error: failure.error });
+      renameFailureHandler?.(failures.length, failures[0].error || 'Rename failed');
+    } catch (err) {
+      console.error('[auto-rename] sync error:', err);
+      renameFailureHandler?.(candidates.length, failureText(err));
+    }
+  }
+
+  async function runAutoExport(): Promise<void> {
+    const state = get();
+    if (!state.autoExport || !isInShell() || !state.outputDirectory) return;
+    if (state.isExporting) {
+      exportMissed = true;
+      return;
+    }
+    const ids = new Set(state.files.filter((f) => f.auto_fields.length === 0).map((f) => f.id));
+    set({ isExporting: true });
+    try {
+      const results = await exportToFolder(
+        state.files,
+        state.outputDirectory,
+        state.filenameTemplate,
+        state.prefixWidth,
+        state.prefixStart,
+        recordExport,
+        ids,
+      );
+      raiseExported(results, 'auto');
+      const failures = results.filter((r) => r.outcome === 'failed');
+      if (failures.length > 0) {
+        console.warn('[auto-export] failures:', failures);
+        const message = failures[0].error || 'Export failed';
+        trackEvent('client_error', { where: 'auto_export', count: failures.length, message });
+        exportFailureHandler?.(failures.length, message);
+      }
+    } catch (err) {
+      console.error('[auto-export] sync error:', err);
+      exportFailureHandler?.(1, failureText(err));
+    } finally {
+      exportEnded();
+    }
+  }
+
+  async function recordExport(result: ExportResult): Promise<void> {
+    const exported_at = new Date().toISOString();
+    if (result.outcome === 'renamed') {
+      await get().updateFile(result.fileId, { exported_path: result.exportedPath, exported_at });
+    } else if (result.outcome === 'updated' || result.outcome === 'exported') {
+      await get().updateFile(result.fileId, {
+        exported_path: result.exportedPath,
+        exported_at,
+        exported_rotation: result.exportedRotation,
+      });
+    }
+  }
+
+  function raiseExported(results: readonly ExportResult[], mode: 'auto' | 'manual'): void {
+    const count = results.filter((r) => r.outcome === 'exported').length;
+    if (count > 0) trackEvent('files_exported', { count, mode });
+  }
+
+  async function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
+    if (!get().workflowRename) void get().setWorkflowRename(true);
+    set({ isRenaming: true });
+    try {
+      const state = get();
+      const wanted = new Set(ids);
+      const selected = state.files.filter((f) => wanted.has(f.id));
+      const startedAt = new Date().toISOString();
+      const nameBefore = new Map(selected.map((f) => [f.id, f.local_path ? pathBaseName(f.local_path) : f.filename]));
+
+      const record = async (result: RenameResult) => {
+        if (result.outcome === 'failed') return;
+        const patch: Parameters<FileStoreActions['updateFile']>[1] = {
+          local_path: result.newPath,
+          filename: result.filename,
+          renamed_at: startedAt,
+        };
+        const current = get().files.find((f) => f.id === result.fileId);
+        if (result.outcome === 'renamed' && current && !current.original_filename) {
+          patch.original_filename = nameBefore.get(result.fileId) ?? null;
+        }
+        await get().updateFile(result.fileId, patch);
+      };
+      const results = await renameSourceFiles(
+        selected,
+        state.files,
+        state.filenameTemplate,
+        state.prefixWidth,
+        state.prefixStart,
+        record,
+      );
+      const renamed = results.filter((r) => r.outcome === 'renamed').length;
+      if (renamed > 0) trackEvent('files_renamed', { count: renamed });
+      return results;
+    } finally {
+      renameEnded();
+    }
+  }
+
+  async function exportFiles(ids: readonly string[]): Promise<ExportResult[]> {
+    const state = get();
+    if (!isInShell() || !state.outputDirectory || state.isExporting) return [];
+    if (!state.workflowExport) void get().setWorkflowExport(true);
+    set({ isExporting: true });
+    try {
+      const results = await exportToFolder(
+        state.files,
+        state.outputDirectory,
+        state.filenameTemplate,
+        state.prefixWidth,
+        state.prefixStart,
+        recordExport,
+        new Set(ids),
+      );
+      raiseExported(results, 'manual');
+      return results;
+    } finally {
+      exportEnded();
+    }
+  }
+
+  return {
+    syncAutoRename,
+    syncAutoExport,
+    cancelAutoRename,
+    cancelAutoExport,
+    runAutoRename,
+    runAutoExport,
+    renameFiles,
+    exportFiles,
+  };
+}

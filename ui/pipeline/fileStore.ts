@@ -1,0 +1,89 @@
+// The one owner of the working session: the ordered list of session files with their
+// in-memory fields, the naming and automation settings and the data rules. Every lasting
+// change is written to the database first and then merged into memory.
+import { create } from 'zustand';
+import { DEFAULT_DATA_RULES, DEFAULT_FILENAME_TEMPLATE, renderFilename } from '../naming';
+import { createWriteQueue } from '../store/writeQueue';
+import { DEFAULT_PREFIX_START, DEFAULT_PREFIX_WIDTH, updateSessionFile } from '../store/sessionFiles';
+import { acceptFields } from './acceptFields';
+import { automation } from './automation';
+import { draftRuleActions } from './draftRules';
+import { activeRules, patchEntries } from './effectiveFields';
+import type { FileStoreData, FileStoreState, StoreContext } from './fileStoreState';
+import { initialize } from './initialize';
+import { createPolling } from './polling';
+import { restoreOriginalName } from './restoreOriginalName';
+import { reviewActions } from './reviewActions';
+import { settingSetters } from './settings';
+import { uploadActions } from './upload';
+
+export function initialFileStoreData(): FileStoreData {
+  return {
+    files: [],
+    outputDirectory: null,
+    prefixWidth: DEFAULT_PREFIX_WIDTH,
+    prefixStart: DEFAULT_PREFIX_START,
+    filenameTemplate: DEFAULT_FILENAME_TEMPLATE,
+    isInitialized: false,
+    isRenaming: false,
+    isExporting: false,
+    autoRename: false,
+    autoExport: false,
+    pinLowerRight: true,
+    autoAccept: false,
+    workflowRename: false,
+    workflowExport: false,
+    dataRules: DEFAULT_DATA_RULES,
+    draftRules: null,
+  };
+}
+
+export function createFileStore() {
+  return create<FileStoreState>()((set, get) => {
+    const ctx: StoreContext = {
+      get,
+      set,
+      patchInMemory(id, patch) {
+        set((state) => {
+          const files = patchEntries(state.files, id, patch, activeRules(state));
+          return files === state.files ? {} : { files };
+        });
+      },
+      enqueueMetadata: createWriteQueue(),
+      initializing: null,
+      schedulePolling: () => polling.schedulePolling(),
+      acceptFields: (id, automatic) => acceptFields(ctx, id, automatic),
+      cancelAutoRename: () => runs.cancelAutoRename(),
+      cancelAutoExport: () => runs.cancelAutoExport(),
+    };
+    const polling = createPolling(ctx);
+    const runs = automation(ctx);
+
+    return {
+      ...initialFileStoreData(),
+      getRenderedFilename(index, metadata, originalFilename) {
+        const { filenameTemplate, prefixWidth, prefixStart } = get();
+        return renderFilename(filenameTemplate, index, prefixWidth, prefixStart, metadata, originalFilename);
+      },
+      initialize: () => initialize(ctx),
+      async updateFile(id, patch) {
+        // A file no longer in the list is not written either.
+        if (!get().files.some((f) => f.id === id)) return;
+        await updateSessionFile(id, patch);
+        ctx.patchInMemory(id, patch);
+      },
+      ...uploadActions(ctx),
+      ...reviewActions(ctx),
+      restoreOriginalName: (id) => restoreOriginalName(ctx, id),
+      syncAutoRename: runs.syncAutoRename,
+      syncAutoExport: runs.syncAutoExport,
+      renameFiles: runs.renameFiles,
+      exportFiles: runs.exportFiles,
+      ...settingSetters(ctx),
+      ...draftRuleActions(ctx),
+    };
+  });
+}
+
+export const useFileStore = createFileStore();
+export const FileStore = useFileStore;

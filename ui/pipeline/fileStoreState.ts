@@ -1,0 +1,98 @@
+// The shape of the file store: its state fields, the entries of its list, its actions, and
+// the context through which the action modules reach the store and each other.
+import type { DataRules, SheetFields } from '../naming';
+import type { ExportResult } from '../output/exportToFolder';
+import type { RenameResult } from '../output/renameSourceFiles';
+import type { SessionFile, SessionFilePatch } from '../store/sessionFiles';
+
+/** A session file as the list holds it: its stored columns and the in-memory fields. */
+export type FileEntry = SessionFile & {
+  /** The fields after the data rules in force. */
+  effective: SheetFields;
+  /** The last failure of this file's upload, processing or automatic rename. */
+  error?: string;
+};
+
+/** A patch of stored columns and in-memory fields; `error: undefined` clears the error. */
+export type EntryPatch = SessionFilePatch & {
+  upload_progress?: number | null;
+  processing_stage?: string | null;
+  error?: string | undefined;
+};
+
+export interface NewFileEntry {
+  name: string;
+  localPath: string;
+}
+
+export interface FileStoreData {
+  files: FileEntry[];
+  outputDirectory: string | null;
+  prefixWidth: number;
+  prefixStart: number;
+  filenameTemplate: string;
+  isInitialized: boolean;
+  isRenaming: boolean;
+  isExporting: boolean;
+  autoRename: boolean;
+  autoExport: boolean;
+  pinLowerRight: boolean;
+  autoAccept: boolean;
+  workflowRename: boolean;
+  workflowExport: boolean;
+  dataRules: DataRules;
+  draftRules: DataRules | null;
+}
+
+export interface FileStoreActions {
+  getRenderedFilename(index: number, metadata: SheetFields | null | undefined, originalFilename: string): string;
+  initialize(): Promise<void>;
+  addFileEntries(entries: readonly NewFileEntry[]): Promise<FileEntry[]>;
+  startUpload(id: string, path: string, filename: string): Promise<void>;
+  retryUpload(id: string, path: string, filename: string): Promise<void>;
+  updateFile(id: string, patch: EntryPatch): Promise<void>;
+  setFileMetadataField(id: string, key: string, value: string | null): Promise<void>;
+  toggleFieldPin(id: string, key: string): Promise<void>;
+  setFileRotation(id: string, degrees: number): Promise<void>;
+  confirmFile(id: string): Promise<void>;
+  reorderFiles(ids: readonly string[]): Promise<void>;
+  removeFiles(ids: readonly string[]): Promise<void>;
+  restoreOriginalName(id: string): Promise<boolean>;
+  renameFiles(ids: readonly string[]): Promise<RenameResult[]>;
+  exportFiles(ids: readonly string[]): Promise<ExportResult[]>;
+  syncAutoRename(): void;
+  syncAutoExport(): void;
+  setOutputDirectory(dir: string | null): Promise<void>;
+  setPrefixWidth(n: number): Promise<void>;
+  setPrefixStart(n: number): Promise<void>;
+  setFilenameTemplate(template: string): Promise<void>;
+  setWorkflowRename(on: boolean): Promise<void>;
+  setWorkflowExport(on: boolean): Promise<void>;
+  setAutoRename(on: boolean): Promise<void>;
+  setAutoExport(on: boolean): Promise<void>;
+  setPinLowerRight(on: boolean): Promise<void>;
+  setAutoAccept(on: boolean): Promise<void>;
+  setDraftRules(rules: DataRules): void;
+  applyDraftRules(): void;
+  revertDraftRules(): void;
+}
+
+export type FileStoreState = FileStoreData & FileStoreActions;
+
+type SetState = (partial: Partial<FileStoreData> | ((state: FileStoreState) => Partial<FileStoreData>)) => void;
+
+/** What the action modules share: the store itself and the store's internal operations. */
+export interface StoreContext {
+  get(): FileStoreState;
+  set: SetState;
+  /** Merges a patch into one entry and recomputes its effective fields; unknown ids change nothing. */
+  patchInMemory(id: string, patch: EntryPatch): void;
+  /** Runs every change of a file's fields one at a time, in the order asked. */
+  enqueueMetadata<T>(operation: () => Promise<T>): Promise<T>;
+  /** The running `initialize`, which adding waits for; null when none runs. */
+  initializing: Promise<void> | null;
+  schedulePolling(): void;
+  acceptFields(id: string, automatic: boolean): Promise<void>;
+  cancelAutoRename(): void;
+  cancelAutoExport(): void;
+}

@@ -1,0 +1,102 @@
+// The road of a file to the service: added as pending, then asked for an upload address,
+// sent, and confirmed, after which polling takes over.
+import { getLocalFileSize, uploadLocalFile } from '../foundation/hostBridge';
+import { api, ApiException } from '../service/api';
+import { insertSessionFile, type SessionFile } from '../store/sessionFiles';
+import { activeRules, withEffective } from './effectiveFields';
+import type { FileEntry, FileStoreActions, StoreContext } from './fileStoreState';
+
+export const UPLOAD_CONTENT_TYPE = 'application/pdf';
+export const UPLOAD_FAILED = 'Upload failed';
+
+export type UploadPhase = 'request-url' | 'upload' | 'confirm';
+
+/** The failure's own message; host commands reject with bare text, which has none. */
+export function failureMessage(err: unknown): string | undefined {
+  if (typeof err === 'object' && err !== null && typeof (err as { message?: unknown }).message === 'string') {
+    return (err as { message: string }).message || undefined;
+  }
+  return undefined;
+}
+
+export function failureText(err: unknown): string {
+  return failureMessage(err) ?? String(err);
+}
+
+export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFileEntries' | 'startUpload' | 'retryUpload'> {
+  const { get, patchInMemory } = ctx;
+
+  async function startUpload(id: string, path: string, filename: string): Promise<void> {
+    let phase: UploadPhase = 'request-url';
+    let documentId: string | null = null;
+    let size = 0;
+    try {
+      size = await getLocalFileSize(path);
+      await get().updateFile(id, { status: 'uploading', file_size: size, upload_progress: 0, error: undefined });
+
+      const ticket = await api.requestUploadUrl(filename, size, UPLOAD_CONTENT_TYPE);
+      documentId = ticket.documentId;
+      await get().updateFile(id, { document_id: documentId });
+
+      phase = 'upload';
+      await uploadLocalFile(path, ticket.uploadUrl, UPLOAD_CONTENT_TYPE, (share) =>
+        patchInMemory(id, { upload_progress: share }),
+      );
+      patchInMemory(id, { upload_progress: 1 });
+
+      phase = 'confirm';
+      await api.confirmUpload(documentId, true);
+      await get().updateFile(id, { status: 'processing', upload_progress: null, processing_stage: 'inspecting' });
+      ctx.schedulePolling();
+    } catch (err) {
+      console.error('[upload] failed', {
+        filename,
+        fileId: id,
+        documentId,
+        phase,
+        sizeMB: Math.round((size / 1024 / 1024) * 100) / 100,
+        ...(err instanceof ApiException ? { httpStatus: err.status } : {}),
+        error: failureText(err),
+      });
+      const shown = { upload_progress: null, processing_stage: null, error: failureMessage(err) ?? UPLOAD_FAILED };
+      try {
+        await get().updateFile(id, { status: 'failed', ...shown });
+      } catch (writeErr) {
+        // The list must not go on showing an upload in progress; the next start recovers the row.
+        console.warn('[upload] could not record the failure:', writeErr);
+        patchInMemory(id, { status: 'failed', ...shown });
+      }
+      throw err;
+    }
+  }
+
+  return {
+    async addFileEntries(entries) {
+      // The list that start-up loads would replace entries added before it completes.
+      if (ctx.initializing) await ctx.initializing.catch(() => undefined);
+      const rows: SessionFile[] = [];
+      for (const entry of entries) {
+        try {
+          rows.push(await insertSessionFile(crypto.randomUUID(), entry.name, entry.localPath, 0));
+        } catch (err) {
+          console.warn('[add] entry failed', entry.name, err);
+        }
+      }
+      let added: FileEntry[] = [];
+      if (rows.length > 0) {
+        ctx.set((state) => {
+          added = rows.map((row) => withEffective(row, activeRules(state)));
+          return { files: [...state.files, ...added] };
+        });
+      }
+      return added;
+    },
+
+    startUpload,
+
+    async retryUpload(id, path, filename) {
+      await get().updateFile(id, { status: 'uploading', document_id: null, error: undefined });
+      return startUpload(id, path, filename);
+    },
+  };
+}
