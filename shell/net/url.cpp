@@ -425,7 +425,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
 
 UrlResult parse_url(std::string_view raw) {
   if (raw.size() > std::numeric_limits<uint32_t>::max()) return UrlError::Overflow;
-  const std::string input = preprocess(raw);
+  // The standard parses Unicode text: bytes that are not UTF-8 count as U+FFFD.
+  const std::string input = preprocess(utf8_lossy(raw));
   const std::size_t n = input.size();
   const auto at = [&](std::size_t k) -> int {
     return k < n ? static_cast<unsigned char>(input[k]) : kEof;

@@ -30,6 +30,7 @@ TEST(UrlParse, NormalisesAndReportsEachFailure) {
       {"HTTPS://Bucket.S3.AmazonAWS.com:443/Key?A=b#F", "https://bucket.s3.amazonaws.com/Key?A=b#F"},
       {"https://bücher.example/", "https://xn--bcher-kva.example/"},
       {"https://a.b:8443/x/../y/./z", "https://a.b:8443/y/z"},
+      {"https://a.b/\xFF", "https://a.b/%EF%BF%BD"},  // not UTF-8: taken as U+FFFD
       {"https://[0:0::1]/", "https://[::1]/"},
       {"https://0x7f.1/", "https://127.0.0.1/"},
       {"https://", "error: empty host"},
