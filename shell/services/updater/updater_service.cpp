@@ -53,11 +53,15 @@ void download(Updater& u, const Call& c) {
 
 }  // namespace
 
-Service updater_service() {
+Service updater_service(std::string ca_file) {
   startup_executable();  // the install target, recorded before anything replaces it
   auto state = std::make_shared<UpdaterState>();
   Service s{"updater", {}, {}, {}, {}, {}};
-  s.on_setup = [state](App& app) { state->updater = std::make_unique<Updater>(options_for(app)); };
+  s.on_setup = [state, ca_file](App& app) {
+    auto options = options_for(app);
+    options.ca_file = ca_file;
+    state->updater = std::make_unique<Updater>(std::move(options));
+  };
   // Kept until the app goes, after its workers have stopped: a download may still run
   // when the event loop ends.
   auto get = [state]() -> Updater& {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "shell/core/service.h"
 
 namespace shell::services {
@@ -6,6 +8,7 @@ namespace shell::services {
 // "plugin:updater|check, download, install, download_and_install", configured by the
 // "updater" settings of the app ("endpoints", "pubkey"); an install replaces the
 // executable the process started from.
-Service updater_service();
+// `ca_file` replaces the system trust store; only tests set it, for their loopback host.
+Service updater_service(std::string ca_file = {});
 
 }  // namespace shell::services
