@@ -120,9 +120,12 @@ TEST_F(SqlEngineTest, FailedStatementKeepsSqliteTextAndDoesNotStopTheNext) {
 
 TEST_F(SqlEngineTest, ExecuteStepsRowStatementsAndSeveralStatements) {
   ASSERT_TRUE(load("sqlite:test.db").ok);
+  EXPECT_EQ(select("PRAGMA synchronous").value, Json::parse(R"([{"synchronous": 2}])"));  // FULL
   auto wal = execute("PRAGMA journal_mode = WAL");
   ASSERT_TRUE(wal.ok) << wal.value;
   EXPECT_EQ(select("PRAGMA journal_mode").value, Json::parse(R"([{"journal_mode": "wal"}])"));
+  // With the write-ahead log, commits wait for the disk only at checkpoints.
+  EXPECT_EQ(select("PRAGMA synchronous").value, Json::parse(R"([{"synchronous": 1}])"));
   ASSERT_TRUE(execute("PRAGMA busy_timeout = 5000").ok);
   EXPECT_EQ(select("PRAGMA busy_timeout").value, Json::parse(R"([{"timeout": 5000}])"));
 

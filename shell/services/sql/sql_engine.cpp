@@ -67,6 +67,24 @@ bool plain_relative(const std::filesystem::path& p) {
   return true;
 }
 
+// With a write-ahead log, NORMAL syncs only at checkpoints and stays safe from corruption
+// (a power cut may undo the last commits); with a rollback journal FULL keeps it safe.
+void tune_sync(sqlite3* h) {
+  sqlite3_stmt* stmt = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    auto mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    wal = mode && std::string_view(mode) == "wal";
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_exec(h, wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+}
+
+bool is_pragma(const char* sql) {
+  while (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r') ++sql;
+  return sqlite3_strnicmp(sql, "PRAGMA", 6) == 0;
+}
+
 }  // namespace
 
 SqlEngine::SqlEngine(BaseDir base_dir) : base_dir_(std::move(base_dir)), worker_([this] { run(); }) {}
@@ -150,6 +168,7 @@ Reply SqlEngine::do_load(const std::string& db) {
     return Reply::failure(msg);
   }
   sqlite3_extended_result_codes(handle, 0);
+  tune_sync(handle);
   connections_[db] = handle;
   return Reply::success(db);
 }
@@ -166,11 +185,14 @@ Reply SqlEngine::do_statements(const std::string& db, const std::string& query, 
 
   const char* tail = query.c_str();
   const char* end = tail + query.size();
+  bool pragma = false;
   while (tail < end) {
     sqlite3_stmt* stmt = nullptr;
+    const char* start = tail;
     if (sqlite3_prepare_v2(h, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK)
       return Reply::failure(sqlite3_errmsg(h));
     if (!stmt) continue;  // white space or a comment
+    pragma = pragma || is_pragma(start);
     int count = sqlite3_bind_parameter_count(stmt);
     if (used + count > given) {
       sqlite3_finalize(stmt);
@@ -200,6 +222,7 @@ Reply SqlEngine::do_statements(const std::string& db, const std::string& query, 
     }
     sqlite3_finalize(stmt);
   }
+  if (pragma) tune_sync(h);  // the journal mode may have changed
   if (used != given) return Reply::failure(std::to_string(given) + " values given for " + std::to_string(used) + " parameters");
   if (rows) return Reply::success(std::move(out));
   return Reply::success(Json{{"rowsAffected", sqlite3_total_changes64(h) - before},

@@ -1,0 +1,52 @@
+// Times bridge round trips from inside the web view and reports the figures to the host.
+// The page's clock is coarse (1 ms), so a round trip is timed as a batch of 20 in a row.
+const weft = window.__WEFT__;
+const BATCH = 20;
+
+function median(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+}
+
+// Median time of one call, from `batches` batches of BATCH calls each.
+async function perCall(batches, fn) {
+  const out = [];
+  let k = 0;
+  for (let b = 0; b < batches; b++) {
+    const t0 = performance.now();
+    for (let i = 0; i < BATCH; i++) await fn(k++);
+    out.push((performance.now() - t0) / BATCH);
+  }
+  return median(out);
+}
+
+async function main() {
+  const db = await weft.invoke('plugin:sql|load', { db: 'sqlite:lunvar.db' });
+  await weft.invoke('plugin:sql|execute', { db, query: 'PRAGMA journal_mode = WAL', values: [] });
+  await weft.invoke('plugin:sql|execute', { db, query: 'PRAGMA busy_timeout = 5000', values: [] });
+  await weft.invoke('plugin:sql|execute', {
+    db, query: 'CREATE TABLE IF NOT EXISTS bench (id TEXT PRIMARY KEY, name TEXT, n INTEGER)', values: [] });
+  let serial = 0;
+  const insert = () => weft.invoke('plugin:sql|execute', {
+    db, query: 'INSERT INTO bench (id, name, n) VALUES ($1, $2, $3)', values: [`row-${serial}`, 'A-101.pdf', serial++] });
+
+  await perCall(10, () => weft.invoke('bench_noop', {}));  // warm-up
+  const hostNoopMs = await perCall(100, () => weft.invoke('bench_noop', {}));
+  const serviceNoopMs = await perCall(100, () => weft.invoke('plugin:event|listen', {}));
+  const insertMs = await perCall(20, insert);
+  const thousand = [];
+  for (let run = 0; run < 5; run++) {
+    const t0 = performance.now();
+    for (let i = 0; i < 1000; i++) await insert();
+    thousand.push(performance.now() - t0);
+  }
+  await weft.invoke('bench_report', {
+    hostNoopMedianMs: hostNoopMs,
+    serviceNoopMedianMs: serviceNoopMs,
+    insertMedianMs: insertMs,
+    thousandInsertsMedianMs: median(thousand),
+    thousandInsertsRunsMs: thousand,
+  });
+}
+
+main().catch((e) => weft.invoke('bench_report', { error: String(e) }));
