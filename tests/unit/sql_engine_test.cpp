@@ -86,6 +86,11 @@ TEST_F(SqlEngineTest, ParametersBindByPositionAndValuesComeBackTyped) {
   // Values follow what is stored, not the declared type: an untyped column keeps each kind.
   ASSERT_TRUE(execute("INSERT INTO t (flag) VALUES ($1), ($2)", Json::array({42, "42"})).ok);
   EXPECT_EQ(select("SELECT flag FROM t WHERE id > 2 ORDER BY id").value, Json::parse(R"([{"flag": 42}, {"flag": "42"}])"));
+  // A list of byte values goes in as a blob and comes back as the same list; other lists
+  // are kept as their JSON text.
+  ASSERT_TRUE(execute("INSERT INTO t (data, note) VALUES ($1, $2)", Json::array({Json::array({1, 2, 255}), Json::array({"a", 300})})).ok);
+  EXPECT_EQ(select("SELECT typeof(data) AS kind, data, note FROM t WHERE id = 5").value,
+            Json::parse(R"([{"kind": "blob", "data": [1, 2, 255], "note": "[\"a\",300]"}])"));
   EXPECT_EQ(select("SELECT CURRENT_TIMESTAMP IS NOT NULL AS x, 'a' || $1 AS y", Json::array({"b"})).value,
             Json::parse(R"([{"x": 1, "y": "ab"}])"));
 }

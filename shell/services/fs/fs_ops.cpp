@@ -196,13 +196,12 @@ Result<std::string> read_file(const std::string& path) {
 }
 
 Result<FileInfo> stat_path(const std::string& path) {
-  struct stat st, lst;
+  struct stat st;
   if (::stat(path.c_str(), &st) != 0) return fail<FileInfo>("failed to get metadata of " + path, errno);
   FileInfo info;
   info.size = static_cast<std::uint64_t>(st.st_size);
   info.is_file = S_ISREG(st.st_mode);
   info.is_directory = S_ISDIR(st.st_mode);
-  info.is_symlink = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
   info.mtime_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return {info, {}};
 }

@@ -19,7 +19,7 @@ struct Unit {};
 
 struct FileInfo {
   std::uint64_t size = 0;
-  bool is_file = false, is_directory = false, is_symlink = false;
+  bool is_file = false, is_directory = false;
   std::optional<std::int64_t> mtime_ms;
 };
 

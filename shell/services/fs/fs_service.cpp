@@ -101,7 +101,6 @@ Service fs_service() {
     return Json{{"size", info.size},
                 {"isFile", info.is_file},
                 {"isDirectory", info.is_directory},
-                {"isSymlink", info.is_symlink},
                 {"mtime", info.mtime_ms ? Json(*info.mtime_ms) : Json(nullptr)}};
   }));
   return s;

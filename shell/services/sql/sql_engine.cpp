@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -30,8 +31,16 @@ int bind(sqlite3_stmt* stmt, int index, const Json& v) {
       const auto& s = v.get_ref<const std::string&>();
       return sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
+    case Json::value_t::array:
+      // A list of byte values is a blob, as blobs come back from a select.
+      if (std::all_of(v.begin(), v.end(), [](const Json& b) { return b.is_number_integer() && b >= 0 && b <= 255; })) {
+        std::string bytes;
+        for (const auto& b : v) bytes += static_cast<char>(b.get<int>());
+        return sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+      }
+      [[fallthrough]];
     default: {
-      // Lists and records are stored as their JSON text.
+      // Other lists and records are stored as their JSON text.
       std::string s = v.dump();
       return sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
