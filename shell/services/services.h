@@ -12,7 +12,7 @@ Service sql_service();      // load, execute, select, close
 Service dialog_service();   // open, save, message
 Service shell_service();    // open (checked against the configured open scope)
 Service os_service();       // platform facts
-Service process_service();  // restart (not built yet: answers "not found")
+Service process_service();  // restart (re-executes the path recorded at start-up)
 
 Service app_service();
 Service event_service();
