@@ -79,12 +79,14 @@ FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
 
 bool FileBuffer::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return true;
-  // The first mapping is made present at once: faulting in a large file's pages one by one
-  // during the read costs more than the read itself.
   void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
                   : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
+  // Faulting in a large file's pages one by one during the read costs more than the read
+  // itself: ask for large pages and make them present at once. Both are only hints.
+  ::madvise(p, capacity, MADV_HUGEPAGE);
+  ::madvise(p, capacity, MADV_POPULATE_WRITE);
   data_ = static_cast<char*>(p);
   capacity_ = capacity;
   return true;
