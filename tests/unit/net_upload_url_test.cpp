@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 
 #include "host/upload_file.h"
 #include "host/command_handler.h"
@@ -72,6 +77,25 @@ TEST(UploadUrl, ReportsAnUnreadableFileWithThePathAsPassed) {
   Probe probe;
   EXPECT_EQ(upload("/tmp", "https://b.s3.amazonaws.com/k", "application/pdf", probe.settings()),
             "read /tmp: Is a directory (os error 21)");
+}
+
+TEST(UploadFileRead, ReadsFilesWhoseSizeIsNotKnownInAdvance) {
+  // Files under /proc report a size of 0 and still have content.
+  const auto status = host::read_whole_file("/proc/self/status");
+  ASSERT_FALSE(status.error.has_value());
+  EXPECT_EQ(status.bytes.view().substr(0, 5), "Name:");
+  // A pipe grows the buffer past its first allocation.
+  char tmpl[] = "/tmp/upload-read-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string fifo = std::string(tmpl) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text(300000, 'p');
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+  const auto piped = host::read_whole_file(fifo);
+  writer.join();
+  ASSERT_FALSE(piped.error.has_value());
+  EXPECT_EQ(piped.bytes.view(), text);
+  std::filesystem::remove_all(tmpl);
 }
 
 namespace {
