@@ -1,0 +1,152 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { openTestSession, type TestSession } from './testSession';
+
+vi.mock('../store/hostDatabase', () => ({ openHostDatabase: async () => globalThis.__pipelineDatabase }));
+
+let s: TestSession;
+let logged: ReturnType<typeof vi.spyOn>;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  s = await openTestSession();
+  await s.state().initialize();
+  logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  logged.mockRestore();
+});
+
+async function addOne(name = 'A-101.pdf') {
+  const [entry] = await s.state().addFileEntries([{ name, localPath: `/plans/${name}` }]);
+  return entry;
+}
+
+describe('addFileEntries', () => {
+  it('appends pending records in the order given; the same path twice is two files', async () => {
+    const added = await s.state().addFileEntries([
+      { name: 'a.pdf', localPath: '/p/a.pdf' },
+      { name: 'a.pdf', localPath: '/p/a.pdf' },
+    ]);
+    expect(added.map((f) => [f.filename, f.status, f.sort_order, f.file_size])).toEqual([
+      ['a.pdf', 'pending', 0, 0],
+      ['a.pdf', 'pending', 1, 0],
+    ]);
+    expect(added[0].id).not.toBe(added[1].id);
+    expect(added[0].id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(s.state().files).toEqual(added);
+  });
+
+  it('leaves out an entry whose row cannot be inserted and adds the rest', async () => {
+    const warned = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const added = await s.state().addFileEntries([
+      { name: null as unknown as string, localPath: '/p/x.pdf' },
+      { name: 'b.pdf', localPath: '/p/b.pdf' },
+    ]);
+    expect(added.map((f) => f.filename)).toEqual(['b.pdf']);
+    expect(warned).toHaveBeenCalledWith('[add] entry failed', null, expect.anything());
+  });
+});
+
+describe('startUpload', () => {
+  it('asks for an address, sends the file, confirms, and hands the file to polling', async () => {
+    const file = await addOne();
+    const progress: Array<number | null> = [];
+    const unsubscribe = s.store.subscribe((st) => progress.push(st.files[0].upload_progress));
+
+    await s.state().startUpload(file.id, file.local_path as string, file.filename);
+    unsubscribe();
+
+    expect(s.service.requestUploadUrl).toHaveBeenCalledWith('A-101.pdf', 2 * 1024 * 1024, 'application/pdf');
+    expect(s.bridge?.calls.find((c) => c.cmd === 'upload_file')?.args).toEqual({
+      path: '/plans/A-101.pdf',
+      url: 'https://bucket.localhost/u?sig=1',
+      contentType: 'application/pdf',
+    });
+    const documentId = s.file(file.id)?.document_id as string;
+    expect(s.service.confirmUpload).toHaveBeenCalledWith(documentId, true);
+    expect(s.row(file.id)).toMatchObject({ status: 'processing', document_id: documentId, file_size: 2 * 1024 * 1024 });
+    expect(s.file(file.id)).toMatchObject({ upload_progress: null, processing_stage: 'inspecting' });
+    expect(progress).toContain(0);
+    expect(progress).toContain(1);
+
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(s.service.getDocumentStatuses).toHaveBeenCalledWith([documentId]);
+  });
+
+  it.each([
+    {
+      name: 'a failed size read',
+      fail: (t: TestSession) => t.bridge?.reply('file_size', () => { throw 'Failed to stat /plans/A-101.pdf: gone'; }),
+      phase: 'request-url',
+      shown: 'Upload failed',
+      logged: { documentId: null, sizeMB: 0, error: 'Failed to stat /plans/A-101.pdf: gone' },
+      keepsDocument: false,
+    },
+    {
+      name: 'a refused upload address',
+      fail: async (t: TestSession) => {
+        // The page's own copy of the class, loaded after the module reset.
+        const { ApiException } = await import('../service/apiException');
+        t.service.requestUploadUrl.mockRejectedValue(new ApiException('You are out of credits.', 402, 'out_of_credits'));
+      },
+      phase: 'request-url',
+      shown: 'You are out of credits.',
+      logged: { documentId: null, sizeMB: 2, httpStatus: 402 },
+      keepsDocument: false,
+    },
+    {
+      name: 'a failed transfer',
+      fail: (t: TestSession) => t.bridge?.reply('upload_file', () => { throw 'upload failed: 403'; }),
+      phase: 'upload',
+      shown: 'Upload failed',
+      logged: { sizeMB: 2, error: 'upload failed: 403' },
+      keepsDocument: true,
+    },
+    {
+      name: 'a failed confirmation',
+      fail: (t: TestSession) => t.service.confirmUpload.mockRejectedValue(new TypeError('fetch failed')),
+      phase: 'confirm',
+      shown: 'fetch failed',
+      logged: { error: 'fetch failed' },
+      keepsDocument: true,
+    },
+  ])('$name fails the file in phase $phase', async ({ fail, phase, shown, logged: record, keepsDocument }) => {
+    const file = await addOne();
+    await fail(s);
+    await expect(s.state().startUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf')).rejects.toBeDefined();
+
+    expect(s.row(file.id)?.status).toBe('failed');
+    expect(s.file(file.id)).toMatchObject({ status: 'failed', error: shown, upload_progress: null, processing_stage: null });
+    expect(Boolean(s.row(file.id)?.document_id)).toBe(keepsDocument);
+    expect(logged).toHaveBeenCalledWith(
+      '[upload] failed',
+      expect.objectContaining({ filename: 'A-101.pdf', fileId: file.id, phase, ...record }),
+    );
+    if (!('httpStatus' in record)) expect(logged.mock.calls[0][1]).not.toHaveProperty('httpStatus');
+
+    // A failed file is no poll candidate.
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(s.service.getDocumentStatuses).not.toHaveBeenCalled();
+  });
+
+  it('a retry drops the old document before asking for a new one', async () => {
+    const file = await addOne();
+    s.bridge?.reply('upload_file', () => { throw 'network down'; });
+    await expect(s.state().startUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf')).rejects.toBe('network down');
+    const firstDocument = s.row(file.id)?.document_id;
+
+    s.bridge?.reply('upload_file', null);
+    let documentWhenAsked: unknown = 'not asked';
+    s.service.requestUploadUrl.mockImplementationOnce(async () => {
+      documentWhenAsked = s.row(file.id)?.document_id;
+      return { documentId: 'doc-retry', uploadUrl: 'https://bucket.localhost/u?sig=2', expiresAt: null };
+    });
+    await s.state().retryUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf');
+
+    expect(documentWhenAsked).toBeNull();
+    expect(firstDocument).toBeTruthy();
+    expect(s.row(file.id)).toMatchObject({ status: 'processing', document_id: 'doc-retry' });
+    expect(s.file(file.id)?.error).toBeUndefined();
+  });
+});
