@@ -128,16 +128,17 @@ TEST_F(ServiceCalls, FileSystemScope) {
 }
 
 TEST_F(ServiceCalls, RenameThroughTheServiceRefusesToReplace) {
-  std::ofstream(root_ / "visible/one.pdf") << "1";
-  std::ofstream(root_ / "visible/two.pdf") << "2";
-  auto r = call("plugin:fs|rename", {{"oldPath", at("visible/one.pdf")}, {"newPath", at("visible/two.pdf")}});
+  stdfs::create_directories(root_ / "renames");
+  std::ofstream(root_ / "renames/one.pdf") << "1";
+  std::ofstream(root_ / "renames/two.pdf") << "2";
+  auto r = call("plugin:fs|rename", {{"oldPath", at("renames/one.pdf")}, {"newPath", at("renames/two.pdf")}});
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.value.get<std::string>().find("File exists (os error 17)"), std::string::npos) << r.value;
-  r = call("plugin:fs|rename", {{"oldPath", at("visible/one.pdf")}, {"newPath", at("visible/three.pdf")}});
+  r = call("plugin:fs|rename", {{"oldPath", at("renames/one.pdf")}, {"newPath", at("renames/three.pdf")}});
   EXPECT_TRUE(r.ok) << r.value;
-  r = call("plugin:fs|mkdir", {{"path", at("visible/out/deep")}, {"options", {{"recursive", true}}}});
+  r = call("plugin:fs|mkdir", {{"path", at("renames/out/deep")}, {"options", {{"recursive", true}}}});
   EXPECT_TRUE(r.ok) << r.value;
-  EXPECT_TRUE(stdfs::is_directory(root_ / "visible/out/deep"));
+  EXPECT_TRUE(stdfs::is_directory(root_ / "renames/out/deep"));
 }
 
 TEST_F(ServiceCalls, SqlRoundTrip) {
