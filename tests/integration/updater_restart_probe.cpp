@@ -1,5 +1,8 @@
 // Run by the restart test from a copy of itself: replaces that copy with a small script,
 // then restarts through the process service. What the script prints shows which file ran.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "shell/core/dispatch.h"
@@ -19,7 +22,11 @@ int main() {
   auto app = std::move(builder).build(test_context(shell::Json::object()));
 
   shell::services::updater::replace_file(shell::services::startup_executable(),
-                                         "#!/bin/sh\necho \"new build with $# arguments\"\n", 0755);
+                                         "#!/bin/sh\n[ -e /proc/$$/fd/42 ] && echo \"descriptor 42 leaked\"\n"
+                                         "echo \"new build with $# arguments\"\n",
+                                         0755);
+  // A descriptor left open without close-on-exec, as libraries sometimes do.
+  ::dup2(::open("/dev/null", O_RDONLY), 42);
   QueuePlatform platform;
   platform.on_start = [&] {
     call(*app, "plugin:process|restart", shell::Json::object(), [](shell::Reply r) {
