@@ -79,13 +79,16 @@ GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
 }
 
 // The pointer's root position and the time, for drags started from a page event.
+// False once the primary button is up: the page's request arrives after the press, and a
+// move or resize begun after the release would hold the pointer until the next release.
 bool pointer_root_position(GtkWidget* widget, int& x, int& y) {
   GdkDisplay* display = gtk_widget_get_display(widget);
   GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   if (!pointer) return false;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  return true;
+  GdkModifierType mask = GdkModifierType(0);
+  gdk_window_get_device_position(gdk_screen_get_root_window(gtk_widget_get_screen(widget)), pointer, &x, &y, &mask);
+  return (mask & GDK_BUTTON1_MASK) != 0;
 }
 
 }  // namespace
@@ -142,6 +145,7 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, config.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());

@@ -97,14 +97,36 @@ class WindowDriver {
   }
 
   bool click(double css_x, double css_y) {
+    if (!move_to(css_x, css_y)) return false;
+    button(true, 20);
+    button(false, 20);
+    return true;
+  }
+
+  // The pointer's own moves and presses, at a point of the page or by an offset.
+  bool move_to(double css_x, double css_y) {
     int rx = 0, ry = 0;
     if (!to_root(css_x, css_y, &rx, &ry)) return false;
     XRaiseWindow(x_, xid());
     XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(x_, 1, True, 20);
-    XTestFakeButtonEvent(x_, 1, False, 20);
     XFlush(x_);
     return true;
+  }
+  void move_by(int dx, int dy) {
+    XTestFakeRelativeMotionEvent(x_, dx, dy, CurrentTime);
+    XFlush(x_);
+  }
+  void button(bool down, unsigned long delay_ms = 0) {
+    XTestFakeButtonEvent(x_, 1, down ? True : False, delay_ms);
+    XFlush(x_);
+  }
+
+  // The window's top-left corner on the screen.
+  std::pair<int, int> position() const {
+    int rx = 0, ry = 0;
+    ::Window child;
+    XTranslateCoordinates(x_, xid(), DefaultRootWindow(x_), 0, 0, &rx, &ry, &child);
+    return {rx, ry};
   }
 
   std::optional<Rgb> pixel(int x, int y) const {
@@ -205,6 +227,14 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
   bool maximize_clicked = false, minimize_clicked = false, close_clicked = false;
   shell::App* app_ptr = nullptr;
 
+  // A point on the bar's filler, away from the title and the buttons.
+  auto filler = [&]() -> std::pair<double, double> {
+    return {(*page)["bar"]["w"].get<double>() - 3 * 46 - 100, 17};
+  };
+  int drag_phase = 0;
+  std::pair<int, int> drag_from;
+  bool double_pressed = false;
+
   auto button = [&](const char* label) -> std::optional<std::pair<double, double>> {
     if (!page || !(*page)["buttons"].contains(label)) return std::nullopt;
     const Json& b = (*page)["buttons"][label];
@@ -236,8 +266,47 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
       cross = dark(driver.pixel(cx + int(close->first) + d, cy + int(close->second) + d));
     return bar && border && below && title && cross;
   });
+  steps.emplace_back("dragging the bar moves the window", [&] {
+    switch (drag_phase++) {
+      case 0:
+        drag_from = driver.position();
+        driver.move_to(filler().first, filler().second);
+        driver.button(true);
+        return false;
+      case 1:
+      case 2:
+      case 3:  // the page asks the host to start the move
+        return false;
+      case 4:
+        driver.move_by(40, 20);
+        return false;
+      case 5:
+        driver.move_by(40, 20);
+        return false;
+      case 6:
+        driver.button(false);
+        return false;
+      default: {
+        auto [x, y] = driver.position();
+        return x - drag_from.first == 80 && y - drag_from.second == 40;
+      }
+    }
+  });
+  steps.emplace_back("a double press on the bar asks for the maximised state", [&] {
+    if (!double_pressed) {
+      driver.drain_root_messages();
+      driver.messages.clear();
+      driver.move_to(filler().first, filler().second);
+      for (bool down : {true, false, true, false}) driver.button(down, 40);
+      double_pressed = true;
+      return false;
+    }
+    return driver.saw_message("_NET_WM_STATE", [](const XClientMessageEvent& m) { return m.data.l[0] == 1; });
+  });
   steps.emplace_back("Maximize asks for the maximised state", [&] {
     if (!maximize_clicked) {
+      driver.drain_root_messages();
+      driver.messages.clear();
       auto b = button("Maximize");
       maximize_clicked = b && driver.click(b->first, b->second);
       return false;
@@ -298,6 +367,8 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(failure, "");
   EXPECT_EQ(done, (std::vector<std::string>{"page started and mirror in place", "title bar drawn",
+                                            "dragging the bar moves the window",
+                                            "a double press on the bar asks for the maximised state",
                                             "Maximize asks for the maximised state", "Minimize iconifies"}));
   ASSERT_TRUE(page);
   EXPECT_EQ((*page)["title"], "Lunvar");
