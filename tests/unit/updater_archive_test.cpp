@@ -17,7 +17,8 @@ struct Member {
   std::string name;
   char type = '0';
   std::string content;
-  std::string prefix;
+  std::string prefix;  // in a GNU header: the access and change times
+  bool gnu = false;
 };
 
 std::string tar_header(const Member& m) {
@@ -29,7 +30,7 @@ std::string tar_header(const Member& m) {
   std::snprintf(h.data() + 124, 12, "%011lo", static_cast<unsigned long>(m.content.size()));
   std::snprintf(h.data() + 136, 12, "%011o", 0);
   h[156] = m.type;
-  std::memcpy(h.data() + 257, "ustar\0" "00", 8);
+  std::memcpy(h.data() + 257, m.gnu ? "ustar  " : "ustar\0" "00", 8);
   std::memcpy(h.data() + 345, m.prefix.data(), std::min<std::size_t>(m.prefix.size(), 155));
   std::memset(h.data() + 148, ' ', 8);
   unsigned sum = 0;
@@ -88,6 +89,7 @@ TEST(UpdaterArchive, TakesOnlyTheExecutableAndRefusesEverythingElse) {
       {"plain member", gzip(tar({exe})), ""},
       {"dot-slash member", gzip(tar({{"./lunvar", '0', kExe, ""}})), ""},
       {"old-style type", gzip(tar({{"lunvar", '\0', kExe, ""}})), ""},
+      {"GNU header with times", gzip(tar({{"lunvar", '0', kExe, "14723543254 14723543254", true}})), ""},
       {"absolute path", gzip(tar({{"/usr/bin/lunvar", '0', kExe, ""}})), "absolute path: /usr/bin/lunvar"},
       {"absolute through the prefix", gzip(tar({{"lunvar", '0', kExe, "/usr/bin"}})), "absolute path"},
       {"parent folder", gzip(tar({{"../lunvar", '0', kExe, ""}})), "outside its folder: ../lunvar"},

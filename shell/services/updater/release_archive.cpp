@@ -99,7 +99,8 @@ std::string tar_single_member(std::string_view tar, std::string_view member) {
     if (!checksum_ok(header)) throw UpdateError("the release archive has a damaged header");
 
     std::string name(c_field(header, 0, 100));
-    if (header.substr(257, 5) == "ustar") {
+    // Only POSIX ustar headers have a name prefix; GNU headers keep other fields there.
+    if (header.substr(257, 6) == std::string_view("ustar\0", 6)) {
       std::string prefix(c_field(header, 345, 155));
       if (!prefix.empty()) name = prefix + "/" + name;
     }
