@@ -14,7 +14,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::string percent_decode_lossy(std::string_view text) {
+std::string percent_decode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -28,7 +28,9 @@ std::string percent_decode_lossy(std::string_view text) {
     }
     bytes += text[i];
   }
-  return shell::net::utf8_lossy(bytes);
+  return bytes;
 }
+
+std::string percent_decode_lossy(std::string_view text) { return shell::net::utf8_lossy(percent_decode(text)); }
 
 }  // namespace shell::serve

@@ -10,33 +10,11 @@
 #include "shell/acl/glob.h"
 #include "shell/acl/scope.h"
 #include "shell/serve/mime.h"
+#include "shell/serve/percent_decode.h"
 #include "shell/serve/range.h"
 
 namespace shell::services {
 namespace {
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Byte-exact decoding: a file name need not be valid UTF-8.
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    int hi, lo;
-    if (s[i] == '%' && i + 2 < s.size() && (hi = hex(s[i + 1])) >= 0 &&
-        (lo = hex(s[i + 2])) >= 0) {
-      out += static_cast<char>(hi << 4 | lo);
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 struct OpenFile {
   int fd = -1;
@@ -57,7 +35,8 @@ WebResponse error_response(int status, const std::string& origin) {
 }  // namespace
 
 std::string asset_path(std::string_view request_path) {
-  std::string p = percent_decode(request_path);
+  // Byte for byte: a file name need not be valid UTF-8.
+  std::string p = serve::percent_decode(request_path);
   // "/" + encodeURIComponent("/home/a.pdf") decodes to "//home/a.pdf".
   if (p.starts_with("//")) p.erase(0, 1);
   if (p.empty() || p[0] != '/' || p.find('\0') != std::string::npos) return {};
