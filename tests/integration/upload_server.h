@@ -1,6 +1,7 @@
 // Starts the loopback object store (upload_server.mjs) with a certificate made for the run.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,17 +32,22 @@ class LoopbackStore {
         "DNS:s3.bucket.localhost -keyout '" + key + "' -out '" + cert_ + "' 2>/dev/null";
     if (std::system(make_cert.c_str()) != 0) throw std::runtime_error("openssl failed");
 
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    // The server reads its standard input until it closes, so it ends with this process
+    // even when a test crashes.
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const char* argv[] = {node.c_str(), script.c_str(), cert_.c_str(), key.c_str(), nullptr};
     const int rc = posix_spawn(&pid_, node.c_str(), &actions, nullptr,
                                const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
     close(out[1]);
+    stdin_ = in[1];
     if (rc != 0) throw std::runtime_error("cannot start " + node);
     FILE* f = fdopen(out[0], "r");
     if (!f || std::fscanf(f, "PORT %d", &port_) != 1) {
@@ -52,6 +58,7 @@ class LoopbackStore {
   }
 
   ~LoopbackStore() {
+    if (stdin_ >= 0) close(stdin_);
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -74,6 +81,7 @@ class LoopbackStore {
  private:
   std::string dir_, cert_;
   pid_t pid_ = -1;
+  int stdin_ = -1;
   int port_ = 0;
 };
 

@@ -73,6 +73,10 @@ const server = createServer({ cert: readFileSync(cert), key: readFileSync(key) }
   });
 });
 
+// Ends with the process that started it.
+process.stdin.on('end', () => process.exit(0));
+process.stdin.resume();
+
 server.listen(0, '127.0.0.1', () => {
   process.stdout.write(`PORT ${server.address().port}\n`);
 });
