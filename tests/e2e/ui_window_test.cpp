@@ -75,7 +75,6 @@ class WindowDriver {
   }
 
   void attach(shell::App& app) {
-    app_ = &app;
     window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
   }
 
@@ -165,7 +164,6 @@ class WindowDriver {
 
  private:
   Display* x_;
-  shell::App* app_ = nullptr;
   shell::gtk::WebWindow* window_ = nullptr;
 };
 
