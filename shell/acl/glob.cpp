@@ -19,35 +19,27 @@ std::vector<std::string_view> split(std::string_view text) {
   }
 }
 
-// Matches one bracket class starting at pattern[i] == '['; on success sets `next` past ']'.
-// A class that is never closed is taken as a literal '['.
+// Matches one bracket class starting at p[i] == '['; on success sets `next` past ']'.
+// A class that is never closed is not a class (is_class false): '[' is then literal.
 bool match_class(std::string_view p, size_t i, char c, size_t& next, bool& is_class) {
   size_t j = i + 1;
-  bool negate = false;
-  if (j < p.size() && (p[j] == '!' || p[j] == '^')) {
-    negate = true;
-    ++j;
-  }
+  bool negate = j < p.size() && (p[j] == '!' || p[j] == '^');
+  if (negate) ++j;
+  auto take = [&](size_t& k) {  // one class character, "\x" standing for x
+    if (p[k] == '\\' && k + 1 < p.size()) ++k;
+    return p[k];
+  };
   bool matched = false;
-  bool first = true;
-  while (j < p.size() && (first || p[j] != ']')) {
-    first = false;
-    char lo = p[j];
-    if (lo == '\\' && j + 1 < p.size()) lo = p[++j];
-    char hi = lo;
+  for (bool first = true; j < p.size() && (first || p[j] != ']'); first = false, ++j) {
+    char lo = take(j), hi = lo;
     if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
-      hi = p[j + 2];
-      if (hi == '\\' && j + 3 < p.size()) hi = p[j + 3], ++j;
       j += 2;
+      hi = take(j);
     }
     if (lo <= c && c <= hi) matched = true;
-    ++j;
   }
-  if (j >= p.size()) {
-    is_class = false;
-    return false;
-  }
-  is_class = true;
+  is_class = j < p.size();
+  if (!is_class) return false;
   next = j + 1;
   return matched != negate;
 }

@@ -42,6 +42,8 @@ TEST(AclGlob, Patterns) {
       {"/a/*.pdf", "/a/plan.pdf.txt", true, false},
       {"/a/p?an[0-9].pdf", "/a/plan7.pdf", true, true},
       {"/a/[!p]lan.pdf", "/a/plan.pdf", true, false},
+      {"/a/[!p]lan.pdf", "/a/clan.pdf", true, true},
+      {"/a/[ab", "/a/[ab", true, true},  // an unclosed class is literal text
       {"/a/\\*", "/a/*", true, true},
       {"/a/\\*", "/a/b", true, false},
       {"main", "main", false, true},
