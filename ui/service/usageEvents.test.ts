@@ -4,7 +4,7 @@ import type { UsageEvent } from './wireRecords';
 
 let events: typeof import('./usageEvents');
 let posted: UsageEvent[][];
-let postEvents: ReturnType<typeof vi.fn>;
+let postEvents: ReturnType<typeof vi.fn<(batch: UsageEvent[]) => Promise<void>>>;
 
 async function freshPage(inShell: boolean) {
   vi.resetModules();
