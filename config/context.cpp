@@ -1,7 +1,9 @@
 #include "config/context.h"
 
+#include "acl_grants.h"
 #include "bundle_config.h"
 #include "lunvar_assets.h"
+#include "shell/acl/gate.h"
 #include "shell/serve/serve_request.h"
 
 namespace lunvar {
@@ -12,6 +14,7 @@ shell::Context generate_context(const shell::serve::AssetIndex& assets) {
   ctx.package = generated::package_info();
   ctx.default_window_icon = generated::default_window_icon();
   ctx.app_scheme = generated::app_scheme();
+  ctx.permissions = shell::acl::make_permission_check(acl::grant_table());
   ctx.app_protocol = [&assets](const shell::WebRequest& request) {
     shell::serve::Response r = shell::serve::serve_request(assets, request.path);
     shell::WebResponse out;

@@ -1,19 +1,24 @@
 #include "host/services.h"
 
 #include "shell/gtk/window_state.h"
+#include "shell/services/services.h"
+#include "shell/services/updater/updater_service.h"
 
 namespace host {
 
 void register_services(shell::Builder& builder) {
   using shell::Service;
+  namespace services = shell::services;
   namespace flags = shell::gtk::state_flags;
-  builder.service(Service::placeholder("shell"))
-      .service(Service::placeholder("fs"))
-      .service(Service::placeholder("updater"))
-      .service(Service::placeholder("process"))
-      .service(Service::placeholder("os"))
-      .service(Service::placeholder("sql"))
-      .service(Service::placeholder("dialog"))
+  // The services every app has (app, event, path, window) come with the builder.
+  for (Service& core : services::core_services()) builder.service(std::move(core));
+  builder.service(services::shell_service())
+      .service(services::fs_service())
+      .service(services::updater_service())
+      .service(services::process_service())
+      .service(services::os_service())
+      .service(services::sql_service())
+      .service(services::dialog_service())
       // Decorations always come from the configuration, never from the saved state.
       .service(shell::gtk::window_state_service(flags::kAll & ~flags::kDecorations));
 }

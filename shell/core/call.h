@@ -17,6 +17,7 @@ class App;
 struct CommandError {
   Json value;
   explicit CommandError(std::string text) : value(std::move(text)) {}
+  explicit CommandError(const char* text) : value(std::string(text)) {}
   explicit CommandError(Json v) : value(std::move(v)) {}
 };
 

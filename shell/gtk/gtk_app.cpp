@@ -54,6 +54,10 @@ void finish(WebKitURISchemeRequest* request, const WebResponse& response) {
   if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(r, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  // Once headers are set, fetch() reads the type from them rather than from the response's
+  // MIME type; streaming compilation of wasm insists on it.
+  if (!response.content_type.empty() && !soup_message_headers_get_one(headers, "Content-Type"))
+    soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(r, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, r);
   g_object_unref(r);
@@ -176,7 +180,13 @@ class GtkPlatform final : public Platform {
       webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
     };
     SchemeHandler own = app_.context().app_protocol;
-    if (!own) own = [](const WebRequest&) { return WebResponse{404, "text/plain", "not found", {}}; };
+    if (!own)
+      own = [](const WebRequest&) {
+        WebResponse r;
+        r.status = 404;
+        r.content_type = "text/plain";
+        return r;
+      };
     add(app_.scheme(), own, true);
     bool asset_taken = false;
     for (const auto& [name, handler] : app_.schemes()) {

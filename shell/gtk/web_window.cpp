@@ -161,7 +161,6 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   if (config.drag_drop_enabled) attach_file_drops(*this);
-  gtk_widget_realize(window_);
 }
 
 WebWindow::~WebWindow() {

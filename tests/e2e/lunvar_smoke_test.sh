@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The real program under the current (virtual) display with a throwaway HOME:
+#   lunvar_smoke_test.sh <path to lunvar>
+set -u
+exe=$1
+[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 77; }
+command -v xwininfo >/dev/null || { echo "xwininfo is missing (x11-utils)"; exit 77; }
+
+root=$(mktemp -d)
+trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
+pid=
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Starts the program with HOME=$1 (further arguments are passed on) and waits for its window.
+lunvar_windows() { xwininfo -root -tree 2>/dev/null | grep '"Lunvar": ('; }
+start() {
+  local home=$1; shift
+  # The window of an earlier run may linger for a moment after its process has gone.
+  for _ in $(seq 1 50); do lunvar_windows >/dev/null || break; sleep 0.1; done
+  HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= "$exe" "$@" >"$home/out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 200); do
+    # Read the size only once the window is mapped: that is what the user first sees.
+    id=$(lunvar_windows | awk '{print $1}' | head -1)
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      size=$(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+      return 0
+    fi
+    kill -0 $pid 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+stop() { kill $pid 2>/dev/null; wait $pid 2>/dev/null; pid=; }
+
+# A fresh home: the data directory appears and the window opens at its configured size.
+# Arguments on the command line change nothing.
+home=$root/fresh; mkdir -p "$home"
+if start "$home" --width 300 extra; then
+  [ "$size" = 1400x900 ] || fail "fresh window is $size, expected 1400x900"
+  for _ in $(seq 1 50); do [ -d "$home/.local/share/com.korvenhall.lunvar" ] && break; sleep 0.1; done
+  [ -d "$home/.local/share/com.korvenhall.lunvar" ] || fail "data directory was not created"
+else
+  fail "no window appeared: $(cat "$home/out")"
+fi
+stop
+
+# A size saved by an earlier run is restored.
+home=$root/saved; mkdir -p "$home/.config/com.korvenhall.lunvar"
+cat >"$home/.config/com.korvenhall.lunvar/.window-state.json" <<'JSON'
+{"main": {"width": 1000, "height": 700, "x": 0, "y": 0, "maximized": false, "visible": true,
+          "decorated": true, "fullscreen": false}}
+JSON
+if start "$home"; then
+  [ "$size" = 1000x700 ] || fail "restored window is $size, expected 1000x700"
+else
+  fail "no window appeared: $(cat "$home/out")"
+fi
+stop
+
+# A plain file where the data directory belongs stops start-up.
+home=$root/blocked; mkdir -p "$home/.local/share"
+echo x >"$home/.local/share/com.korvenhall.lunvar"
+HOME=$home XDG_DATA_HOME= timeout 60 "$exe" >"$home/out" 2>&1
+status=$?
+[ $status -eq 101 ] || fail "blocked start-up exited with $status, expected 101"
+grep -q "failed to create app data dir" "$home/out" || fail "missing fatal message: $(cat "$home/out")"
+
+[ $failures -eq 0 ] && echo "lunvar smoke: all checks passed"
+exit $((failures > 0))
