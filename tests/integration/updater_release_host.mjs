@@ -3,6 +3,8 @@
 //   /files/<name>      the file (404 when missing)
 //   /status/<code>     that status, empty body
 //   /truncated/<name>  announces the file's full length, sends half of it and hangs up
+//   /stall/<name>      announces the file's full length, sends a little and then nothing
+//   /silent/<name>     announces the file's full length and sends nothing
 //   /to-http/<name>    302 to the same file over plain http
 //   /to-https/<name>   302 to /files/<name>
 // GET /__requests lists the paths asked for so far.
@@ -39,6 +41,8 @@ const server = createServer({ cert: readFileSync(cert), key: readFileSync(key) }
       res.end();
       return;
     case 'files':
+    case 'stall':
+    case 'silent':
     case 'truncated': {
       if (!rest || !existsSync(file)) {
         res.writeHead(404);
@@ -49,6 +53,10 @@ const server = createServer({ cert: readFileSync(cert), key: readFileSync(key) }
       res.writeHead(200, { 'content-length': String(body.length) });
       if (route === 'files') {
         res.end(body);
+      } else if (route === 'stall') {
+        res.write(body.subarray(0, 1000));
+      } else if (route === 'silent') {
+        res.flushHeaders();
       } else {
         res.write(body.subarray(0, body.length >> 1), () => res.destroy());
       }

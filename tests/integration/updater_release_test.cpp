@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <random>
 
 #include "shell/net/http_client.h"
 #include "shell/services/updater/update_error.h"
@@ -65,8 +68,9 @@ class UpdaterRelease : public ::testing::Test {
   static void publish(const std::string& name, const std::string& text) { write_file(host->dir() + "/" + name, text); }
 
   std::unique_ptr<Updater> updater(const std::string& endpoint_path = "/files/latest.json",
-                                   std::uint64_t max_archive = 256ull << 20) const {
+                                   std::uint64_t max_archive = 256ull << 20, long stall_seconds = 60) const {
     UpdaterOptions o;
+    o.stall_seconds = stall_seconds;
     o.endpoints = {url(endpoint_path)};
     o.public_key = signer->public_key();
     o.current_version = "0.6.1";
@@ -289,6 +293,39 @@ TEST_F(UpdaterRelease, KeepsOneVerifiedDownloadAndReusesAnIdenticalOne) {
   EXPECT_EQ(u->staged_bytes(), b.size());
   u->install(third->rid);
   EXPECT_EQ(read_file(target).substr(0, 7), "build b");
+}
+
+TEST_F(UpdaterRelease, AStalledDownloadEndsOnStopOrAfterTheStallLimit) {
+  // Incompressible, so the first kilobyte the host sends is far from the whole archive.
+  std::string noise(100000, '\0');
+  std::mt19937 rng(3);
+  for (char& c : noise) c = static_cast<char>(rng());
+  const std::string archive = publish_archive("stall.tar.gz", {{"lunvar", noise}});
+  ASSERT_GT(archive.size(), 50000u);
+  publish("latest.json", manifest("0.7.0", url("/stall/stall.tar.gz"), signer->sign(archive)).dump());
+  using namespace std::chrono;
+
+  auto stopped = updater();
+  auto offer = stopped->check();
+  auto pending = std::async(std::launch::async, [&] { return error_of([&] { stopped->download(offer->rid); }); });
+  EXPECT_EQ(pending.wait_for(milliseconds(300)), std::future_status::timeout);
+  const auto asked = steady_clock::now();
+  stopped->stop();
+  ASSERT_EQ(pending.wait_for(seconds(5)), std::future_status::ready);
+  EXPECT_LT(steady_clock::now() - asked, seconds(3));
+  EXPECT_NE(pending.get().find("the updater has stopped"), std::string::npos);
+  EXPECT_NE(error_of([&] { stopped->check(); }).find("the updater has stopped"), std::string::npos);
+
+  // The stall limit counts from the last byte; this host sends none after its headers.
+  publish("latest.json", manifest("0.7.0", url("/silent/stall.tar.gz"), signer->sign(archive)).dump());
+  auto slow = updater("/files/latest.json", 256ull << 20, 1);
+  offer = slow->check();
+  const auto began = steady_clock::now();
+  const std::string got = error_of([&] { slow->download(offer->rid); });
+  EXPECT_NE(got.find("too slow"), std::string::npos) << got;
+  EXPECT_LT(steady_clock::now() - began, seconds(5));
+  EXPECT_FALSE(slow->staged_rid());
+  expect_untouched();
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "shell/services/updater/updater.h"
 
-#include <chrono>
-
-#include "shell/net/http_client.h"
 #include "shell/services/updater/minisign.h"
 #include "shell/services/updater/release_archive.h"
 #include "shell/services/updater/replace_file.h"
@@ -14,47 +11,24 @@ namespace {
 // Offers are made on every check (hourly while an update waits); only the newest few
 // stay addressable.
 constexpr std::size_t kKeptOffers = 8;
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-Updater::Updater(UpdaterOptions options)
-    : options_(std::move(options)),
-      client_(std::make_unique<net::HttpClient>(net::HttpClientOptions{options_.ca_file})) {}
+Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {}
 
 Updater::~Updater() = default;
 
 std::string Updater::fetch(const std::string& url, std::uint64_t cap, const ProgressFn& progress) const {
-  require_https(url, "the address");
-  net::HttpRequest req;
-  req.url = url;
-  // The client only follows redirects to https.
-  req.follow_redirects = true;
-  req.max_body_bytes = cap;
-  std::uint64_t reported = 0;
-  auto last = std::chrono::steady_clock::now();
-  if (progress) {
-    req.on_progress = [&](std::uint64_t received, std::uint64_t total) {
-      auto now = std::chrono::steady_clock::now();
-      if (received == reported || (now - last < kProgressInterval && received != total)) return;
-      progress(received - reported, total ? std::optional<std::uint64_t>(total) : std::nullopt);
-      reported = received;
-      last = now;
-    };
-  }
-  auto result = client_->send(req);
-  if (!result.response) throw UpdateError("could not fetch " + url + ": " + result.error);
-  const auto& res = *result.response;
-  // Redirects are followed to https only; ending on one means it was refused.
-  if (res.status >= 300 && res.status <= 399)
-    throw UpdateError("could not fetch " + url + ": a redirect to an address that is not https was refused");
-  if (res.status < 200 || res.status > 299)
-    throw UpdateError("could not fetch " + url + ": the server answered " + std::to_string(res.status));
-  if (!result.ok() || !res.body_complete)
-    throw UpdateError("could not fetch " + url + ": " + (result.error.empty() ? "the transfer broke off" : result.error));
-  if (progress && res.body.size() > reported) progress(res.body.size() - reported, std::nullopt);
-  return std::move(result.response->body);
+  FetchOptions f;
+  f.ca_file = options_.ca_file;
+  f.max_bytes = cap;
+  f.stall_seconds = options_.stall_seconds;
+  f.stop = &stopped_;
+  f.progress = progress;
+  return fetch_https(url, f);
 }
+
+void Updater::stop() { stopped_ = true; }
 
 std::optional<UpdateOffer> Updater::check() {
   if (options_.endpoints.empty()) throw UpdateError("no update endpoint is configured");

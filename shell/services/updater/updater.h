@@ -2,8 +2,8 @@
 // The self-updater: reads the release manifest, downloads and verifies the archive it
 // names, and replaces the executable with the one inside. Safe to call from several
 // threads; at most one verified download is kept, so repeated checks do not add up.
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/services/updater/fetch.h"
 #include "shell/services/updater/manifest.h"
-
-namespace shell::net {
-class HttpClient;
-}
 
 namespace shell::services::updater {
 
@@ -30,6 +27,7 @@ struct UpdaterOptions {
   std::uint64_t max_manifest_bytes = 1 << 20;
   std::uint64_t max_archive_bytes = 256ull << 20;
   std::uint64_t max_executable_bytes = 512ull << 20;
+  long stall_seconds = 60;             // a fetch fails when no byte arrives for this long
 };
 
 struct UpdateOffer {
@@ -39,9 +37,6 @@ struct UpdateOffer {
   std::optional<std::string> date;
   std::optional<std::string> notes;
 };
-
-// Bytes received since the last report, and the announced total when there is one.
-using ProgressFn = std::function<void(std::uint64_t chunk, std::optional<std::uint64_t> total)>;
 
 class Updater {
  public:
@@ -54,6 +49,9 @@ class Updater {
   void download(std::int64_t rid, const ProgressFn& progress = {});
   // Replaces the target with the executable of the verified download of offer `rid`.
   void install(std::int64_t rid);
+
+  // Ends running fetches and refuses new ones (the program is ending). Any thread.
+  void stop();
 
   // The offer whose verified archive is held, if any, and the number of bytes held.
   std::optional<std::int64_t> staged_rid() const;
@@ -70,7 +68,7 @@ class Updater {
   std::string fetch(const std::string& url, std::uint64_t cap, const ProgressFn& progress) const;
 
   UpdaterOptions options_;
-  std::unique_ptr<net::HttpClient> client_;
+  std::atomic<bool> stopped_{false};
   mutable std::mutex mutex_;
   std::int64_t next_rid_ = 1;
   std::map<std::int64_t, Release> offers_;

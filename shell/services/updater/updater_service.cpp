@@ -62,8 +62,12 @@ Service updater_service(std::string ca_file) {
     options.ca_file = ca_file;
     state->updater = std::make_unique<Updater>(std::move(options));
   };
-  // Kept until the app goes, after its workers have stopped: a download may still run
-  // when the event loop ends.
+  // A download still running when the loop ends is stopped, so it holds up neither the
+  // end of the program nor a restart. The updater itself stays until the app goes, after
+  // its workers have finished.
+  s.on_exit = [state](App&) {
+    if (state->updater) state->updater->stop();
+  };
   auto get = [state]() -> Updater& {
     if (!state->updater) throw CommandError(std::string("the updater is not running"));
     return *state->updater;
