@@ -133,8 +133,9 @@ TEST(UpdaterArchive, ReadsWhatTarMakes) {
   updater_test::run("tar -czf '" + dir / "release.tar.gz" + "' -C '" + dir.path() + "' lunvar");
   EXPECT_EQ(outcome(updater_test::read_file(dir / "release.tar.gz")), "");
   // Packing the folder adds a "./" entry, which is not the one executable.
-  updater_test::run("tar -czf '" + dir / "folder.tar.gz" + "' -C '" + dir.path() + "' --exclude='*.gz' .");
-  EXPECT_NE(outcome(updater_test::read_file(dir / "folder.tar.gz")).find("not a plain file: ./"), std::string::npos);
+  updater_test::TempDir out;
+  updater_test::run("tar -czf '" + out / "folder.tar.gz" + "' -C '" + dir.path() + "' .");
+  EXPECT_NE(outcome(updater_test::read_file(out / "folder.tar.gz")).find("not a plain file: ./"), std::string::npos);
 }
 
 }  // namespace
