@@ -5,6 +5,7 @@
 import { beforeAll, bench, describe, vi } from 'vitest';
 import { patchEntries } from '../pipeline/effectiveFields';
 import type { FileStoreState, StoreContext } from '../pipeline/fileStoreState';
+import { statusAnswer } from '../pipeline/testSession';
 import { createTestDatabase, type TestDatabase } from '../store/testDatabase';
 
 const page = vi.hoisted(() => ({ handle: undefined as unknown }));
@@ -40,20 +41,8 @@ beforeAll(async () => {
 
   const { api } = await import('../service/api');
   vi.spyOn(api, 'getDocumentStatuses').mockImplementation(async (ids) =>
-    ids.map((documentId) => ({
-      documentId,
-      status: 'processing',
-      processingStage: stage % 2 ? 'reading' : 'classifying',
-      pages: null,
-      sheetNumber: null,
-      sheetTitle: null,
-      extractionConfidence: null,
-      extractionMethod: null,
-      reportedAt: null,
-      refundedAt: null,
-    })),
+    ids.map((documentId) => statusAnswer(documentId, { processingStage: stage % 2 ? 'reading' : 'classifying' })),
   );
-
   vi.spyOn(api, 'submitMetadata').mockResolvedValue(undefined);
 
   const { useFileStore } = await import('../pipeline/fileStore');

@@ -3,23 +3,20 @@
 // temporary folder, its SQL service on sql.js) and the service double. Added, processed,
 // reviewed, renamed and exported with automation on; then a restart over the same database.
 import assert from 'node:assert/strict';
-import { build } from 'esbuild';
 import { copyFile, link, mkdir, mkdtemp, readFile, readdir, rename, rm, stat, unlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { PDFDocument } from 'pdf-lib';
 import initSqlJs from 'sql.js';
 import { startServiceDouble } from '../../tests/service-double/serviceDouble.mjs';
+import { loadServiceClient } from './support/serviceClient.mjs';
 
-const uiDir = join(dirname(fileURLToPath(import.meta.url)), '..');
-const fixtures = join(uiDir, '../tests/fixtures/pdf');
+const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
 
 let double;
 let work;
-let bundleText;
-let loads = 0;
 
 /** The host's answers to the page, over node:fs and one sql.js database. */
 function nodeHost(db) {
@@ -86,11 +83,15 @@ function nodeHost(db) {
   };
 }
 
+const PAGE_EXPORTS = [
+  "export { useFileStore, setAutoRenameFailureHandler, setAutoExportFailureHandler } from './pipeline/index';",
+  "export { flushEvents } from './service/usageEvents';",
+  "export { api } from './service/api';",
+];
+
 /** A fresh page: the interface's modules loaded anew, over the same host and database. */
 async function loadPage() {
-  const file = join(work, `page-${++loads}.mjs`);
-  await writeFile(file, bundleText);
-  const page = await import(pathToFileURL(file).href);
+  const page = await loadServiceClient(double.apiBase, PAGE_EXPORTS);
   page.api.setToken('e2e-token');
   return page;
 }
@@ -114,30 +115,6 @@ async function settled(store) {
 before(async () => {
   double = await startServiceDouble({ port: 0 });
   work = await mkdtemp(join(tmpdir(), 'pipeline-e2e-'));
-  const result = await build({
-    stdin: {
-      contents: [
-        "export { useFileStore, setAutoRenameFailureHandler, setAutoExportFailureHandler } from './pipeline/index';",
-        "export { flushEvents } from './service/usageEvents';",
-        "export { api } from './service/api';",
-      ].join('\n'),
-      resolveDir: uiDir,
-      loader: 'ts',
-    },
-    bundle: true,
-    format: 'esm',
-    platform: 'node',
-    write: false,
-    logLevel: 'silent',
-    define: {
-      __SERVICE_API_BASE_URL__: JSON.stringify(double.apiBase),
-      __OBJECT_STORE_DOMAIN__: JSON.stringify('localhost'),
-      __SERVICE_WEB_DOMAIN__: JSON.stringify('localhost'),
-      __APP_VERSION__: JSON.stringify('0.6.1'),
-      'process.env.NODE_ENV': JSON.stringify('production'),
-    },
-  });
-  bundleText = result.outputFiles[0].text;
 });
 
 after(async () => {

@@ -41,6 +41,43 @@ export function renderedName(state: FileStoreState, file: FileEntry, index: numb
   );
 }
 
+/**
+ * One automatic run behind a restartable timer. A timer that fires while a run of its kind is
+ * busy is noted as missed and taken up when that run ends, instead of waiting for some
+ * unrelated change.
+ */
+function debouncedRun(delayMs: number, isOn: () => boolean, run: () => Promise<void>) {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let wasMissed = false;
+  const clear = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
+  const restart = () => {
+    if (!isOn() || !isInShell()) return;
+    clear();
+    timer = setTimeout(() => {
+      timer = null;
+      void run();
+    }, delayMs);
+  };
+  return {
+    restart,
+    cancel() {
+      clear();
+      wasMissed = false;
+    },
+    missed() {
+      wasMissed = true;
+    },
+    takeUpMissed() {
+      if (!wasMissed) return;
+      wasMissed = false;
+      restart();
+    },
+  };
+}
+
 export function automation(
   ctx: StoreContext,
 ): Pick<FileStoreActions, 'syncAutoRename' | 'syncAutoExport' | 'renameFiles' | 'exportFiles'> & {
@@ -50,64 +87,24 @@ export function automation(
   runAutoExport(): Promise<void>;
 } {
   const { get, set } = ctx;
-  let renameTimer: ReturnType<typeof setTimeout> | null = null;
-  let exportTimer: ReturnType<typeof setTimeout> | null = null;
-  // Set when a timer fired while a run of its kind was busy: the change it stood for is
-  // taken up when that run ends rather than waiting for some unrelated change.
-  let renameMissed = false;
-  let exportMissed = false;
-
-  function syncAutoRename(): void {
-    if (!get().autoRename || !isInShell()) return;
-    if (renameTimer !== null) clearTimeout(renameTimer);
-    renameTimer = setTimeout(() => {
-      renameTimer = null;
-      void runAutoRename();
-    }, RENAME_DEBOUNCE_MS);
-  }
-
-  function syncAutoExport(): void {
-    if (!get().autoExport || !isInShell()) return;
-    if (exportTimer !== null) clearTimeout(exportTimer);
-    exportTimer = setTimeout(() => {
-      exportTimer = null;
-      void runAutoExport();
-    }, EXPORT_DEBOUNCE_MS);
-  }
-
-  function cancelAutoRename(): void {
-    if (renameTimer !== null) clearTimeout(renameTimer);
-    renameTimer = null;
-    renameMissed = false;
-  }
-
-  function cancelAutoExport(): void {
-    if (exportTimer !== null) clearTimeout(exportTimer);
-    exportTimer = null;
-    exportMissed = false;
-  }
+  const rename = debouncedRun(RENAME_DEBOUNCE_MS, () => get().autoRename, () => runAutoRename());
+  const exporting = debouncedRun(EXPORT_DEBOUNCE_MS, () => get().autoExport, () => runAutoExport());
 
   function renameEnded(): void {
     set({ isRenaming: false });
-    if (renameMissed) {
-      renameMissed = false;
-      syncAutoRename();
-    }
+    rename.takeUpMissed();
   }
 
   function exportEnded(): void {
     set({ isExporting: false });
-    if (exportMissed) {
-      exportMissed = false;
-      syncAutoExport();
-    }
+    exporting.takeUpMissed();
   }
 
   async function runAutoRename(): Promise<void> {
     const state = get();
     if (!state.autoRename || !isInShell()) return;
     if (state.isRenaming) {
-      renameMissed = true;
+      rename.missed();
       return;
     }
     // Files accepted automatically are exported unreviewed, but renamed only by hand.
@@ -133,7 +130,7 @@ export function automation(
     const state = get();
     if (!state.autoExport || !isInShell() || !state.outputDirectory) return;
     if (state.isExporting) {
-      exportMissed = true;
+      exporting.missed();
       return;
     }
     const ids = new Set(state.files.filter((f) => f.auto_fields.length === 0).map((f) => f.id));
@@ -244,10 +241,10 @@ export function automation(
   }
 
   return {
-    syncAutoRename,
-    syncAutoExport,
-    cancelAutoRename,
-    cancelAutoExport,
+    syncAutoRename: rename.restart,
+    syncAutoExport: exporting.restart,
+    cancelAutoRename: rename.cancel,
+    cancelAutoExport: exporting.cancel,
     runAutoRename,
     runAutoExport,
     renameFiles,

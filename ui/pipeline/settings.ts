@@ -85,6 +85,13 @@ type SettingSetters = Pick<
 
 export function settingSetters(ctx: StoreContext): SettingSetters {
   const { get, set } = ctx;
+  // A flag that only changes itself: memory at once, the write not waited for.
+  const flagSetter =
+    (field: 'workflowRename' | 'workflowExport' | 'pinLowerRight' | 'autoAccept', key: SettingKey) =>
+    async (on: boolean) => {
+      set({ [field]: on });
+      storeLater(key, flag(on));
+    };
   const restartBoth = () => {
     get().syncAutoRename();
     get().syncAutoExport();
@@ -111,14 +118,8 @@ export function settingSetters(ctx: StoreContext): SettingSetters {
       storeLater('filename_template', template);
       restartBoth();
     },
-    async setWorkflowRename(on) {
-      set({ workflowRename: on });
-      storeLater('workflow_rename', flag(on));
-    },
-    async setWorkflowExport(on) {
-      set({ workflowExport: on });
-      storeLater('workflow_export', flag(on));
-    },
+    setWorkflowRename: flagSetter('workflowRename', 'workflow_rename'),
+    setWorkflowExport: flagSetter('workflowExport', 'workflow_export'),
     async setAutoRename(on) {
       set({ autoRename: on });
       storeLater('auto_rename', flag(on));
@@ -139,13 +140,7 @@ export function settingSetters(ctx: StoreContext): SettingSetters {
       if (!get().workflowExport) await get().setWorkflowExport(true);
       get().syncAutoExport();
     },
-    async setPinLowerRight(on) {
-      set({ pinLowerRight: on });
-      storeLater('pin_lower_right', flag(on));
-    },
-    async setAutoAccept(on) {
-      set({ autoAccept: on });
-      storeLater('auto_accept', flag(on));
-    },
+    setPinLowerRight: flagSetter('pinLowerRight', 'pin_lower_right'),
+    setAutoAccept: flagSetter('autoAccept', 'auto_accept'),
   };
 }

@@ -8,13 +8,16 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const uiDir = join(dirname(fileURLToPath(import.meta.url)), '../..');
 
-export async function loadServiceClient(apiBase) {
+const CLIENT_EXPORTS = [
+  "export { api, ApiClient, ApiException } from './service/api';",
+  "export { CreditsStore } from './foundation/creditsStore';",
+];
+
+/** Each call loads a fresh copy of the modules; `exportLines` picks what the copy exports. */
+export async function loadServiceClient(apiBase, exportLines = CLIENT_EXPORTS) {
   const result = await build({
     stdin: {
-      contents: [
-        "export { api, ApiClient, ApiException } from './service/api';",
-        "export { CreditsStore } from './foundation/creditsStore';",
-      ].join('\n'),
+      contents: exportLines.join('\n'),
       resolveDir: uiDir,
       loader: 'ts',
     },
