@@ -133,19 +133,9 @@ export function automation(
       exporting.missed();
       return;
     }
-    const ids = new Set(state.files.filter((f) => f.auto_fields.length === 0).map((f) => f.id));
-    set({ isExporting: true });
+    const ids = state.files.filter((f) => f.auto_fields.length === 0).map((f) => f.id);
     try {
-      const results = await exportToFolder(
-        state.files,
-        state.outputDirectory,
-        state.filenameTemplate,
-        state.prefixWidth,
-        state.prefixStart,
-        recordExport,
-        ids,
-      );
-      raiseExported(results, 'auto');
+      const results = await exportRun(state, ids, 'auto');
       const failures = results.filter((r) => r.outcome === 'failed');
       if (failures.length > 0) {
         console.warn('[auto-export] failures:', failures);
@@ -156,6 +146,25 @@ export function automation(
     } catch (err) {
       console.error('[auto-export] sync error:', err);
       exportFailureHandler?.(1, failureText(err));
+    }
+  }
+
+  /** One export over the list as it is now; the busy flag is held for the whole run. */
+  async function exportRun(state: FileStoreState, ids: readonly string[], mode: 'auto' | 'manual') {
+    set({ isExporting: true });
+    try {
+      const results = await exportToFolder(
+        state.files,
+        state.outputDirectory as string,
+        state.filenameTemplate,
+        state.prefixWidth,
+        state.prefixStart,
+        recordExport,
+        new Set(ids),
+      );
+      const exported = results.filter((r) => r.outcome === 'exported').length;
+      if (exported > 0) trackEvent('files_exported', { count: exported, mode });
+      return results;
     } finally {
       exportEnded();
     }
@@ -172,11 +181,6 @@ export function automation(
         exported_rotation: result.exportedRotation,
       });
     }
-  }
-
-  function raiseExported(results: readonly ExportResult[], mode: 'auto' | 'manual'): void {
-    const count = results.filter((r) => r.outcome === 'exported').length;
-    if (count > 0) trackEvent('files_exported', { count, mode });
   }
 
   async function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
@@ -222,22 +226,7 @@ export function automation(
     const state = get();
     if (!isInShell() || !state.outputDirectory || state.isExporting) return [];
     if (!state.workflowExport) void get().setWorkflowExport(true);
-    set({ isExporting: true });
-    try {
-      const results = await exportToFolder(
-        state.files,
-        state.outputDirectory,
-        state.filenameTemplate,
-        state.prefixWidth,
-        state.prefixStart,
-        recordExport,
-        new Set(ids),
-      );
-      raiseExported(results, 'manual');
-      return results;
-    } finally {
-      exportEnded();
-    }
+    return exportRun(state, ids, 'manual');
   }
 
   return {
