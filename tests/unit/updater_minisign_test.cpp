@@ -132,12 +132,14 @@ TEST_F(MinisignTest, AcceptsOnlyUntouchedSignaturesByTheTrustedKey) {
   }
 }
 
-TEST_F(MinisignTest, PublicKeyIsThe152CharacterSettingAndItsIdReadsAsMinisignPrintsIt) {
-  const std::string key = trusted->public_key();
-  EXPECT_EQ(key.size(), 152u);
+TEST_F(MinisignTest, KeyIdsReadAsMinisignPrintsThem) {
   // minisign names the key id in the public key's untrusted comment.
-  const std::string comment = lines(key)[0];
-  EXPECT_EQ(comment, "untrusted comment: minisign public key " + key_id_text(parse_public_key(key).key_id));
+  for (const Signer* signer : {trusted, other}) {
+    const std::string key = signer->public_key();
+    EXPECT_EQ(lines(key)[0], "untrusted comment: minisign public key " + key_id_text(parse_public_key(key).key_id));
+  }
+  EXPECT_EQ(key_id_text({0x01, 0x02, 0, 0, 0, 0, 0, 0}), "201");
+  EXPECT_EQ(key_id_text({0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE}), "FEDCBA9876543210");
 }
 
 }  // namespace

@@ -58,14 +58,12 @@ void copy_to(std::array<std::uint8_t, N>& dst, const std::uint8_t* src) {
 }  // namespace
 
 std::string key_id_text(const KeyId& id) {
-  // minisign shows the id as a little-endian 64-bit number.
-  std::string out;
-  char buf[3];
-  for (std::size_t i = id.size(); i-- > 0;) {
-    std::snprintf(buf, sizeof buf, "%02X", id[i]);
-    out += buf;
-  }
-  return out;
+  // minisign shows the id as a little-endian 64-bit number, without leading zeros.
+  std::uint64_t v = 0;
+  for (std::size_t i = id.size(); i-- > 0;) v = v << 8 | id[i];
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
+  return buf;
 }
 
 PublicKey parse_public_key(std::string_view base64_file) {

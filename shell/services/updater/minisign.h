@@ -32,7 +32,7 @@ Signature parse_signature(std::string_view base64_file);
 // Throws UpdateError unless `data` carries a valid signature by `key`.
 void verify(std::string_view data, const Signature& signature, const PublicKey& key);
 
-// The key id as minisign prints it (16 upper-case hex digits).
+// The key id as minisign prints it (upper-case hex).
 std::string key_id_text(const KeyId& id);
 
 }  // namespace shell::services::updater
