@@ -1,0 +1,13 @@
+#pragma once
+// The open scope of the shell's open service: a regular expression the whole target must
+// match before it is handed to the system.
+#include <optional>
+#include <string>
+
+namespace shell::services {
+
+// Null when `target` may be opened; otherwise the refusal text. An empty or malformed
+// pattern admits nothing.
+std::optional<std::string> check_open_target(const std::string& pattern, const std::string& target);
+
+}  // namespace shell::services
