@@ -22,6 +22,9 @@ export async function restoreOriginalName(ctx: StoreContext, id: string): Promis
   const path = entry.local_path;
   const { folder, name: present } = splitPath(path);
   if (pathBaseName(path) === original) return false;
+  // The name comes from the database; one that is not a plain file name must not move the
+  // file into another folder.
+  if (/[/\\]/.test(original) || original === '.' || original === '..') return false;
 
   const fs = await loadBinding('fs');
   // The file itself, in whatever letter case, does not block its own name.

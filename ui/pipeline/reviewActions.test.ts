@@ -225,6 +225,7 @@ describe('restoreOriginalName', () => {
     { name: 'in a plain browser', row: renamed, inShell: false },
     { name: 'a file never renamed', row: { ...renamed, original_filename: null }, inShell: true },
     { name: 'a file already at its first name', row: { ...renamed, local_path: '/plans/scan01.pdf' }, inShell: true },
+    { name: 'a first name that leads out of the folder', row: { ...renamed, original_filename: '../scan01.pdf' }, inShell: true },
   ])('$name: false, nothing touched', async ({ row, inShell }) => {
     await start([row], inShell);
     if (inShell) disk(['/plans/001 A-101.pdf']);
