@@ -1,5 +1,6 @@
 #include "shell/services/updater/updater_service.h"
 
+#include <atomic>
 #include <memory>
 
 #include "shell/core/app.h"
@@ -14,6 +15,9 @@ using updater::Updater;
 
 struct UpdaterState {
   std::unique_ptr<Updater> updater;
+  // Set when the event loop has ended: the windows may be gone and dispatch may then run
+  // on the calling thread, so no event is delivered any more.
+  std::atomic<bool> exiting{false};
 };
 
 updater::UpdaterOptions options_for(const App& app) {
@@ -35,13 +39,13 @@ std::int64_t rid_of(const Call& c) {
 }
 
 // Progress goes to the calling window as page events, sent from the main thread.
-void download(Updater& u, const Call& c) {
+void download(const std::shared_ptr<UpdaterState>& state, Updater& u, const Call& c) {
   App* app = c.app;
   std::string window = c.window;
-  auto emit = [app, window](std::string event, Json payload) {
+  auto emit = [state, app, window](std::string event, Json payload) {
     if (!app) return;
-    dispatch([app, window, event = std::move(event), payload = std::move(payload)] {
-      app->emit_to(window, event, payload);
+    dispatch([state, app, window, event = std::move(event), payload = std::move(payload)] {
+      if (!state->exiting) app->emit_to(window, event, payload);
     });
   };
   u.download(rid_of(c), [&emit](std::uint64_t chunk, std::optional<std::uint64_t> total) {
@@ -66,6 +70,7 @@ Service updater_service(std::string ca_file) {
   // end of the program nor a restart. The updater itself stays until the app goes, after
   // its workers have finished.
   s.on_exit = [state](App&) {
+    state->exiting = true;
     if (state->updater) state->updater->stop();
   };
   auto get = [state]() -> Updater& {
@@ -82,16 +87,16 @@ Service updater_service(std::string ca_file) {
                 {"date", opt(offer->date)},
                 {"notes", opt(offer->notes)}};
   }));
-  s.op("download", async_op([get](Call& c) -> Json {
-    download(get(), c);
+  s.op("download", async_op([state, get](Call& c) -> Json {
+    download(state, get(), c);
     return nullptr;
   }));
   s.op("install", blocking_op([get](Call& c) -> Json {
     get().install(rid_of(c));
     return nullptr;
   }));
-  s.op("download_and_install", async_op([get](Call& c) -> Json {
-    download(get(), c);
+  s.op("download_and_install", async_op([state, get](Call& c) -> Json {
+    download(state, get(), c);
     get().install(rid_of(c));
     return nullptr;
   }));
