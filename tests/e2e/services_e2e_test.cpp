@@ -40,7 +40,7 @@ class DialogAnswerer {
   void tick() {
     // Answering a dialog destroys it; hold every window until the loop is done.
     GList* tops = gtk_window_list_toplevels();
-    g_list_foreach(tops, (GFunc)g_object_ref, nullptr);
+    for (GList* it = tops; it; it = it->next) g_object_ref(it->data);
     for (GList* it = tops; it; it = it->next) {
       GtkWidget* w = GTK_WIDGET(it->data);
       if (!gtk_widget_get_visible(w) || answered(w)) continue;
