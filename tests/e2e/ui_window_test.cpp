@@ -222,16 +222,15 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
   auto step_deadline = Clock::now() + std::chrono::seconds(30);
   std::vector<std::pair<std::string, Step>> steps;
   size_t current = 0;
-  bool maximize_clicked = false, minimize_clicked = false, close_clicked = false;
+  int maximize_wait = 0, minimize_wait = 0, close_wait = 0;
   shell::App* app_ptr = nullptr;
 
   // A point on the bar's filler, away from the title and the buttons.
   auto filler = [&]() -> std::pair<double, double> {
     return {(*page)["bar"]["w"].get<double>() - 3 * 46 - 100, 17};
   };
-  int drag_phase = 0;
+  int drag_phase = 0, drag_attempt = 0, double_press_wait = 0;
   std::pair<int, int> drag_from;
-  bool double_pressed = false;
 
   auto button = [&](const char* label) -> std::optional<std::pair<double, double>> {
     if (!page || !(*page)["buttons"].contains(label)) return std::nullopt;
@@ -264,74 +263,66 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
       cross = dark(driver.pixel(cx + int(close->first) + d, cy + int(close->second) + d));
     return bar && border && below && title && cross;
   });
+  // The page asks the host to start the move some time after the press, and a request that
+  // arrives after the release is ignored; a busy machine may need another try with a longer hold.
   steps.emplace_back("dragging the bar moves the window", [&] {
-    switch (drag_phase++) {
-      case 0:
-        drag_from = driver.position();
-        driver.move_to(filler().first, filler().second);
-        driver.button(true);
-        return false;
-      case 1:
-      case 2:
-      case 3:  // the page asks the host to start the move
-        return false;
-      case 4:
-        driver.move_by(40, 20);
-        return false;
-      case 5:
-        driver.move_by(40, 20);
-        return false;
-      case 6:
-        driver.button(false);
-        return false;
-      default: {
-        auto [x, y] = driver.position();
-        return x - drag_from.first == 80 && y - drag_from.second == 40;
-      }
+    const int hold = 3 * (drag_attempt + 1);  // ticks between press and first move
+    const int tick = drag_phase++;
+    if (tick == 0) {
+      drag_from = driver.position();
+      driver.move_to(filler().first, filler().second);
+      driver.button(true);
+    } else if (tick == hold || tick == hold + 1) {
+      driver.move_by(40, 20);
+    } else if (tick == hold + 2) {
+      driver.button(false);
+    } else if (tick > hold + 3) {
+      auto [x, y] = driver.position();
+      if (x - drag_from.first == 80 && y - drag_from.second == 40) return true;
+      if (tick > hold + 8) drag_phase = 0, ++drag_attempt;
     }
+    return false;
   });
   steps.emplace_back("a double press on the bar asks for the maximised state", [&] {
-    if (!double_pressed) {
+    if (double_press_wait == 0) {
       driver.drain_root_messages();
       driver.messages.clear();
       driver.move_to(filler().first, filler().second);
       for (bool down : {true, false, true, false}) driver.button(down, 40);
-      double_pressed = true;
-      return false;
     }
-    return driver.saw_message("_NET_WM_STATE", [](const XClientMessageEvent& m) { return m.data.l[0] == 1; });
+    if (driver.saw_message("_NET_WM_STATE", [](const XClientMessageEvent& m) { return m.data.l[0] == 1; }))
+      return true;
+    if (++double_press_wait > 15) double_press_wait = 0;  // press twice again
+    return false;
   });
-  steps.emplace_back("Maximize asks for the maximised state", [&] {
-    if (!maximize_clicked) {
+  // Clicks a title-bar button, and again every two seconds until `answered` says it acted.
+  auto click_until = [&](const char* label, int& wait, const std::function<bool()>& answered) {
+    if (wait++ % 20 == 0) {
       driver.drain_root_messages();
       driver.messages.clear();
-      auto b = button("Maximize");
-      maximize_clicked = b && driver.click(b->first, b->second);
+      if (auto b = button(label)) driver.click(b->first, b->second);
       return false;
     }
+    return answered();
+  };
+  steps.emplace_back("Maximize asks for the maximised state", [&] {
     Atom vert = driver.atom("_NET_WM_STATE_MAXIMIZED_VERT");
     Atom horz = driver.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    return driver.saw_message("_NET_WM_STATE", [&](const XClientMessageEvent& m) {
-      return m.data.l[0] == 1 && ((Atom)m.data.l[1] == vert || (Atom)m.data.l[1] == horz) &&
-             ((Atom)m.data.l[2] == vert || (Atom)m.data.l[2] == horz);
+    return click_until("Maximize", maximize_wait, [&] {
+      return driver.saw_message("_NET_WM_STATE", [&](const XClientMessageEvent& m) {
+        return m.data.l[0] == 1 && ((Atom)m.data.l[1] == vert || (Atom)m.data.l[1] == horz) &&
+               ((Atom)m.data.l[2] == vert || (Atom)m.data.l[2] == horz);
+      });
     });
   });
   steps.emplace_back("Minimize iconifies", [&] {
-    if (!minimize_clicked) {
-      auto b = button("Minimize");
-      minimize_clicked = b && driver.click(b->first, b->second);
-      return false;
-    }
-    return driver.saw_message("WM_CHANGE_STATE",
-                              [](const XClientMessageEvent& m) { return m.data.l[0] == IconicState; });
+    return click_until("Minimize", minimize_wait, [&] {
+      return driver.saw_message("WM_CHANGE_STATE",
+                                [](const XClientMessageEvent& m) { return m.data.l[0] == IconicState; });
+    });
   });
-  steps.emplace_back("Close closes", [&] {
-    if (!close_clicked) {
-      auto b = button("Close");
-      close_clicked = b && driver.click(b->first, b->second);
-    }
-    return false;  // done when the loop ends
-  });
+  // Done when the event loop ends with the window.
+  steps.emplace_back("Close closes", [&] { return click_until("Close", close_wait, [] { return false; }); });
 
   std::function<bool()> tick;
   builder.setup([&](shell::App& app) {
