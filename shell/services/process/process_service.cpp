@@ -1,6 +1,6 @@
 // "plugin:process|restart": ends the event loop so the window state is saved and the
-// database closed by their services' exit hooks, then, once the program has finished
-// its own clean-up, starts the executable recorded at start-up in its place.
+// database closed by their services' exit hooks, then, once main has returned and the
+// program has cleaned up, starts the executable recorded at start-up in its place.
 #include <unistd.h>
 
 #include <cerrno>
