@@ -47,7 +47,7 @@ constexpr const char* kProbe = R"JS(
   for (const b of bar.querySelectorAll('button')) buttons[b.getAttribute('aria-label')] = box(b);
   window.__WEFT__.invoke('ui_probe_report', {
     title: document.title,
-    workspaceShown: !!document.querySelector('[data-workspace-placeholder]'),
+    routeShown: (bar.nextElementSibling?.childElementCount ?? 0) > 0,
     bar: box(bar),
     barText: bar.textContent,
     buttons,
@@ -361,7 +361,7 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
                                             "Maximize asks for the maximised state", "Minimize iconifies"}));
   ASSERT_TRUE(page);
   EXPECT_EQ((*page)["title"], "Lunvar");
-  EXPECT_EQ((*page)["workspaceShown"], true);
+  EXPECT_EQ((*page)["routeShown"], true);
   EXPECT_EQ((*page)["barText"], "Lunvar");
   EXPECT_EQ((*page)["bar"]["h"], 34);
   EXPECT_EQ((*page)["strips"], 8);
