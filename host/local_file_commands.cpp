@@ -1,6 +1,7 @@
 #include "host/local_file_commands.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +21,27 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Large files and their replies take tens of megabytes of fresh memory; faulting it in as huge
+// pages instead of 4 KiB ones saves most of the time spent before the bytes are written.
+void prefer_huge_pages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  if (size < 4 * kHuge) return;
+  auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+
 std::variant<Bytes, shell::SystemError> read_whole_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return shell::SystemError::last();
   struct stat st {};
   std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   // Read to the end rather than trusting the size: it may change, or be 0 for special files.
-  Bytes data(expected + 1 < 65536 ? 65536 : expected + 1);
+  Bytes data;
+  data.reserve(expected + 1 < 65536 ? 65536 : expected + 1);
+  prefer_huge_pages(reinterpret_cast<char*>(data.data()), data.capacity());
+  data.resize(data.capacity());
   std::size_t used = 0;
   for (;;) {
     if (used == data.size()) data.resize(data.size() * 2);
@@ -72,8 +87,14 @@ struct ByteText {
 
 std::string encode_byte_array(std::span<const std::uint8_t> bytes) {
   static const ByteText table;
+  // Exact length first, so the text is written once into memory of its final size.
+  std::size_t length = bytes.empty() ? 2 : 1 + bytes.size();  // brackets, commas but the last
+  for (std::uint8_t b : bytes) length += table.length[b] - 1u;
+  // Three spare bytes: the last four-byte copy may reach past the closing bracket.
   std::string out;
-  out.resize(2 + bytes.size() * 4);
+  out.reserve(length + 3);
+  prefer_huge_pages(out.data(), out.capacity());
+  out.resize(length + 3);
   char* p = out.data();
   *p++ = '[';
   for (std::uint8_t b : bytes) {
@@ -82,7 +103,7 @@ std::string encode_byte_array(std::span<const std::uint8_t> bytes) {
   }
   if (!bytes.empty()) --p;  // the last comma
   *p++ = ']';
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  out.resize(length);
   return out;
 }
 

@@ -148,6 +148,9 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, config.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is documents and forms; software drawing starts faster and avoids blank
+  // windows on machines whose GL drivers WebKit cannot use.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
