@@ -1,6 +1,7 @@
 #include "host/services.h"
 
 #include "shell/gtk/window_state.h"
+#include "shell/services/secret/secret_store.h"
 #include "shell/services/services.h"
 #include "shell/services/updater/updater_service.h"
 
@@ -20,7 +21,9 @@ void register_services(shell::Builder& builder) {
       .service(services::sql_service())
       .service(services::dialog_service())
       // Decorations always come from the configuration, never from the saved state.
-      .service(shell::gtk::window_state_service(flags::kAll & ~flags::kDecorations));
+      .service(shell::gtk::window_state_service(flags::kAll & ~flags::kDecorations))
+      // The service token lives in the desktop's secret store, never in a file.
+      .service(services::secret::service());
 }
 
 }  // namespace host
