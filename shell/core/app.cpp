@@ -86,15 +86,24 @@ Window* App::window(std::string_view label) const {
 std::vector<Window*> App::windows() const { return windows_; }
 
 void App::emit(const std::string& event, const Json& payload) {
+  if (std::this_thread::get_id() != main_thread_) {
+    dispatch([this, event, payload] { emit(event, payload); });
+    return;
+  }
   for (Window* w : windows_) w->emit(event, payload);
 }
 
 void App::emit_to(std::string_view label, const std::string& event, const Json& payload) {
+  if (std::this_thread::get_id() != main_thread_) {
+    dispatch([this, label = std::string(label), event, payload] { emit_to(label, event, payload); });
+    return;
+  }
   if (Window* w = window(label)) w->emit(event, payload);
 }
 
 std::optional<std::string> App::run(Platform& platform) {
   platform_ = &platform;
+  main_thread_ = std::this_thread::get_id();
   set_main_poster([p = &platform](std::function<void()> fn) { p->post(std::move(fn)); });
 
   for (auto& s : services_)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,7 +81,7 @@ class App {
   Window* window(std::string_view label) const;
   std::vector<Window*> windows() const;
 
-  // Host-to-page events.
+  // Host-to-page events; callable from any thread (delivery happens on the main thread).
   void emit(const std::string& event, const Json& payload);
   void emit_to(std::string_view label, const std::string& event, const Json& payload);
 
@@ -108,6 +109,7 @@ class App {
   Runtime runtime_;
   Platform* platform_ = nullptr;
   std::vector<Window*> windows_;
+  std::thread::id main_thread_ = std::this_thread::get_id();
 };
 
 // Starts `op` for `call` on the thread its kind asks for and routes the reply.

@@ -86,6 +86,10 @@ struct Harness {
       c.app->emit("weft://test-event", {{"n", 1}});
       return nullptr;
     }));
+    s.op("emit_from_worker", shell::async_op([](shell::Call& c) -> shell::Json {
+      c.app->emit("weft://test-event", {{"n", 2}});
+      return nullptr;
+    }));
     s.op("close", shell::sync_op([](shell::Call& c) -> shell::Json {
       c.app->window(c.window)->close();
       return nullptr;
@@ -147,6 +151,7 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
   EXPECT_EQ(r["refused"], shell::Json({{"err", "plugin:other|op not allowed"}}));
   EXPECT_EQ(r["parallel"], true);
   EXPECT_EQ(r["event"], shell::Json({{"event", "weft://test-event"}, {"payload", {{"n", 1}}}}));
+  EXPECT_EQ(r["workerEvent"], shell::Json({{"event", "weft://test-event"}, {"payload", {{"n", 2}}}}));
 
   EXPECT_EQ(r["subframe"], shell::Json({{"hasBridge", false}}));
   ASSERT_TRUE(r["forged"].contains("ok"));
