@@ -1,10 +1,13 @@
 // The real GTK window and WebKit web view, driven by fixture pages on the app's scheme.
 #include <gtest/gtest.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "host/command_handler.h"
@@ -31,6 +34,8 @@ struct Harness {
   std::string page;
   shell::Json reported;
   bool timed_out = false;
+  std::optional<int> x, y;                    // a fixed window position
+  std::function<void(shell::App&)> on_ready;  // when the page calls plugin:test|ready
 
   Harness() {
     fs::create_directories(dir);
@@ -50,6 +55,10 @@ struct Harness {
     w.width = width;
     w.height = height;
     w.devtools = true;  // page errors reach the test's output
+    if (x && y) {
+      w.x = *x;
+      w.y = *y;
+    }
     ctx.config.windows.push_back(w);
     ctx.app_protocol = [this](const shell::WebRequest& r) {
       shell::WebResponse out;
@@ -79,6 +88,10 @@ struct Harness {
       fs::path f = dir / "four.pdf";
       std::ofstream(f, std::ios::binary) << "%PDF";
       return {{"path", f.string()}};
+    }));
+    s.op("ready", shell::sync_op([this](shell::Call& c) -> shell::Json {
+      if (on_ready) on_ready(*c.app);
+      return nullptr;
     }));
     s.op("echo", shell::sync_op([](shell::Call& c) -> shell::Json { return c.arg("v"); }));
     s.op("slow", shell::async_op([](shell::Call&) -> shell::Json { return "from a worker"; }));
@@ -180,6 +193,77 @@ TEST(ShellWindowState, SavedOnCloseAndRestoredBeforeTheWindowShows) {
   h.run(820, 610);
   ASSERT_FALSE(h.timed_out);
   EXPECT_EQ(h.reported, shell::Json({1000, 700}));
+}
+
+// Drags a file from another window of this process onto the web view with the pointer,
+// as a file manager would, and checks what the page hears.
+struct PointerDrag {
+  Display* x = nullptr;
+  std::vector<std::pair<int, int>> path;  // root positions, pressed from the first to the last
+  std::size_t step = 0;
+
+  static gboolean tick(gpointer p) {
+    auto* d = static_cast<PointerDrag*>(p);
+    auto [px, py] = d->path[d->step];
+    XTestFakeMotionEvent(d->x, -1, px, py, CurrentTime);
+    if (d->step == 0) XTestFakeButtonEvent(d->x, 1, True, CurrentTime);
+    if (d->step + 1 == d->path.size()) XTestFakeButtonEvent(d->x, 1, False, CurrentTime);
+    XFlush(d->x);
+    return ++d->step < d->path.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+};
+
+void offer_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+  const char* uris[] = {"file:///drawings/sheet%20A-101.pdf", "file:///drawings/b.pdf", nullptr};
+  gtk_selection_data_set_uris(data, const_cast<char**>(uris));
+}
+
+TEST(ShellFileDrop, DroppedFilesReachThePageAsPathsAndTheViewStays) {
+  Harness h;
+  h.x = 300;
+  h.y = 0;
+  h.page = R"(<script>
+    const seen = [];
+    const W = window.__WEFT__;
+    for (const name of ['weft://drag-enter', 'weft://drag-over', 'weft://drag-drop', 'weft://drag-leave'])
+      W.listen(name, (e) => {
+        if (seen[seen.length - 1] !== name) seen.push(name);
+        if (name === 'weft://drag-drop')
+          setTimeout(() => W.invoke('report', { results: { seen, drop: e.payload, href: location.href } }), 300);
+      });
+    W.invoke('plugin:test|ready', {});
+  </script>)";
+
+  GtkWidget* source = nullptr;
+  PointerDrag drag;
+  h.on_ready = [&](shell::App&) {
+    source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
+    gtk_window_move(GTK_WINDOW(source), 0, 0);
+    GtkWidget* box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(source), box);
+    GtkTargetEntry target{const_cast<char*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+    g_signal_connect(box, "drag-data-get", G_CALLBACK(offer_uri), nullptr);
+    gtk_widget_show_all(source);
+    drag.x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    for (int i = 0; i <= 20; ++i) drag.path.emplace_back(100 + i * 25, 100 + i * 5);
+    drag.path.emplace_back(600, 200);
+    drag.path.emplace_back(600, 200);
+    g_timeout_add(500, [](gpointer p) -> gboolean {
+      g_timeout_add(40, PointerDrag::tick, p);
+      return G_SOURCE_REMOVE;
+    }, &drag);
+  };
+  h.run();
+  if (source) gtk_widget_destroy(source);
+  ASSERT_FALSE(h.timed_out) << "no drop reached the page";
+  const shell::Json& r = h.reported;
+  SCOPED_TRACE(r.dump(2));
+  EXPECT_EQ(r["seen"], shell::Json({"weft://drag-enter", "weft://drag-over", "weft://drag-drop"}));
+  EXPECT_EQ(r["drop"]["paths"], shell::Json({"/drawings/sheet A-101.pdf", "/drawings/b.pdf"}));
+  EXPECT_TRUE(r["drop"]["position"].contains("x"));
+  EXPECT_EQ(r["href"], "shelltest://localhost/index.html") << "a drop must not navigate the view";
 }
 
 }  // namespace
