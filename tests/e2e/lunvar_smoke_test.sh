@@ -39,6 +39,9 @@ stop() { kill $pid 2>/dev/null; wait $pid 2>/dev/null; pid=; }
 home=$root/fresh; mkdir -p "$home"
 if start "$home" --width 300 extra; then
   [ "$size" = 1400x900 ] || fail "fresh window is $size, expected 1400x900"
+  hints=$(xprop -id "$id" WM_NORMAL_HINTS 2>/dev/null)
+  echo "$hints" | grep -q "minimum size: 900 by 600" || fail "no 900x600 minimum size: $hints"
+  echo "$hints" | grep -q "maximum size" && fail "the window has a maximum size: $hints"
   for _ in $(seq 1 50); do [ -d "$home/.local/share/com.korvenhall.lunvar" ] && break; sleep 0.1; done
   [ -d "$home/.local/share/com.korvenhall.lunvar" ] || fail "data directory was not created"
 else

@@ -195,6 +195,18 @@ TEST(ShellWindowState, SavedOnCloseAndRestoredBeforeTheWindowShows) {
   EXPECT_EQ(h.reported, shell::Json({1000, 700}));
 }
 
+TEST(ShellWebView, LocalStorageSurvivesARestart) {
+  Harness h;
+  h.page = "<script>localStorage.setItem('lunvar_probe', 'kept');"
+           "window.__WEFT__.invoke('report', {results: 'written'});</script>";
+  h.run();
+  ASSERT_FALSE(h.timed_out);
+  h.page = "<script>window.__WEFT__.invoke('report', {results: localStorage.getItem('lunvar_probe')});</script>";
+  h.run();
+  ASSERT_FALSE(h.timed_out);
+  EXPECT_EQ(h.reported, "kept");
+}
+
 // Drags a file from another window of this process onto the web view with the pointer,
 // as a file manager would, and checks what the page hears.
 struct PointerDrag {
