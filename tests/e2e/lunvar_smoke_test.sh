@@ -3,12 +3,21 @@
 #   lunvar_smoke_test.sh <path to lunvar>
 set -u
 exe=$1
-[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 77; }
 command -v xwininfo >/dev/null || { echo "xwininfo is missing (x11-utils)"; exit 77; }
 
 root=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
 pid=
+xvfb=
+trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$root"' EXIT
+
+# A display of our own when we can have one: other tests' windows cannot cover ours there.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp 5>"$root/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 1 100); do [ -s "$root/display" ] && break; sleep 0.1; done
+  [ -s "$root/display" ] && export DISPLAY=":$(head -1 "$root/display")"
+fi
+[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 77; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

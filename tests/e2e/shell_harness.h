@@ -1,0 +1,186 @@
+#pragma once
+// Runs a shell app in a real GTK window and WebKit web view with a fixture page on the
+// app's scheme; the page reports back through the "report" command.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "host/command_handler.h"
+#include "shell/core/app.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/window_state.h"
+
+namespace shell_e2e {
+
+namespace fs = std::filesystem;
+
+// An Xvfb of this process, on a display number it picks itself. Windows of other tests on
+// a shared display would cover ours and take the pointer; on our own display they cannot.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    std::string number;
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Moves this process onto its own display before the toolkit starts; once per process.
+inline void use_private_display() {
+  static PrivateDisplay display;
+  if (!display.name().empty()) setenv("DISPLAY", display.name().c_str(), 1);
+}
+
+inline std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A wasm module exporting add(i32, i32) -> i32.
+const std::string kAddWasm("\0asm\1\0\0\0\1\7\1\x60\2\x7f\x7f\1\x7f\3\2\1\0\7\7\1\3add\0\0\n\x09\1\7\0\x20\0\x20\1\x6a\x0b", 41);
+
+struct Harness {
+  fs::path dir = fs::temp_directory_path() / ("shell-e2e-" + std::to_string(::getpid()));
+  std::string page;
+  shell::Json reported;
+  bool timed_out = false;
+  std::optional<int> x, y;                    // a fixed window position
+  std::function<void(shell::App&)> on_ready;  // when the page calls plugin:test|ready
+
+  Harness() {
+    use_private_display();
+    fs::create_directories(dir);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  }
+  ~Harness() { fs::remove_all(dir); }
+
+  shell::Context context(int width, int height) {
+    shell::Context ctx;
+    ctx.app_scheme = "shelltest";
+    ctx.config.identifier = "com.example.shelltest";
+    shell::WindowConfig w;
+    w.label = "main";
+    w.title = "shell test";
+    w.width = width;
+    w.height = height;
+    w.devtools = true;  // page errors reach the test's output
+    if (x && y) {
+      w.x = *x;
+      w.y = *y;
+    }
+    ctx.config.windows.push_back(w);
+    ctx.app_protocol = [this](const shell::WebRequest& r) {
+      shell::WebResponse out;
+      if (r.path == "/module.js") {
+        out.content_type = "text/javascript";
+        out.body = "export const value = 42;";
+      } else if (r.path == "/add.wasm") {
+        out.content_type = "application/wasm";
+        out.body = kAddWasm;
+      } else {
+        out.content_type = "text/html";
+        out.body = page;
+      }
+      return out;
+    };
+    ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
+      if (c.service() == "test") return std::nullopt;
+      return c.name + " not allowed";
+    };
+    return ctx;
+  }
+
+  shell::Service test_service() {
+    shell::Service s;
+    s.name = "test";
+    s.op("fixture", shell::sync_op([this](shell::Call&) -> shell::Json {
+      fs::path f = dir / "four.pdf";
+      std::ofstream(f, std::ios::binary) << "%PDF";
+      return {{"path", f.string()}};
+    }));
+    s.op("ready", shell::sync_op([this](shell::Call& c) -> shell::Json {
+      if (on_ready) on_ready(*c.app);
+      return nullptr;
+    }));
+    s.op("echo", shell::sync_op([](shell::Call& c) -> shell::Json { return c.arg("v"); }));
+    s.op("slow", shell::async_op([](shell::Call&) -> shell::Json { return "from a worker"; }));
+    s.op("emit", shell::sync_op([](shell::Call& c) -> shell::Json {
+      c.app->emit("weft://test-event", {{"n", 1}});
+      return nullptr;
+    }));
+    s.op("emit_from_worker", shell::async_op([](shell::Call& c) -> shell::Json {
+      c.app->emit("weft://test-event", {{"n", 2}});
+      return nullptr;
+    }));
+    s.op("close", shell::sync_op([](shell::Call& c) -> shell::Json {
+      c.app->window(c.window)->close();
+      return nullptr;
+    }));
+    return s;
+  }
+
+  // Runs one app until the page reports (or closes its window), at most 30 s.
+  void run(int width = 800, int height = 600) {
+    shell::CommandRegistry commands = host::host_commands();
+    commands.add("report", shell::sync_op([this](shell::Call& c) -> shell::Json {
+      reported = c.arg("results");
+      c.app->exit();
+      return nullptr;
+    }));
+    shell::Builder builder;
+    builder.service(test_service())
+        .service(shell::gtk::window_state_service(47))
+        .command_handler(commands.handler())
+        .setup([this](shell::App& app) {
+          g_timeout_add_seconds(30, [](gpointer p) -> gboolean {
+            auto* pair = static_cast<std::pair<Harness*, shell::App*>*>(p);
+            pair->first->timed_out = true;
+            pair->second->exit();
+            return G_SOURCE_REMOVE;
+          }, new std::pair<Harness*, shell::App*>(this, &app));
+        });
+    auto app = std::move(builder).build(context(width, height));
+    auto error = shell::gtk::run(*app);
+    ASSERT_FALSE(error) << *error;
+  }
+};
+
+}  // namespace shell_e2e
