@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
                 ++round, r["openMs"].get<double>(), r["files"].get<int>(), insert, list, r["listed"].get<int>(),
                 insert + list);
   }
+  std::printf("%d bare SQL calls (SELECT 1) over the bridge: %.0f ms\n", files, result["selectOneMs"].get<double>());
   std::printf("rows left behind: %d\n", result["remaining"].get<int>());
   return 0;
 }
