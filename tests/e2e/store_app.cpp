@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   const std::string phase = argv[1];
   const std::string query = argc > 2 ? argv[2] : "";
-  const int limit_s = std::getenv("STORE_E2E_LIMIT_S") ? std::atoi(std::getenv("STORE_E2E_LIMIT_S")) : 120;
+  const int limit_s = std::getenv("STORE_E2E_LIMIT_S") ? std::atoi(std::getenv("STORE_E2E_LIMIT_S")) : 60;
 
   shell::Context ctx = lunvar::generate_context(store_fixture_assets());
   // The query goes through as given; the page reads only the keys it knows.
