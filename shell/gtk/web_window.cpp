@@ -78,19 +78,6 @@ GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
-// The pointer's root position and the time, for drags started from a page event.
-// False once the primary button is up: the page's request arrives after the press, and a
-// move or resize begun after the release would hold the pointer until the next release.
-bool pointer_root_position(GtkWidget* widget, int& x, int& y) {
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return false;
-  GdkModifierType mask = GdkModifierType(0);
-  gdk_window_get_device_position(gdk_screen_get_root_window(gtk_widget_get_screen(widget)), pointer, &x, &y, &mask);
-  return (mask & GDK_BUTTON1_MASK) != 0;
-}
-
 }  // namespace
 
 WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& config)
@@ -163,6 +150,7 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   if (config.drag_drop_enabled) attach_file_drops(*this);
 }
 
@@ -221,16 +209,40 @@ void WebWindow::set_title(const std::string& title) { gtk_window_set_title(GTK_W
 void WebWindow::focus() { gtk_window_present(GTK_WINDOW(window_)); }
 void WebWindow::close() { gtk_window_close(GTK_WINDOW(window_)); }
 
-void WebWindow::start_dragging() {
+gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->type == GDK_BUTTON_PRESS)
+    static_cast<WebWindow*>(self)->last_press_ = {event->button, int(event->x_root), int(event->y_root), event->time};
+  return FALSE;  // the page still gets the press
+}
+
+// The page's request arrives after the press. A move or resize begun once the button is up
+// would hold the pointer until the next release, so it starts only while the pressed button
+// is still down, from the press itself.
+bool WebWindow::begin_pointer_drag(Press& press) const {
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  GdkModifierType mask = GdkModifierType(0);
   int x = 0, y = 0;
-  if (pointer_root_position(window_, x, y))
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  gdk_window_get_device_position(gdk_screen_get_root_window(gtk_widget_get_screen(window_)), pointer, &x, &y, &mask);
+  press = last_press_;
+  if (press.button == 0) press = {1, x, y, GDK_CURRENT_TIME};
+  const guint held = press.button >= 1 && press.button <= 5 ? (GDK_BUTTON1_MASK << (press.button - 1)) : 0;
+  return (mask & held) != 0;
+}
+
+void WebWindow::start_dragging() {
+  Press press;
+  if (begin_pointer_drag(press))
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), int(press.button), press.x_root, press.y_root, press.time);
 }
 
 void WebWindow::start_resize_dragging(ResizeEdge edge) {
-  int x = 0, y = 0;
-  if (pointer_root_position(window_, x, y))
-    gtk_window_begin_resize_drag(GTK_WINDOW(window_), to_gdk_edge(edge), 1, x, y, GDK_CURRENT_TIME);
+  Press press;
+  if (begin_pointer_drag(press))
+    gtk_window_begin_resize_drag(GTK_WINDOW(window_), to_gdk_edge(edge), int(press.button), press.x_root,
+                                 press.y_root, press.time);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

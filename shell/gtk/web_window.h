@@ -50,6 +50,16 @@ class WebWindow final : public Window {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+
+  // The last real button press on the page: moves and resizes asked for by the page start
+  // from it, as the window manager (and Wayland in particular) expects.
+  struct Press {
+    guint button = 0;
+    int x_root = 0, y_root = 0;
+    guint32 time = GDK_CURRENT_TIME;
+  };
+  bool begin_pointer_drag(Press& press) const;
 
   App& app_;
   std::string label_;
@@ -57,6 +67,7 @@ class WebWindow final : public Window {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GdkWindowState state_ = GdkWindowState(0);
+  Press last_press_;
   bool destroyed_ = false;
 };
 
