@@ -1,25 +1,21 @@
 #include "host/local_file_commands.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <future>
 #include <variant>
-#include <vector>
 
+#include "host/whole_file.h"
 #include "shell/core/app.h"
 #include "shell/core/system_error.h"
 
 namespace host {
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Large files and their replies take tens of megabytes of fresh memory; faulting it in as huge
 // pages instead of 4 KiB ones saves most of the time spent before the bytes are written.
@@ -29,35 +25,6 @@ void prefer_huge_pages(char* data, std::size_t size) {
   auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
   auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-
-std::variant<Bytes, shell::SystemError> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return shell::SystemError::last();
-  struct stat st {};
-  std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  // Read to the end rather than trusting the size: it may change, or be 0 for special files.
-  Bytes data;
-  data.reserve(expected + 1 < 65536 ? 65536 : expected + 1);
-  prefer_huge_pages(reinterpret_cast<char*>(data.data()), data.capacity());
-  data.resize(data.capacity());
-  std::size_t used = 0;
-  for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
-    ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      auto err = shell::SystemError::last();
-      ::close(fd);
-      return err;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  data.resize(used);
-  return data;
 }
 
 // Runs `fn` on the blocking pool and waits; a pool that is shutting down yields the
@@ -110,10 +77,11 @@ std::string encode_byte_array(std::span<const std::uint8_t> bytes) {
 shell::Operation read_local_file_command() {
   return shell::async_op([](shell::Call& call) -> shell::Json {
     std::string path = call.string_arg("path");
-    auto result = on_blocking_pool<Bytes>(call, [path] { return read_whole_file(path); });
-    if (auto* err = std::get_if<shell::SystemError>(&result))
-      throw shell::CommandError("Failed to read file: " + err->to_string());
-    call.responder.send(shell::Reply::raw_success(encode_byte_array(std::get<Bytes>(result))));
+    FileBytes file = read_whole_file_blocking(call.app->runtime(), path);
+    if (file.error) throw shell::CommandError("Failed to read file: " + *file.error);
+    std::string_view bytes = file.bytes.view();
+    call.responder.send(shell::Reply::raw_success(
+        encode_byte_array({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})));
     return nullptr;
   });
 }

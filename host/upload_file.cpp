@@ -58,73 +58,6 @@ std::string escape_debug(std::string_view s) {
 
 }  // namespace
 
-FileBuffer::~FileBuffer() {
-  if (data_) ::munmap(data_, capacity_);
-}
-
-FileBuffer::FileBuffer(FileBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      size_(std::exchange(other.size_, 0)) {}
-
-FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
-  if (this != &other) {
-    if (data_) ::munmap(data_, capacity_);
-    data_ = std::exchange(other.data_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-bool FileBuffer::reserve(std::size_t capacity) {
-  if (capacity <= capacity_) return true;
-  void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                  : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return false;
-  // Faulting in a large file's pages one by one during the read costs more than the read
-  // itself: ask for large pages and make them present at once. Both are only hints.
-  ::madvise(p, capacity, MADV_HUGEPAGE);
-  ::madvise(p, capacity, MADV_POPULATE_WRITE);
-  data_ = static_cast<char*>(p);
-  capacity_ = capacity;
-  return true;
-}
-
-FileBytes read_whole_file(const std::string& path) {
-  FileBytes file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    file.error = shell::SystemError::last().to_string();
-    return file;
-  }
-  struct stat st {};
-  // One byte more than the size lets the read see the end without growing the buffer.
-  std::size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0
-                         ? static_cast<std::size_t>(st.st_size) + 1
-                         : 65536;
-  FileBuffer& buffer = file.bytes;
-  std::size_t used = 0;
-  for (;;) {
-    if (used == buffer.capacity() && !buffer.reserve(std::max(want, used + used / 2))) {
-      file.error = shell::SystemError::from_errno(ENOMEM).to_string();
-      break;
-    }
-    const ssize_t n = ::read(fd, buffer.data() + used, buffer.capacity() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      file.error = shell::SystemError::last().to_string();
-      break;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  buffer.set_size(file.error ? 0 : used);
-  return file;
-}
-
 std::string host_debug_form(const std::optional<std::string>& host) {
   return host ? "Some(\"" + escape_debug(*host) + "\")" : "None";
 }
@@ -185,14 +118,7 @@ shell::Operation upload_file_command() {
     UploadSettings settings;
     if (call.app) {
       shell::Runtime& runtime = call.app->runtime();
-      settings.read_file = [&runtime](const std::string& p) {
-        auto read = runtime.spawn_blocking([p] { return read_whole_file(p); });
-        try {
-          return read.get();
-        } catch (const std::future_error&) {
-          return FileBytes{{}, std::string(shell::kBackgroundTaskFailed)};
-        }
-      };
+      settings.read_file = [&runtime](const std::string& p) { return read_whole_file_blocking(runtime, p); };
     }
     if (auto error = upload(path, url, content_type, settings)) throw shell::CommandError(*error);
     return nullptr;

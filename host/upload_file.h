@@ -12,41 +12,13 @@
 #include "shell/net/http_client.h"
 #include "shell/net/url.h"
 
+#include "host/whole_file.h"
+
 namespace host {
 
 // The object store's endpoint domain this build accepts uploads for.
 extern const std::string_view kObjectStoreDomain;
 
-// Memory for a whole file, mapped directly so that a large file is neither cleared before
-// the read fills it nor copied when it has to grow.
-class FileBuffer {
- public:
-  FileBuffer() = default;
-  ~FileBuffer();
-  FileBuffer(FileBuffer&& other) noexcept;
-  FileBuffer& operator=(FileBuffer&& other) noexcept;
-
-  // Room for at least `capacity` bytes, keeping the ones held; false when out of memory.
-  bool reserve(std::size_t capacity);
-  char* data() { return data_; }
-  std::size_t capacity() const { return capacity_; }
-  std::size_t size() const { return size_; }
-  void set_size(std::size_t size) { size_ = size; }
-  std::string_view view() const { return {data_, size_}; }
-
- private:
-  char* data_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t size_ = 0;
-};
-
-struct FileBytes {
-  FileBuffer bytes;
-  std::optional<std::string> error;  // the system error text when the file could not be read
-};
-
-// Reads a whole file, symbolic links followed.
-FileBytes read_whole_file(const std::string& path);
 
 struct UploadSettings {
   std::string_view object_store_domain = kObjectStoreDomain;
