@@ -136,6 +136,7 @@ class FileDrag {
 };
 
 TEST(ServicesPage, ServicesBehaveInTheRealWebView) {
+  e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   setenv("GTK_USE_PORTAL", "0", 1);  // the toolkit's own file chooser, which the test can answer
   TempHome home;

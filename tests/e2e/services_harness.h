@@ -15,6 +15,7 @@
 #include <string>
 
 #include "acl_grants.h"
+#include "private_display.h"
 #include "shell/acl/gate.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"

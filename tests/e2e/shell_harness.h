@@ -3,9 +3,6 @@
 // app's scheme; the page reports back through the "report" command.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <sstream>
 
 #include "host/command_handler.h"
+#include "private_display.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/window_state.h"
@@ -23,47 +21,7 @@ namespace shell_e2e {
 
 namespace fs = std::filesystem;
 
-// An Xvfb of this process, on a display number it picks itself. Windows of other tests on
-// a shared display would cover ours and take the pointer; on our own display they cannot.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    std::string number;
-    char c;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// Moves this process onto its own display before the toolkit starts; once per process.
-inline void use_private_display() {
-  static PrivateDisplay display;
-  if (!display.name().empty()) setenv("DISPLAY", display.name().c_str(), 1);
-}
+using e2e::use_private_display;
 
 inline std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -23,6 +23,7 @@ std::vector<fs::path> databases_under(const fs::path& dir) {
 }
 
 TEST(StoreAcrossRestart, SessionFileWrittenInOneRunIsListedInTheNext) {
+  e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempHome home;
 

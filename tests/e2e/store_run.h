@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "private_display.h"
+
 namespace store_e2e {
 
 namespace fs = std::filesystem;

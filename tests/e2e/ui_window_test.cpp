@@ -22,6 +22,7 @@
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/web_window.h"
+#include "tests/e2e/private_display.h"
 
 // Last: Xlib's macros (None, Bool, Status...) clash with the headers above.
 #include <X11/Xlib.h>
@@ -197,6 +198,7 @@ class TempHome {
 };
 
 TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
+  e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempHome home;
   Display* x = XOpenDisplay(nullptr);
