@@ -16,6 +16,7 @@
 
 #include "acl_grants.h"
 #include "private_display.h"
+#include "scratch_home.h"
 #include "shell/acl/gate.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
@@ -25,26 +26,8 @@ namespace services_e2e {
 
 namespace fs = std::filesystem;
 
-// A scratch HOME with its own XDG folders, removed afterwards.
-class TempHome {
- public:
-  TempHome() {
-    std::string tmpl = (fs::temp_directory_path() / "services-e2e-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      std::string sub = dir_ + (std::string(name) == "HOME" ? "" : "/" + std::string(name));
-      fs::create_directories(sub);
-      setenv(name, sub.c_str(), 1);
-    }
-  }
-  ~TempHome() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
+struct TempHome : e2e::TempHome {
+  TempHome() : e2e::TempHome("services-e2e") {}
 };
 
 inline std::string slurp(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "private_display.h"
+#include "scratch_home.h"
 
 namespace store_e2e {
 
@@ -52,32 +53,9 @@ inline AppRun run_app(const std::string& app, const std::string& phase, const st
   return run;
 }
 
-// A scratch HOME with its own XDG folders, kept for the life of the object; the runs started
-// meanwhile inherit it.
-class TempHome {
- public:
-  TempHome() {
-    std::string tmpl = (fs::temp_directory_path() / "lunvar-store-e2e-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      std::string sub = dir_ + (std::string(name) == "HOME" ? "" : "/" + std::string(name));
-      fs::create_directories(sub);
-      setenv(name, sub.c_str(), 1);
-    }
-    // The web process may still write its shader cache while the folder goes away.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  }
-  ~TempHome() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  const std::string& dir() const { return dir_; }
-  std::string config_home() const { return dir_ + "/XDG_CONFIG_HOME"; }
-
- private:
-  std::string dir_;
+// A scratch HOME; the runs started meanwhile inherit it.
+struct TempHome : e2e::TempHome {
+  TempHome() : e2e::TempHome("lunvar-store-e2e") {}
 };
 
 }  // namespace store_e2e

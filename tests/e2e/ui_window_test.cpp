@@ -23,6 +23,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/web_window.h"
 #include "tests/e2e/private_display.h"
+#include "tests/e2e/scratch_home.h"
 
 // Last: Xlib's macros (None, Bool, Status...) clash with the headers above.
 #include <X11/Xlib.h>
@@ -175,32 +176,10 @@ bool near(const std::optional<Rgb>& c, Rgb want, int tolerance = 6) {
 
 bool dark(const std::optional<Rgb>& c) { return c && c->r < 160 && c->g < 160 && c->b < 160; }
 
-class TempHome {
- public:
-  TempHome() {
-    std::string tmpl = (fs::temp_directory_path() / "lunvar-ui-e2e-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      std::string sub = dir_ + (std::string(name) == "HOME" ? "" : "/" + std::string(name));
-      fs::create_directories(sub);
-      setenv(name, sub.c_str(), 1);
-    }
-    // The web process may still write its shader cache while the folder goes away.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  }
-  ~TempHome() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
- private:
-  std::string dir_;
-};
-
 TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  TempHome home;
+  e2e::TempHome home("lunvar-ui-e2e");
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
   int event_base, error_base, major, minor;
