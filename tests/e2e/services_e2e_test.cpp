@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "drag_source.h"
 #include "services_harness.h"
 
 // After the test headers: X11 defines macros (None, Bool) that clash with them.
@@ -89,15 +90,7 @@ class FileDrag {
   bool start() {
     x_ = XOpenDisplay(nullptr);
     if (!x_) return false;
-    source_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(source_), 120, 120);
-    gtk_window_move(GTK_WINDOW(source_), 1200, 100);
-    GtkWidget* box = gtk_event_box_new();
-    gtk_container_add(GTK_CONTAINER(source_), box);
-    GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
-    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-    g_signal_connect(box, "drag-data-get", G_CALLBACK(on_data_get), this);
-    gtk_widget_show_all(source_);
+    source_ = e2e::uri_drag_source(1200, 100, 120, G_CALLBACK(on_data_get), this);
     return true;
   }
 

@@ -1,6 +1,7 @@
 // File drops onto the web view, made with a real pointer drag.
 // gtest first: the X11 headers define macros that clash with its names.
 #include "tests/e2e/shell_harness.h"
+#include "tests/e2e/drag_source.h"
 
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -51,15 +52,7 @@ TEST(ShellFileDrop, DroppedFilesReachThePageAsPathsAndTheViewStays) {
   GtkWidget* source = nullptr;
   PointerDrag drag;
   h.on_ready = [&](shell::App&) {
-    source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
-    gtk_window_move(GTK_WINDOW(source), 0, 0);
-    GtkWidget* box = gtk_event_box_new();
-    gtk_container_add(GTK_CONTAINER(source), box);
-    GtkTargetEntry target{const_cast<char*>("text/uri-list"), 0, 0};
-    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-    g_signal_connect(box, "drag-data-get", G_CALLBACK(offer_uri), nullptr);
-    gtk_widget_show_all(source);
+    source = e2e::uri_drag_source(0, 0, 200, G_CALLBACK(offer_uri), nullptr);
     drag.x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     for (int i = 0; i <= 20; ++i) drag.path.emplace_back(100 + i * 25, 100 + i * 5);
     drag.path.emplace_back(600, 200);
