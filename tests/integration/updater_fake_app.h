@@ -11,45 +11,15 @@
 #include <vector>
 
 #include "shell/core/app.h"
+#include "tests/unit/fake_window.h"
 
 namespace updater_test {
-
-struct RecordingWindow : shell::Window {
-  std::string name;
-  std::vector<std::string> scripts;  // main thread only
-  std::function<void()> on_close;
-
-  const std::string& label() const override { return name; }
-  void eval(const std::string& script) override { scripts.push_back(script); }
-  shell::Size inner_size() const override { return {1400, 900}; }
-  void set_inner_size(shell::Size) override {}
-  shell::Position outer_position() const override { return {0, 0}; }
-  void set_outer_position(shell::Position) override {}
-  bool is_maximized() const override { return false; }
-  void maximize() override {}
-  void unmaximize() override {}
-  bool is_minimized() const override { return false; }
-  void minimize() override {}
-  bool is_fullscreen() const override { return false; }
-  void set_fullscreen(bool) override {}
-  bool is_visible() const override { return true; }
-  void show() override {}
-  void hide() override {}
-  bool is_decorated() const override { return true; }
-  void set_decorations(bool) override {}
-  void set_title(const std::string&) override {}
-  void focus() override {}
-  void close() override {}
-  void start_dragging() override {}
-  void start_resize_dragging(shell::ResizeEdge) override {}
-  void* native_window() override { return nullptr; }
-};
 
 class QueuePlatform : public shell::Platform {
  public:
   // Runs on the main loop once it has started.
   std::function<void()> on_start;
-  std::list<RecordingWindow> windows;
+  std::list<FakeWindow> windows;
 
   shell::Window& create_window(shell::App&, const shell::WindowConfig& config) override {
     windows.emplace_back();

@@ -21,7 +21,7 @@ using shell::Reply;
 using namespace updater_test;
 
 // [event, payload] of each event script a window was given.
-std::vector<Json> events_of(const RecordingWindow& w) {
+std::vector<Json> events_of(const FakeWindow& w) {
   std::vector<Json> out;
   for (const auto& s : w.scripts) {
     auto at = s.find("__emit(");

@@ -1,6 +1,9 @@
 #pragma once
-// A window that only records what it is told: geometry and state, no toolkit.
+// A window that only records what it is told: geometry, state and the scripts it is given,
+// no toolkit.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/core/window.h"
 
@@ -8,10 +11,13 @@ struct FakeWindow : shell::Window {
   std::string name = "main";
   shell::Size size{1400, 900};
   shell::Position pos{10, 20};
-  bool maximized = false, fullscreen = false, visible = true, decorated = true;
+  bool maximized = false, minimized = false, fullscreen = false, visible = true, decorated = true;
+  bool closed = false, dragging = false;
+  std::optional<shell::ResizeEdge> resize;
+  std::vector<std::string> scripts;  // main thread only
 
   const std::string& label() const override { return name; }
-  void eval(const std::string&) override {}
+  void eval(const std::string& script) override { scripts.push_back(script); }
   shell::Size inner_size() const override { return size; }
   void set_inner_size(shell::Size s) override { size = s; }
   shell::Position outer_position() const override { return pos; }
@@ -19,8 +25,8 @@ struct FakeWindow : shell::Window {
   bool is_maximized() const override { return maximized; }
   void maximize() override { maximized = true; }
   void unmaximize() override { maximized = false; }
-  bool is_minimized() const override { return false; }
-  void minimize() override {}
+  bool is_minimized() const override { return minimized; }
+  void minimize() override { minimized = true; }
   bool is_fullscreen() const override { return fullscreen; }
   void set_fullscreen(bool on) override { fullscreen = on; }
   bool is_visible() const override { return visible; }
@@ -30,8 +36,8 @@ struct FakeWindow : shell::Window {
   void set_decorations(bool on) override { decorated = on; }
   void set_title(const std::string&) override {}
   void focus() override {}
-  void close() override {}
-  void start_dragging() override {}
-  void start_resize_dragging(shell::ResizeEdge) override {}
+  void close() override { closed = true; }
+  void start_dragging() override { dragging = true; }
+  void start_resize_dragging(shell::ResizeEdge edge) override { resize = edge; }
   void* native_window() override { return nullptr; }
 };

@@ -8,43 +8,12 @@
 #include "shell/acl/gate.h"
 #include "shell/core/app.h"
 #include "shell/services/services.h"
+#include "tests/unit/fake_window.h"
 
 using shell::Json;
 using shell::Reply;
 
 namespace {
-
-struct FakeWindow : shell::Window {
-  std::string name = "main";
-  bool maximized = false, minimized = false, closed = false, dragging = false;
-  std::optional<shell::ResizeEdge> resize;
-  std::vector<std::string> scripts;
-
-  const std::string& label() const override { return name; }
-  void eval(const std::string& s) override { scripts.push_back(s); }
-  shell::Size inner_size() const override { return {800, 600}; }
-  void set_inner_size(shell::Size) override {}
-  shell::Position outer_position() const override { return {}; }
-  void set_outer_position(shell::Position) override {}
-  bool is_maximized() const override { return maximized; }
-  void maximize() override { maximized = true; }
-  void unmaximize() override { maximized = false; }
-  bool is_minimized() const override { return minimized; }
-  void minimize() override { minimized = true; }
-  bool is_fullscreen() const override { return false; }
-  void set_fullscreen(bool) override {}
-  bool is_visible() const override { return true; }
-  void show() override {}
-  void hide() override {}
-  bool is_decorated() const override { return true; }
-  void set_decorations(bool) override {}
-  void set_title(const std::string&) override {}
-  void focus() override {}
-  void close() override { closed = true; }
-  void start_dragging() override { dragging = true; }
-  void start_resize_dragging(shell::ResizeEdge e) override { resize = e; }
-  void* native_window() override { return nullptr; }
-};
 
 struct FakePlatform : shell::Platform {
   FakeWindow window;
