@@ -30,14 +30,8 @@ add_custom_command(
   VERBATIM)
 shell_embed_asset_folder(store_fixture_assets DIR ${_store_page} DEPENDS ${_store_page}/store_page.js)
 
-get_target_property(_store_lunvar_dir lunvar SOURCE_DIR)
-get_target_property(_store_lunvar_sources lunvar SOURCES)
-get_target_property(_store_lunvar_libs lunvar LINK_LIBRARIES)
-list(FILTER _store_lunvar_sources EXCLUDE REGEX "(^|/)main\\.cpp$")
-list(TRANSFORM _store_lunvar_sources PREPEND ${_store_lunvar_dir}/ REGEX "^[^/]")
-add_executable(store_e2e_app ${CMAKE_CURRENT_LIST_DIR}/store_app.cpp ${_store_lunvar_sources})
-target_include_directories(store_e2e_app PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(store_e2e_app PRIVATE ${_store_lunvar_libs} store_fixture_assets)
+include(${CMAKE_CURRENT_LIST_DIR}/program.cmake)
+lunvar_program_executable(store_e2e_app ${CMAKE_CURRENT_LIST_DIR}/store_app.cpp store_fixture_assets)
 
 add_executable(store_e2e ${CMAKE_CURRENT_LIST_DIR}/store_e2e_test.cpp)
 target_link_libraries(store_e2e PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)
