@@ -88,7 +88,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
-  t->request->on_progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
+  if (t->request->stop && t->request->stop->load()) return 1;  // aborts the transfer
+  if (t->request->on_progress)
+    t->request->on_progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
   return 0;
 }
 
@@ -181,9 +183,19 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  if (request.follow_redirects) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  if (request.stall_seconds > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
+  }
+  if (request.connect_timeout_seconds > 0)
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
+  // An announced length over the cap is refused before the body arrives.
+  if (request.max_body_bytes)
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
   if (!impl_->options.ca_file.empty()) {
     curl_easy_setopt(easy, CURLOPT_CAINFO, impl_->options.ca_file.c_str());
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
@@ -193,7 +205,7 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  if (request.on_progress) {
+  if (request.on_progress || request.stop) {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
@@ -228,9 +240,13 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   HttpResult result;
   if (code == CURLE_OK) {
     result.response = std::move(t.response);
-  } else if (t.too_large) {
+  } else if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    result.failure = HttpFailure::kTooLarge;
     result.error = "response body exceeds " + std::to_string(*request.max_body_bytes) + " bytes";
   } else {
+    result.failure = code == CURLE_ABORTED_BY_CALLBACK ? HttpFailure::kStopped
+                     : code == CURLE_UNSUPPORTED_PROTOCOL ? HttpFailure::kProtocolRefused
+                                                           : HttpFailure::kOther;
     if (t.final_headers) {
       // The status arrived but the body broke off.
       t.response.body_complete = false;

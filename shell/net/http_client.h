@@ -2,6 +2,7 @@
 // kept alive between requests, safe to use from many threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,14 @@ struct HttpRequest {
   std::optional<std::uint64_t> keep_body_bytes;
   // Download progress: bytes received so far and the announced length (0 when unknown).
   std::function<void(std::uint64_t received, std::uint64_t total)> on_progress;
+  // Only https, for the request and any redirect (otherwise http is allowed, redirects https).
+  bool https_only = false;
+  // Fail when no byte moves for this many seconds (0: never).
+  long stall_seconds = 0;
+  // Give up connecting after this many seconds (0: libcurl's default).
+  long connect_timeout_seconds = 0;
+  // Set from another thread to end the transfer at once.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct HttpResponse {
@@ -45,9 +54,13 @@ struct HttpResponse {
   bool body_complete = true;
 };
 
+// Why a request failed, where callers word it themselves.
+enum class HttpFailure { kNone, kTooLarge, kStopped, kProtocolRefused, kOther };
+
 struct HttpResult {
   std::optional<HttpResponse> response;  // present once a final status line has arrived
   std::string error;                     // why the request failed, when it did
+  HttpFailure failure = HttpFailure::kNone;
   bool ok() const { return response.has_value() && error.empty(); }
 };
 
