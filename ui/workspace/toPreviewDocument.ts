@@ -1,5 +1,5 @@
 import type { SessionFile } from '../store/sessionFiles';
-import type { PreviewDocument } from '../preview/previewDocument';
+import type { PreviewDocument } from '../preview/previewTypes';
 
 /**
  * The preview's record of a session file. A file the service does not know yet has no

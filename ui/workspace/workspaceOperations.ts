@@ -7,7 +7,7 @@ import { creditsExhausted, type Credits } from '../foundation/creditsStore';
 import { decodedBaseName } from '../foundation/hostBridge';
 import type { FileEntry, FileStoreState } from '../pipeline';
 import type { CapturePanelHandle } from '../preview/capturePanelHandle';
-import type { PreviewPaneHandle } from '../preview/previewDocument';
+import type { PreviewPaneHandle } from '../preview/previewTypes';
 import type { OcrLine } from '../service/wireRecords';
 import { viewedIndex } from './derivedValues';
 import * as toasts from './flowToasts';
