@@ -1,0 +1,288 @@
+// The one working screen: toolbar, banners, then the empty state or the split area with the
+// files above and the preview below. It owns the interaction state and wires the stores,
+// the host and the flows together; the flows themselves live in workspaceOperations.ts.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { makeStyles, tokens } from '@fluentui/react-components';
+import { useStore } from 'zustand';
+import { useShallow } from 'zustand/react/shallow';
+import { checkForUpdates, installUpdate, startUpdater } from '../dialogs/startUpdater';
+import { UpdaterStore } from '../dialogs/updaterStore';
+import type { Unlisten } from '../foundation/bridge';
+import { CreditsStore, creditsExhausted, useCreditsStore } from '../foundation/creditsStore';
+import { isInShell } from '../foundation/environment';
+import { chooseFilesToAdd, subscribeFileDrop } from '../foundation/fileIntake';
+import {
+  canRevealPath,
+  openPathExternal,
+  openWithSystem,
+  pickOutputFolder,
+  revealInFileManager,
+} from '../foundation/hostBridge';
+import { FileStore, setAutoExportFailureHandler, setAutoRenameFailureHandler, useFileStore } from '../pipeline';
+import type { CapturePanelHandle } from '../preview/capturePanelHandle';
+import type { PreviewPaneHandle } from '../preview/previewTypes';
+import { api } from '../service/api';
+import { loadReleases, markReleasesSeen, seedLastSeenVersion, unseenReleases, useReleasesStore } from '../service/releases';
+import { installEventFlush } from '../service/usageEvents';
+import { CARD } from './cardStyle';
+import { createDerivations, featureRelease, releaseToShow } from './derivedValues';
+import { DropOverlay } from './DropOverlay';
+import { EmptyState } from './EmptyState';
+import { FileListStandIn } from './FileListStandIn';
+import { followList } from './selection';
+import type { ToolbarActions } from './WorkspaceToolbar';
+import { WorkspaceBanners } from './WorkspaceBanners';
+import { createWorkspaceOperations, type HostOps } from './workspaceOperations';
+import { createWorkspaceState, type WorkspaceStore } from './workspaceState';
+import { useNotify, WorkspaceToaster } from './WorkspaceToaster';
+import { WorkspaceToolbar } from './WorkspaceToolbar';
+import { useViewedMissing } from './viewedMissing';
+
+const useStyles = makeStyles({
+  root: {
+    flex: 1,
+    minHeight: 0,
+    display: 'flex',
+    flexDirection: 'column',
+    backgroundImage: `linear-gradient(160deg, ${tokens.colorNeutralBackground2} 0%, ${tokens.colorBrandBackground2} 220%)`,
+  },
+  splitArea: { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' },
+  top: { display: 'flex', flexShrink: 0, gap: '8px', margin: '0 10px' },
+  tableWrap: { ...CARD, position: 'relative', flex: 1, minWidth: 0 },
+  rail: { ...CARD, width: '300px', flexShrink: 0 },
+  divider: {
+    height: '10px',
+    flexShrink: 0,
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    cursor: 'row-resize',
+    touchAction: 'none',
+  },
+  grip: { width: '44px', height: '4px', borderRadius: '2px', backgroundColor: tokens.colorNeutralStroke1 },
+  bottom: { display: 'flex', flex: 1, minHeight: '180px', gap: '8px', margin: '0 10px 10px 10px' },
+  viewerWrap: { ...CARD, flex: 1, minWidth: 0 },
+  sidebar: { ...CARD, width: '300px', flexShrink: 0 },
+});
+
+const host: HostOps = {
+  chooseFilesToAdd,
+  pickOutputFolder,
+  openWithSystem,
+  revealInFileManager,
+  openPathExternal,
+  canRevealPath,
+  writeClipboard: (text) => navigator.clipboard.writeText(text),
+  portalLink: () => api.portalLink(),
+  isInShell,
+};
+
+const logFailure = (area: string) => (err: unknown) => console.error(area, err);
+
+/** Keeps the checks and the range anchor in step with the list as files come and go. */
+function followFileList(view: WorkspaceStore): () => void {
+  return FileStore.subscribe((state, previous) => {
+    if (state.files === previous.files) return;
+    const { selection } = view.getState();
+    const next = followList(
+      selection,
+      previous.files.map((f) => f.id),
+      state.files.map((f) => f.id),
+    );
+    if (next !== selection) view.setState({ selection: next });
+  });
+}
+
+function startUp(): void {
+  FileStore.getState().initialize().catch(logFailure('[init]'));
+  startUpdater();
+  installEventFlush();
+  seedLastSeenVersion()
+    .catch(logFailure('[whats-new]'))
+    .then(() => loadReleases())
+    .catch(logFailure('[whats-new]'));
+}
+
+export function WorkspaceView() {
+  const styles = useStyles();
+  const [view] = useState(createWorkspaceState);
+  const [derive] = useState(createDerivations);
+  const previewRef = useRef<PreviewPaneHandle | null>(null);
+  const captureRef = useRef<CapturePanelHandle | null>(null);
+  const notify = useNotify();
+
+  const ops = useMemo(
+    () =>
+      createWorkspaceOperations({
+        files: FileStore,
+        credits: CreditsStore,
+        view,
+        notify,
+        preview: () => previewRef.current,
+        capture: () => captureRef.current,
+        host,
+        updater: { getState: UpdaterStore.getState, checkForUpdates },
+        markReleasesSeen,
+        later: (ms, run) => void setTimeout(run, ms),
+        nextFrame: (run) => void requestAnimationFrame(run),
+      }),
+    [view, notify],
+  );
+
+  const ui = useStore(
+    view,
+    useShallow((s) => ({
+      selection: s.selection,
+      viewedMissing: s.viewedMissing,
+      filterQuery: s.filterQuery,
+      dropOverlay: s.dropOverlay,
+      rulesRailOpen: s.rulesRailOpen,
+      topHeight: s.topHeight,
+    })),
+  );
+  const fs = useFileStore(
+    useShallow((s) => ({
+      files: s.files,
+      filenameTemplate: s.filenameTemplate,
+      prefixWidth: s.prefixWidth,
+      prefixStart: s.prefixStart,
+      dataRules: s.dataRules,
+      draftRules: s.draftRules,
+    })),
+  );
+  const derived = derive({ ...fs, selection: ui.selection, filterQuery: ui.filterQuery });
+  const outOfCredits = useCreditsStore(creditsExhausted);
+  const { releases, lastSeen } = useReleasesStore(useShallow((s) => ({ releases: s.releases, lastSeen: s.lastSeen })));
+  const unseen = useMemo(() => unseenReleases(releases, lastSeen), [releases, lastSeen]);
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    startUp();
+  }, []);
+
+  useEffect(() => {
+    setAutoRenameFailureHandler(ops.showAutoRenameFailure);
+    setAutoExportFailureHandler(ops.showAutoExportFailure);
+    return () => {
+      setAutoRenameFailureHandler(null);
+      setAutoExportFailureHandler(null);
+    };
+  }, [ops]);
+
+  useEffect(() => followFileList(view), [view]);
+
+  useEffect(() => {
+    let unlisten: Unlisten | null = null;
+    let gone = false;
+    const overlay = (shown: boolean) => {
+      if (view.getState().dropOverlay !== shown) view.setState({ dropOverlay: shown });
+    };
+    subscribeFileDrop({
+      onEnter: () => overlay(true),
+      onLeave: () => overlay(false),
+      onDrop: (paths) => {
+        overlay(false);
+        ops.addDroppedFiles(paths);
+      },
+    }).then(
+      (stop) => (gone ? stop() : (unlisten = stop)),
+      logFailure('[add]'),
+    );
+    return () => {
+      gone = true;
+      unlisten?.();
+    };
+  }, [view, ops]);
+
+  const reportMissing = useCallback(
+    (missing: boolean) => {
+      if (view.getState().viewedMissing !== missing) view.setState({ viewedMissing: missing });
+    },
+    [view],
+  );
+  useViewedMissing(derived.viewedFile?.local_path ?? null, reportMissing);
+
+  const actions: ToolbarActions = useMemo(
+    () => ({
+      addFiles: () => void ops.addFilesFromDialog(),
+      removeTargets: () => void ops.removeTargets().catch(logFailure('Remove error:')),
+      openSettings: (tab) => view.setState({ settingsTab: tab }),
+      exportTargets: () => void ops.exportTargets(),
+      renameSelection: () => void ops.renameTargets('selection'),
+      setFilter: (filterQuery) => view.setState({ filterQuery }),
+      installUpdate: () => void installUpdate(),
+      toggleRulesRail: () => (view.getState().rulesRailOpen ? ops.closeRulesRail() : ops.openRulesRail()),
+      openAccount: () => view.setState({ accountOpen: true }),
+      openUsage: () => void ops.openUsagePage(),
+      openWhatsNew: ops.openWhatsNew,
+      checkUpdates: () => void ops.checkUpdatesNow(),
+      openShortcuts: () => view.setState({ shortcutsOpen: true }),
+    }),
+    [ops, view],
+  );
+
+  const hasFiles = fs.files.length > 0;
+  return (
+    <div className={styles.root} data-workspace="">
+      <WorkspaceToolbar
+        derived={derived}
+        checked={ui.selection.checkedIds.size}
+        viewedMissing={ui.viewedMissing}
+        filterQuery={ui.filterQuery}
+        rulesRailOpen={ui.rulesRailOpen}
+        outOfCredits={outOfCredits}
+        unseen={unseen.length > 0}
+        hasRelease={releaseToShow(unseen, releases) !== null}
+        actions={actions}
+      />
+      <WorkspaceBanners
+        outOfCredits={outOfCredits}
+        featureRelease={featureRelease(unseen)}
+        onSeeWhatsNew={ops.openWhatsNew}
+        onDismissRelease={() => void markReleasesSeen().catch(logFailure('[whats-new]'))}
+      />
+      {hasFiles ? (
+        <div className={styles.splitArea}>
+          <div className={styles.top} style={{ height: ui.topHeight }}>
+            <div className={styles.tableWrap}>
+              <FileListStandIn
+                files={fs.files}
+                visibleIds={derived.visibleIds}
+                selectedFileId={ui.selection.selectedFileId}
+                checkedIds={ui.selection.checkedIds}
+                filenameTemplate={fs.filenameTemplate}
+                prefixWidth={fs.prefixWidth}
+                prefixStart={fs.prefixStart}
+                onFileSelected={(file) => ops.viewFile(file.id)}
+                onToggleChecked={ops.toggleChecked}
+                onToggleAll={ops.toggleAllChecked}
+                onRetry={(id) => void ops.retryFile(id)}
+                onRowContextMenu={ops.openRowMenu}
+              />
+              <DropOverlay shown={ui.dropOverlay} />
+            </div>
+            {ui.rulesRailOpen ? <div className={styles.rail} data-rules-rail="" /> : null}
+          </div>
+          <div className={styles.divider}>
+            <div className={styles.grip} />
+          </div>
+          <div className={styles.bottom}>
+            {/* The preview's place; calls on its handle do nothing until it is mounted. */}
+            <div className={styles.viewerWrap} data-preview-place="" />
+            {derived.viewedFile ? <div className={styles.sidebar} data-capture-place="" /> : null}
+          </div>
+        </div>
+      ) : (
+        <EmptyState
+          outOfCredits={outOfCredits}
+          dropOverlay={ui.dropOverlay}
+          onAddFiles={actions.addFiles}
+          onOpenSettings={actions.openSettings}
+        />
+      )}
+      <WorkspaceToaster />
+    </div>
+  );
+}
