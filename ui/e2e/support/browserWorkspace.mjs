@@ -1,0 +1,49 @@
+// The built interface in Debian's Chromium, in browser mode, against the service double.
+// The bundle's service address (the test build's) is routed to a double on a free port; its
+// pre-signed uploads go straight to the double over HTTPS on an "uploads.localhost" name.
+import { chromium } from 'playwright-core';
+import { preview } from 'vite';
+import { startServiceDouble } from '../../../tests/service-double/serviceDouble.mjs';
+
+const BUILT_SERVICE = 'http://127.0.0.1:47321';
+const FEED = 'https://localhost/whats-new.json';
+
+export async function startBrowserWorkspace() {
+  const double = await startServiceDouble({ port: 0, https: true, uploadHost: 'uploads.localhost', origins: ['*'] });
+  const server = await preview({
+    configFile: new URL('../../vite.config.ts', import.meta.url).pathname,
+    preview: { port: 0, host: '127.0.0.1', strictPort: false },
+    logLevel: 'error',
+  });
+  const { port } = server.httpServer.address();
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  let feed = { releases: [] };
+
+  async function open({ viewport = { width: 1280, height: 800 } } = {}) {
+    const context = await browser.newContext({ viewport, ignoreHTTPSErrors: true });
+    await context.route(`${BUILT_SERVICE}/**`, async (route) => {
+      const url = route.request().url().replace(BUILT_SERVICE, double.origin);
+      const answer = await route.fetch({ url });
+      await route.fulfill({ response: answer });
+    });
+    await context.route(FEED, (route) => route.fulfill({ json: feed, headers: { 'access-control-allow-origin': '*' } }));
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (err) => errors.push(err));
+    await page.goto(`http://127.0.0.1:${port}/`);
+    return { page, context, errors };
+  }
+
+  return {
+    double,
+    open,
+    setFeed(next) {
+      feed = next;
+    },
+    async close() {
+      await browser.close();
+      await new Promise((resolve) => server.httpServer.close(resolve));
+      await double.close();
+    },
+  };
+}
