@@ -44,20 +44,37 @@ export function targetFiles(files: readonly FileEntry[], selection: Selection): 
   return index < 0 ? [] : [{ file: files[index], index }];
 }
 
-export function renameWouldChange(targets: readonly PlacedFile[], naming: Naming): boolean {
+export type NameOf = (file: FileEntry, index: number, naming: Naming) => string;
+
+export function renameWouldChange(targets: readonly PlacedFile[], naming: Naming, nameOf: NameOf = renderedName): boolean {
   return targets.some(
-    ({ file, index }) =>
-      !!file.local_path && !isNumberedVariant(pathBaseName(file.local_path), renderedName(file, index, naming)),
+    ({ file, index }) => !!file.local_path && !isNumberedVariant(pathBaseName(file.local_path), nameOf(file, index, naming)),
   );
 }
 
-export function exportWouldChange(targets: readonly PlacedFile[], naming: Naming): boolean {
+export function exportWouldChange(targets: readonly PlacedFile[], naming: Naming, nameOf: NameOf = renderedName): boolean {
   return targets.some(({ file, index }) => {
     if (!isExportable(file)) return false;
     if (!file.exported_path) return true;
-    if (!isNumberedVariant(pathBaseName(file.exported_path), renderedName(file, index, naming))) return true;
+    if (!isNumberedVariant(pathBaseName(file.exported_path), nameOf(file, index, naming))) return true;
     return (file.exported_rotation ?? 0) !== (file.rotation ?? 0);
   });
+}
+
+/**
+ * Rendered names remembered per list entry. The store replaces an entry whenever it changes,
+ * so an entry seen before at the same position under the same naming has the same name: a
+ * status update of one file renders one name again, not ten thousand.
+ */
+export function createNameCache(): NameOf {
+  const names = new WeakMap<FileEntry, { index: number; naming: Naming; name: string }>();
+  return (file, index, naming) => {
+    const known = names.get(file);
+    if (known && known.index === index && known.naming === naming) return known.name;
+    const name = renderedName(file, index, naming);
+    names.set(file, { index, naming, name });
+    return name;
+  };
 }
 
 export function anyExportable(targets: readonly PlacedFile[]): boolean {
@@ -166,11 +183,12 @@ export function createDerivations(): (inputs: DerivationInputs) => Derived {
   const targets = memo((files: readonly FileEntry[], checkedIds: ReadonlySet<string>, selectedFileId: string | null) =>
     targetFiles(files, { checkedIds, selectedFileId, anchor: null }),
   );
-  const rename = memo(renameWouldChange);
-  const exportChange = memo(exportWouldChange);
+  const nameOf = createNameCache();
+  const rename = memo((t: PlacedFile[], n: Naming) => renameWouldChange(t, n, nameOf));
+  const exportChange = memo((t: PlacedFile[], n: Naming) => exportWouldChange(t, n, nameOf));
   const exportable = memo(anyExportable);
   const counts = memo(reviewCounts);
-  const preview = memo((file: FileEntry | null, at: number, n: Naming) => (file ? renderedName(file, at, n) : ''));
+  const preview = memo((file: FileEntry | null, at: number, n: Naming) => (file ? nameOf(file, at, n) : ''));
   const rules = memo(activeRules);
   const badge = memo(rulesOffBadge);
   const visible = memo(visibleIds);
