@@ -1,7 +1,7 @@
 // A plain list of the session's files, standing in for the file table until it exists, so
 // files can be seen, viewed, checked and retried. It takes the table's props, so the table
 // replaces it where the view mounts it.
-import { Button, Checkbox, makeStyles, tokens } from '@fluentui/react-components';
+import { Button, Checkbox, makeStyles, mergeClasses, tokens } from '@fluentui/react-components';
 import type { FileEntry } from '../pipeline';
 import { renderedName, type Naming } from './derivedValues';
 
@@ -41,7 +41,7 @@ export function FileListStandIn(props: FileListStandInProps) {
   const allChecked = props.visibleIds.length > 0 && props.visibleIds.every((id) => props.checkedIds.has(id));
   return (
     <div className={styles.list} data-file-table="" role="grid" aria-label="Files">
-      <div className={`${styles.row} ${styles.head}`} role="row">
+      <div className={mergeClasses(styles.row, styles.head)} role="row">
         <Checkbox aria-label="Check all rows" checked={allChecked} onChange={() => props.onToggleAll(props.visibleIds)} />
         <span>#</span>
         <span>Source File</span>
@@ -56,7 +56,7 @@ export function FileListStandIn(props: FileListStandInProps) {
             tabIndex={0}
             data-row-id={file.id}
             aria-selected={file.id === props.selectedFileId}
-            className={`${styles.row} ${file.id === props.selectedFileId ? styles.viewed : ''}`}
+            className={mergeClasses(styles.row, file.id === props.selectedFileId && styles.viewed)}
             onClick={() => props.onFileSelected(file)}
             onContextMenu={(e) => {
               e.preventDefault();

@@ -23,8 +23,12 @@ export async function startBrowserWorkspace() {
     const context = await browser.newContext({ viewport, ignoreHTTPSErrors: true });
     await context.route(`${BUILT_SERVICE}/**`, async (route) => {
       const url = route.request().url().replace(BUILT_SERVICE, double.origin);
-      const answer = await route.fetch({ url });
-      await route.fulfill({ response: answer });
+      try {
+        await route.fulfill({ response: await route.fetch({ url }) });
+      } catch (err) {
+        // A poll still on its way when a test closes its page has nobody to answer.
+        if (!/closed|disposed/i.test(String(err))) throw err;
+      }
     });
     await context.route(FEED, (route) => route.fulfill({ json: feed, headers: { 'access-control-allow-origin': '*' } }));
     const page = await context.newPage();
