@@ -32,7 +32,6 @@ export interface FileListStandInProps extends Naming {
   onToggleChecked(id: string, position: number, shift: boolean): void;
   onToggleAll(ids: readonly string[]): void;
   onRetry(id: string): void;
-  onRowContextMenu(file: FileEntry, x: number, y: number): void;
 }
 
 export function FileListStandIn(props: FileListStandInProps) {
@@ -58,10 +57,6 @@ export function FileListStandIn(props: FileListStandInProps) {
             aria-selected={file.id === props.selectedFileId}
             className={mergeClasses(styles.row, file.id === props.selectedFileId && styles.viewed)}
             onClick={() => props.onFileSelected(file)}
-            onContextMenu={(e) => {
-              e.preventDefault();
-              props.onRowContextMenu(file, e.clientX, e.clientY);
-            }}
           >
             <span onClick={(e) => e.stopPropagation()}>
               <Checkbox

@@ -259,7 +259,6 @@ export function WorkspaceView() {
                 onToggleChecked={ops.toggleChecked}
                 onToggleAll={ops.toggleAllChecked}
                 onRetry={(id) => void ops.retryFile(id)}
-                onRowContextMenu={ops.openRowMenu}
               />
               <DropOverlay shown={ui.dropOverlay} />
             </div>
