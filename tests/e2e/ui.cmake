@@ -9,3 +9,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/program.cmake)
 lunvar_program_executable(ui_window_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_window_test.cpp
   X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
 gtest_discover_tests(ui_window_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+lunvar_program_executable(ui_workspace_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_workspace_test.cpp
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+gtest_discover_tests(ui_workspace_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
