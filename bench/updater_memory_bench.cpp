@@ -5,7 +5,7 @@
 // its peak resident size above the size it started with:
 //   one-at-a-time  the second trigger is skipped, as the interface's checker does
 //   overlapping    the second trigger checks and downloads alongside the first
-//   hourly-staged  an update is staged and the hourly check downloads it again
+//   hourly-staged  an update is staged and the hourly check finds the same release again
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -342,32 +342,24 @@ describe('installUpdate', () => {
     expect(page.state().isInstalling).toBe(false);
   });
 
-  it('after a failed install shows the button again and tries the install again', async () => {
+  it.each([
+    // A failed install is tried again whole; after an install that worked, only the restart.
+    ['the install', 'plugin:updater|install', 'permission denied', { installs: 2, restarts: 1 }],
+    ['the restart', 'plugin:process|restart', 'exec failed', { installs: 1, restarts: 2 }],
+  ])('when %s fails, shows the button again and the next attempt retries what failed', async (_, cmd, failure, calls) => {
     const page = await staged();
-    bridge!.reply('plugin:updater|install', () => {
-      throw 'permission denied';
+    const works = cmd === 'plugin:updater|install' ? null : () => new Promise(() => {});
+    bridge!.reply(cmd, () => {
+      throw failure;
     });
     await page.installUpdate();
-    expect(error).toHaveBeenCalledWith('[updater] install failed:', 'permission denied');
+    expect(error).toHaveBeenCalledWith('[updater] install failed:', failure);
     expect(page.state()).toMatchObject({ updateReady: '0.7.0', isInstalling: false });
-    bridge!.reply('plugin:updater|install', null);
+    bridge!.reply(cmd, works);
     void page.installUpdate();
     await flush();
-    expect(callsOf('plugin:updater|install')).toHaveLength(2);
-    expect(callsOf('plugin:process|restart')).toHaveLength(1);
-  });
-
-  it('after an install that worked and a restart that failed, retries only the restart', async () => {
-    const page = await staged();
-    bridge!.reply('plugin:process|restart', () => {
-      throw 'exec failed';
-    });
-    await page.installUpdate();
-    expect(error).toHaveBeenCalledWith('[updater] install failed:', 'exec failed');
-    expect(page.state()).toMatchObject({ updateReady: '0.7.0', isInstalling: false });
-    await page.installUpdate();
-    expect(callsOf('plugin:updater|install')).toHaveLength(1);
-    expect(callsOf('plugin:process|restart')).toHaveLength(2);
+    expect(callsOf('plugin:updater|install')).toHaveLength(calls.installs);
+    expect(callsOf('plugin:process|restart')).toHaveLength(calls.restarts);
   });
 
   it('waits for a download under way and installs what it staged, then checks no more', async () => {
