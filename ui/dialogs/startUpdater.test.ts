@@ -321,7 +321,7 @@ describe('installUpdate', () => {
 
   it('installs the staged download and restarts; installing holds until the page ends', async () => {
     const page = await staged();
-    const installing = page.installUpdate();
+    void page.installUpdate();
     expect(page.state().isInstalling).toBe(true);
     await flush();
     expect(bridge!.calls.slice(-2)).toEqual([
@@ -331,7 +331,6 @@ describe('installUpdate', () => {
     await page.installUpdate();
     expect(callsOf('plugin:updater|install')).toHaveLength(1);
     expect(page.state().isInstalling).toBe(true);
-    void installing;
   });
 
   it('does nothing with nothing staged', async () => {
