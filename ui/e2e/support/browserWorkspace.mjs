@@ -1,12 +1,13 @@
 // The built interface in Debian's Chromium, in browser mode, against the service double.
-// The bundle's service address (the test build's) is routed to a double on a free port; its
-// pre-signed uploads go straight to the double over HTTPS on an "uploads.localhost" name.
+// The service address built into the bundle, whatever it is, is routed to a double on a free
+// port; its pre-signed uploads go straight to the double over HTTPS on an "uploads.localhost"
+// name. The release-notes feed is answered by the test.
 import { chromium } from 'playwright-core';
 import { preview } from 'vite';
 import { startServiceDouble } from '../../../tests/service-double/serviceDouble.mjs';
 
-const BUILT_SERVICE = 'http://127.0.0.1:47321';
-const FEED = 'https://localhost/whats-new.json';
+const SERVICE_CALL = /^https?:\/\/[^/]+(\/api\/v1\/.*)$/;
+const FEED = /\/whats-new\.json$/;
 
 export async function startBrowserWorkspace() {
   const double = await startServiceDouble({ port: 0, https: true, uploadHost: 'uploads.localhost', origins: ['*'] });
@@ -21,8 +22,8 @@ export async function startBrowserWorkspace() {
 
   async function open({ viewport = { width: 1280, height: 800 } } = {}) {
     const context = await browser.newContext({ viewport, ignoreHTTPSErrors: true });
-    await context.route(`${BUILT_SERVICE}/**`, async (route) => {
-      const url = route.request().url().replace(BUILT_SERVICE, double.origin);
+    await context.route(SERVICE_CALL, async (route) => {
+      const url = double.origin + route.request().url().match(SERVICE_CALL)[1];
       try {
         await route.fulfill({ response: await route.fetch({ url }) });
       } catch (err) {
