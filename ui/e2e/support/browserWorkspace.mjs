@@ -31,7 +31,12 @@ export async function startBrowserWorkspace() {
         if (!/closed|disposed/i.test(String(err))) throw err;
       }
     });
-    await context.route(FEED, (route) => route.fulfill({ json: feed, headers: { 'access-control-allow-origin': '*' } }));
+    // Release pages must lie on the feed's own site: the test gives their paths.
+    await context.route(FEED, (route) => {
+      const site = new URL(route.request().url()).origin;
+      const releases = feed.releases.map((r) => ({ ...r, url: site + r.url, embedUrl: site + r.embedUrl }));
+      return route.fulfill({ json: { releases }, headers: { 'access-control-allow-origin': '*' } });
+    });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (err) => errors.push(err));
@@ -42,6 +47,7 @@ export async function startBrowserWorkspace() {
   return {
     double,
     open,
+    /** Release notes for the feed; `url` and `embedUrl` are paths on the feed's site. */
     setFeed(next) {
       feed = next;
     },
