@@ -20,6 +20,7 @@ const { values } = parseArgs({
     'any-token': { type: 'boolean', default: false },
     'step-ms': { type: 'string' },
     'ocr-dpi': { type: 'string' },
+    'until-stdin-closes': { type: 'boolean', default: false },
   },
 });
 
@@ -54,7 +55,12 @@ const double = await startServiceDouble({
   ocrDpi: number('ocr-dpi'),
 });
 if (values['cert-out'] && double.ca) writeFileSync(values['cert-out'], double.ca);
-console.log(`service double listening: ${double.apiBase} (web site ${double.webOrigin})`);
+// One line for people and for the test harnesses that read it.
+console.log(`service double listening: ${double.apiBase} certificate ${double.caFile ?? '-'} web site ${double.webOrigin}`);
 const stop = () => double.close().then(() => process.exit(0));
 process.on('SIGINT', stop);
 process.on('SIGTERM', stop);
+if (values['until-stdin-closes']) {
+  process.stdin.on('end', stop);
+  process.stdin.resume();
+}
