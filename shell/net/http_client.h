@@ -22,7 +22,7 @@ struct HttpClientOptions {
   std::string ca_file;
   // One more certificate (PEM) to trust beside the system store: a development build's
   // local service. Empty in release builds.
-  std::string extra_certificate;
+  std::string extra_certificate = {};
 };
 
 struct HttpRequest {
