@@ -14,7 +14,6 @@
 #include "shell/core/app.h"
 #include "shell/core/system_error.h"
 #include "shell/gtk/gtk_app.h"
-#include "shell/net/http_client.h"
 
 namespace host {
 
@@ -58,12 +57,7 @@ void run() {
   register_services(builder);
   builder.command_handler(host_commands().handler());
   builder.setup(startup_hook);
-  shell::Context context = build_context_on_thread();
-  // Uploads trust the same extra certificate as the web view (none in release builds).
-  shell::net::HttpClientOptions client_options;
-  client_options.extra_certificate = context.extra_certificate.pem;
-  shell::net::set_process_client_options(std::move(client_options));
-  std::unique_ptr<shell::App> app = std::move(builder).build(std::move(context));
+  std::unique_ptr<shell::App> app = std::move(builder).build(build_context_on_thread());
   if (auto error = shell::gtk::run(*app)) shell::fatal("error while running the application: " + *error);
 }
 
