@@ -3,6 +3,7 @@
 // trusting it across runs. A certificate that does not cover the names asked for is
 // replaced.
 import { execFileSync } from 'node:child_process';
+import { X509Certificate, createHash } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -78,4 +79,10 @@ export function keptCertificate(names = DEFAULT_NAMES) {
     renameSync(temporary, CERTIFICATE_FILE);
   }
   return { key: kept.key, cert: kept.cert, file: CERTIFICATE_FILE };
+}
+
+/** The base64 SHA-256 of the certificate's public key, as Chromium's --ignore-certificate-errors-spki-list takes it. */
+export function spkiHash(pem) {
+  const der = new X509Certificate(pem).publicKey.export({ type: 'spki', format: 'der' });
+  return createHash('sha256').update(der).digest('base64');
 }

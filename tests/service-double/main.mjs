@@ -9,7 +9,7 @@ const { values } = parseArgs({
     port: { type: 'string', default: '47321' },
     host: { type: 'string', default: '127.0.0.1' },
     http: { type: 'boolean', default: false },
-    https: { type: 'boolean', default: true },
+    https: { type: 'boolean', default: true }, // the default; still accepted
     origin: { type: 'string', multiple: true },
     'upload-host': { type: 'string' },
     'web-host': { type: 'string' },

@@ -10,7 +10,7 @@ import https from 'node:https';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { keptCertificate } from './certificate.mjs';
+import { keptCertificate, spkiHash } from './certificate.mjs';
 import { bodyProblem, headerProblem } from './requestRules.mjs';
 import { looksLikePdf, readTextLayer, sheetFromCorner } from './textLayer.mjs';
 import { defaultFeed, webSiteAnswer } from './webSite.mjs';
@@ -657,6 +657,8 @@ export async function startServiceDouble(options = {}) {
     /** The certificate (PEM) to trust over HTTPS, and the file that holds it. */
     ca: certificate?.cert ?? null,
     caFile: certificate?.file ?? null,
+    /** Its public key's hash, for Chromium's --ignore-certificate-errors-spki-list. */
+    spki: certificate ? spkiHash(certificate.cert) : null,
     close: () =>
       new Promise((resolve) => {
         server.closeAllConnections?.();
