@@ -119,16 +119,16 @@ describe('session file rows', () => {
   });
 
   it('stores a reorder of more rows than SQLite binds values in one statement, whole', async () => {
-    const ids = Array.from({ length: 33_000 }, (_, i) => `f${String(i).padStart(5, '0')}`);
     await store.listSessionFiles();
-    db.exec('BEGIN');
-    ids.forEach((id, i) => db.exec(`INSERT INTO session_files (id, filename, sort_order) VALUES ('${id}', 'x.pdf', ${i})`));
-    db.exec('COMMIT');
+    db.exec(`WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 32999)
+             INSERT INTO session_files (id, filename, sort_order) SELECT printf('f%05d', i), 'x.pdf', i FROM n`);
+    const ids = db.rows('SELECT id FROM session_files ORDER BY sort_order').map((r) => String(r.id));
+    expect(ids).toHaveLength(33_000);
     db.statements.length = 0;
     const reversed = [...ids].reverse();
     await store.reorderSessionFiles(reversed);
     expect(db.statements.filter((st) => st.kind === 'execute')).toHaveLength(1);
-    expect((await store.listSessionFiles()).map((f) => f.id)).toEqual(reversed);
+    expect(db.rows('SELECT id FROM session_files ORDER BY sort_order').map((r) => r.id)).toEqual(reversed);
   });
 
   it('a reorder or removal that fails leaves every row as it was', async () => {
