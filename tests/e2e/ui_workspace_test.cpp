@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guin
   gtk_selection_data_set_uris(data, list.data());
 }
 
+bool button_enabled(const Json& page, const char* name) {
+  return page["buttons"].contains(name) && page["buttons"][name]["enabled"].get<bool>();
+}
+
 bool has_toast(const Json& page, const std::string& text) {
   for (const auto& toast : page["toasts"])
     if (toast.get<std::string>().find(text) != std::string::npos) return true;
@@ -133,6 +138,34 @@ class ProgramRun {
     XTestFakeButtonEvent(x_, 1, True, 20);
     XTestFakeButtonEvent(x_, 1, False, 20);
     XFlush(x_);
+  }
+
+  // A step that clicks what `target` names in the page, again every two seconds, until
+  // `done` holds for the page.
+  void click_until(std::string name, std::string target, std::function<bool(const Json&)> done) {
+    auto ticks = std::make_shared<int>(0);
+    step(std::move(name), [this, ticks, target, done] {
+      probe();
+      if (!page) return false;
+      if (done(*page)) return true;
+      const Json at = page->value(target, Json());
+      if ((*ticks)++ % 20 == 0 && !at.is_null()) click(at);
+      return false;
+    });
+  }
+
+  // A step that presses a toolbar button once, then waits until `done` holds.
+  void press(std::string name, std::string button, std::function<bool(const Json&)> done) {
+    auto pressed = std::make_shared<bool>(false);
+    step(std::move(name), [this, pressed, button, done] {
+      if (!*pressed) {
+        click((*page)["buttons"][button]);
+        *pressed = true;
+        return false;
+      }
+      probe();
+      return done(*page);
+    });
   }
 
   // Steps that drag the offered files from the source window onto the empty state, see the
@@ -286,25 +319,11 @@ TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) 
     run.screenshot("workspace-listed.png");
     return true;
   });
-  int wait = 0;
-  run.step("a clicked row is viewed and can be renamed", [&] {
-    run.probe();
-    const Json& p = *run.page;
-    if (!p["viewed"].is_null() && p["buttons"].contains("Rename File") && p["buttons"]["Rename File"]["enabled"].get<bool>())
-      return true;
-    if (wait++ % 20 == 0 && !p["firstRow"].is_null()) run.click(p["firstRow"]);
-    return false;
-  });
-  bool pressed = false;
+  run.click_until("a clicked row is viewed and can be renamed", "firstRow",
+                  [&](const Json& p) { return !p["viewed"].is_null() && button_enabled(p, "Rename File"); });
   int shown_for = 0;
-  run.step("Rename File renames it on disk and says so", [&] {
-    if (!pressed) {
-      run.click((*run.page)["buttons"]["Rename File"]);
-      pressed = true;
-      return false;
-    }
-    run.probe();
-    if (!has_toast(*run.page, "1 renamed")) return false;
+  run.press("Rename File renames it on disk and says so", "Rename File", [&](const Json& p) {
+    if (!has_toast(p, "1 renamed")) return false;
     // The screenshot once the toast has slid in.
     if (++shown_for < 10) return false;
     run.screenshot("workspace-renamed.png");
@@ -364,34 +383,15 @@ TEST(WorkspaceWindow, DroppedPdfsUploadSixAtATimeAndAreRenamedAndExportedFromThe
     run.screenshot("workspace-double-processed.png");
     return true;
   });
-  int wait = 0;
-  run.step("checking all rows offers Rename All", [&] {
-    run.probe();
-    const Json& p = *run.page;
-    if (p["buttons"].contains("Rename All") && p["buttons"]["Rename All"]["enabled"].get<bool>()) return true;
-    if (wait++ % 20 == 0 && !p["checkAll"].is_null()) run.click(p["checkAll"]);
-    return false;
-  });
-  bool pressed = false;
-  run.step("Rename All renames the files on disk and says so", [&] {
-    if (!pressed) {
-      run.click((*run.page)["buttons"]["Rename All"]);
-      pressed = true;
-      return false;
-    }
-    run.probe();
-    if (!has_toast(*run.page, "8 renamed")) return false;
+  run.click_until("checking all rows offers Rename All", "checkAll",
+                  [](const Json& p) { return button_enabled(p, "Rename All"); });
+  run.press("Rename All renames the files on disk and says so", "Rename All", [&](const Json& p) {
+    if (!has_toast(p, "8 renamed")) return false;
     run.screenshot("workspace-double-renamed.png");
     return true;
   });
-  bool export_pressed = false;
   int chooser_ticks = 0;
-  run.step("Export All asks for the output folder", [&] {
-    if (!export_pressed) {
-      run.click((*run.page)["buttons"]["Export All"]);
-      export_pressed = true;
-      return false;
-    }
+  run.press("Export All asks for the output folder", "Export All", [&](const Json&) {
     GtkFileChooser* chooser = nullptr;
     GList* windows = gtk_window_list_toplevels();
     for (GList* it = windows; it; it = it->next)
