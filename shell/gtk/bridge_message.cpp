@@ -19,10 +19,33 @@ std::string origin_of(std::string_view uri) {
   return std::string(uri.substr(0, end));
 }
 
+bool json_nesting_exceeds(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view text, std::string_view token,
                                                               std::string_view page_uri,
                                                               std::string_view app_origin) {
   if (origin_of(page_uri) != app_origin) return std::string("calls are accepted only from the app's own pages");
+  // Copying and walking a value recurses once per level; a page must not be able to
+  // exhaust the main thread's stack with one message.
+  if (json_nesting_exceeds(text, kMaxMessageDepth))
+    return "a call may nest arrays and objects at most " + std::to_string(kMaxMessageDepth) + " levels deep";
   Json msg = Json::parse(text, nullptr, false);
   if (!msg.is_object() || !msg.contains("token") || msg["token"] != token)
     return std::string("calls are accepted only from the app's own pages");

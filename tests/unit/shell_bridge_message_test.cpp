@@ -34,6 +34,22 @@ TEST(BridgeMessage, OnlyTheAppsOwnPageWithItsTokenIsHeard) {
   EXPECT_EQ(ok.args, shell::Json({{"path", "/a"}}));
 }
 
+TEST(BridgeMessage, DeepNestingIsRefusedBeforeParsing) {
+  const std::string origin = "lunvar://localhost";
+  auto message = [](std::size_t depth) {
+    return R"({"token":"t0k","cmd":"x","args":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+  };
+  // The message object and "args" are two levels.
+  EXPECT_TRUE(std::holds_alternative<BridgeMessage>(
+      parse_bridge_message(message(kMaxMessageDepth - 2), "t0k", "lunvar://localhost/", origin)));
+  auto deep = parse_bridge_message(message(100000), "t0k", "lunvar://localhost/", origin);
+  ASSERT_TRUE(std::holds_alternative<std::string>(deep));
+  EXPECT_NE(std::get<std::string>(deep).find("levels deep"), std::string::npos);
+  // Brackets inside strings, escaped quotes included, are text.
+  std::string in_text = R"({"token":"t0k","cmd":"x","args":{"a":"\"[[[[)" + std::string(200, '[') + R"("}})";
+  EXPECT_TRUE(std::holds_alternative<BridgeMessage>(parse_bridge_message(in_text, "t0k", "lunvar://localhost/", origin)));
+}
+
 TEST(BridgeMessage, ScriptCarriesTheWindowsToken) {
   std::string script = bridge_script("abc123");
   EXPECT_NE(script.find("'abc123'"), std::string::npos);

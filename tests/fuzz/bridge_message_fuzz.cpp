@@ -1,0 +1,21 @@
+// A message posted to the bridge, as the page would send it.
+#include <cstdint>
+#include <string_view>
+
+#include "shell/gtk/bridge_message.h"
+#include "shell/gtk/bridge_script.h"
+
+namespace shell::gtk {
+// The injected script is not needed here.
+std::string_view bridge_script_template() { return {}; }
+}  // namespace shell::gtk
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  auto parsed = shell::gtk::parse_bridge_message(input, "t0k", "lunvar://localhost/index.html", "lunvar://localhost");
+  if (auto* msg = std::get_if<shell::gtk::BridgeMessage>(&parsed)) {
+    shell::Json copy = msg->args;  // what the services do with the arguments
+    (void)copy.dump();
+  }
+  return 0;
+}
