@@ -117,7 +117,9 @@ std::string call_upload(shell::App& app, shell::Json args) {
 TEST(UploadCommand, RunsThroughTheHostCommandHandler) {
   shell::Builder builder;
   builder.command_handler(host::host_commands().handler());
-  auto app = std::move(builder).build(shell::Context{});
+  shell::Context ctx;
+  ctx.permissions = [](const shell::Call&) { return std::optional<std::string>(); };  // the check is tested elsewhere
+  auto app = std::move(builder).build(std::move(ctx));
   const std::string url = "https://bucket." + std::string(host::kObjectStoreDomain) + "/k";
   const struct {
     shell::Json args;
