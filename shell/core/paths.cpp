@@ -1,9 +1,12 @@
 #include "shell/core/paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,67 @@ std::optional<path> app_log_dir(std::string_view identifier) {
   auto p = joined(state_dir(), identifier);
   if (p) *p /= "logs";
   return p;
+}
+
+namespace {
+
+void push_parts(std::deque<std::string>& parts, std::string_view text) {
+  std::vector<std::string> split;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t j = text.find('/', i);
+    if (j == std::string_view::npos) j = text.size();
+    if (j > i) split.emplace_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  parts.insert(parts.begin(), split.begin(), split.end());
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_path(std::string_view text, bool follow_last) {
+  if (text.empty() || text[0] != '/' || text.find('\0') != std::string_view::npos) return std::nullopt;
+  std::deque<std::string> todo;
+  push_parts(todo, text);
+  std::vector<std::string> done;
+  int links = 0;
+  bool missing = false;
+  while (!todo.empty()) {
+    std::string part = std::move(todo.front());
+    todo.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!done.empty()) done.pop_back();
+      continue;
+    }
+    bool last = true;
+    for (const auto& rest : todo)
+      if (rest != ".") last = false;
+    done.push_back(part);
+    if (missing || (last && !follow_last)) continue;
+    std::string here = joined(done);
+    struct stat st;
+    if (::lstat(here.c_str(), &st) != 0) {
+      missing = true;  // nothing further exists to resolve against
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) continue;
+    if (++links > 40) return std::nullopt;  // the kernel's own limit
+    std::string target(std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 4096) + 1, '\0');
+    ssize_t n = ::readlink(here.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    done.pop_back();
+    if (!target.empty() && target[0] == '/') done.clear();
+    push_parts(todo, target);
+  }
+  return joined(done);
 }
 
 }  // namespace shell::paths

@@ -115,6 +115,10 @@ TEST_F(FsOpsTest, MkdirStatReadAndExists) {
   EXPECT_TRUE(fs::stat_path(at("a/b")).value->is_directory);
   EXPECT_EQ(*fs::read_file(at("a/file")).value, "12345");
   EXPECT_FALSE(fs::read_file(at("a/b")));
+  // A device that never ends and a pipe nobody writes to are refused at once.
+  ASSERT_EQ(::mkfifo(at("a/pipe").c_str(), 0600), 0);
+  for (std::string special : {std::string("/dev/zero"), at("a/pipe")})
+    EXPECT_EQ(fs::read_file(special).error, "failed to read file " + special + ": not a regular file");
   EXPECT_TRUE(fs::exists(at("a/b/c")));
   EXPECT_FALSE(fs::exists(at("a/nothing")));
 }

@@ -100,11 +100,15 @@ TEST_F(HostCommands, ReadAndStatFailuresCarryTheSystemError) {
   fs::create_directories(dir / "folder");
   fs::create_symlink(dir / "gone", dir / "dangling");
   std::string missing = (dir / "missing.pdf").string();
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   struct Case {
     std::string cmd, path, reply;
   } cases[] = {
       {"read_local_file", missing, R"j({"err":"Failed to read file: No such file or directory (os error 2)"})j"},
       {"read_local_file", (dir / "folder").string(), R"j({"err":"Failed to read file: Is a directory (os error 21)"})j"},
+      // A device that never ends and a pipe nobody writes to answer at once.
+      {"read_local_file", "/dev/zero", R"j({"err":"Failed to read file: not a regular file"})j"},
+      {"read_local_file", (dir / "pipe").string(), R"j({"err":"Failed to read file: not a regular file"})j"},
       {"file_size", missing, R"j({"err":"Failed to stat )j" + missing + R"j(: No such file or directory (os error 2)"})j"},
       {"file_size", (dir / "dangling").string(),
        R"j({"err":"Failed to stat )j" + (dir / "dangling").string() + R"j(: No such file or directory (os error 2)"})j"},

@@ -79,22 +79,20 @@ TEST(UploadUrl, ReportsAnUnreadableFileWithThePathAsPassed) {
             "read /tmp: Is a directory (os error 21)");
 }
 
-TEST(UploadFileRead, ReadsFilesWhoseSizeIsNotKnownInAdvance) {
-  // Files under /proc report a size of 0 and still have content.
+TEST(UploadFileRead, ReadsNoMoreThanTheSizeAtOpenAndNoSpecialFile) {
+  // What a file's size says is what is read: a pseudo-file that reports 0 gives nothing,
+  // a device that never ends or a pipe that never answers is refused at once.
   const auto status = host::read_whole_file("/proc/self/status");
   ASSERT_FALSE(status.error.has_value());
-  EXPECT_EQ(status.bytes.view().substr(0, 5), "Name:");
-  // A pipe grows the buffer past its first allocation.
+  EXPECT_EQ(status.bytes.view(), "");
   char tmpl[] = "/tmp/upload-read-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string fifo = std::string(tmpl) + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string text(300000, 'p');
-  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
-  const auto piped = host::read_whole_file(fifo);
-  writer.join();
-  ASSERT_FALSE(piped.error.has_value());
-  EXPECT_EQ(piped.bytes.view(), text);
+  for (const std::string& special : {fifo, std::string("/dev/zero")}) {
+    const auto read = host::read_whole_file(special);
+    EXPECT_EQ(read.error, "not a regular file") << special;
+  }
   std::filesystem::remove_all(tmpl);
 }
 
