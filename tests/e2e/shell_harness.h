@@ -79,8 +79,10 @@ struct Harness {
       }
       return out;
     };
+    // The app's own pages may call the test service and the host's commands.
     ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
-      if (c.service() == "test") return std::nullopt;
+      bool own = c.app && c.origin == c.app->origin();
+      if (own && (c.service() == "test" || !c.name.starts_with("plugin:"))) return std::nullopt;
       return c.name + " not allowed";
     };
     return ctx;
