@@ -4,8 +4,10 @@
 
 namespace shell::gtk {
 
-std::string bridge_script(const std::string& token) {
-  std::string script(bridge_script_template());
+std::string bridge_script() { return std::string(bridge_script_template()); }
+
+std::string bridge_channel_script(const std::string& token) {
+  std::string script(bridge_channel_script_template());
   const std::string mark = "{{WEFT_TOKEN}}";
   auto at = script.find(mark);
   if (at != std::string::npos) script.replace(at, mark.size(), token);
@@ -17,6 +19,14 @@ std::string origin_of(std::string_view uri) {
   if (sep == std::string_view::npos) return {};
   auto end = uri.find_first_of("/?#", sep + 3);
   return std::string(uri.substr(0, end));
+}
+
+Navigation navigation_verdict(std::string_view uri, std::string_view app_origin) {
+  if (origin_of(uri) == app_origin) return Navigation::stay;
+  if (uri.starts_with("about:")) return Navigation::stay;  // blank and srcdoc frames inherit the page's origin
+  if (uri.starts_with("blob:") && origin_of(uri.substr(5)) == app_origin) return Navigation::stay;
+  if (uri.starts_with("https://") || uri.starts_with("http://")) return Navigation::elsewhere;
+  return Navigation::refuse;
 }
 
 bool json_nesting_exceeds(std::string_view text, std::size_t limit) {

@@ -17,6 +17,14 @@ struct BridgeMessage {
 // "scheme://host[:port]" of an address; empty when it has none.
 std::string origin_of(std::string_view uri);
 
+// What a frame of the window may do with an address it is about to load.
+enum class Navigation {
+  stay,       // the app's own pages, and the blank and blob documents they make
+  elsewhere,  // a web address: never shown, at most handed to the system's opener
+  refuse,     // anything else
+};
+Navigation navigation_verdict(std::string_view uri, std::string_view app_origin);
+
 // Deepest nesting of arrays and objects a message may have, the message object included.
 inline constexpr std::size_t kMaxMessageDepth = 64;
 

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 
 #include "host/command_handler.h"
 #include "private_display.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/web_window.h"
 #include "shell/gtk/window_state.h"
 
 namespace shell_e2e {
@@ -40,6 +42,12 @@ struct Harness {
   bool timed_out = false;
   std::optional<int> x, y;                    // a fixed window position
   std::function<void(shell::App&)> on_ready;  // when the page calls plugin:test|ready
+  std::function<void(const std::string&)> on_token;  // when the page asks for the token
+  int hits = 0;
+  std::string start_query;  // appended to the first page's address
+  std::mutex foreign_lock;
+  std::string foreign_page;  // served for hosts other than "localhost"
+  int foreign_requests = 0;
 
   Harness() {
     use_private_display();
@@ -60,6 +68,7 @@ struct Harness {
     w.width = width;
     w.height = height;
     w.devtools = true;  // page errors reach the test's output
+    w.url = "index.html" + start_query;
     if (x && y) {
       w.x = *x;
       w.y = *y;
@@ -73,6 +82,12 @@ struct Harness {
       } else if (r.path == "/add.wasm") {
         out.content_type = "application/wasm";
         out.body = kAddWasm;
+      } else if (!r.uri.starts_with("shelltest://localhost/")) {
+        // Another host on the app's scheme: a foreign origin the web view treats as secure.
+        std::lock_guard g(foreign_lock);
+        ++foreign_requests;
+        out.content_type = "text/html";
+        out.body = foreign_page;
       } else {
         out.content_type = "text/html";
         out.body = page;
@@ -101,6 +116,17 @@ struct Harness {
       return nullptr;
     }));
     s.op("echo", shell::sync_op([](shell::Call& c) -> shell::Json { return c.arg("v"); }));
+    // The window's token, for pages that show it is of no use outside the bridge.
+    s.op("token", shell::sync_op([this](shell::Call& c) -> shell::Json {
+      auto* w = dynamic_cast<shell::gtk::WebWindow*>(c.app->window(c.window));
+      if (w && on_token) on_token(w->token());
+      return w ? shell::Json(w->token()) : shell::Json(nullptr);
+    }));
+    // Counts calls that must never arrive.
+    s.op("hit", shell::sync_op([this](shell::Call&) -> shell::Json {
+      ++hits;
+      return nullptr;
+    }));
     s.op("slow", shell::async_op([](shell::Call&) -> shell::Json { return "from a worker"; }));
     s.op("emit", shell::sync_op([](shell::Call& c) -> shell::Json {
       c.app->emit("weft://test-event", {{"n", 1}});

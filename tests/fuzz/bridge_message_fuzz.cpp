@@ -8,6 +8,7 @@
 namespace shell::gtk {
 // The injected script is not needed here.
 std::string_view bridge_script_template() { return {}; }
+std::string_view bridge_channel_script_template() { return {}; }
 }  // namespace shell::gtk
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

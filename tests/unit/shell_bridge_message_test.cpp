@@ -34,6 +34,31 @@ TEST(BridgeMessage, OnlyTheAppsOwnPageWithItsTokenIsHeard) {
   EXPECT_EQ(ok.args, shell::Json({{"path", "/a"}}));
 }
 
+TEST(BridgeNavigation, OnlyTheAppsOwnPagesAreShown) {
+  const std::string origin = "lunvar://localhost";
+  struct Case {
+    const char* uri;
+    Navigation verdict;
+  } cases[] = {
+      {"lunvar://localhost/index.html#/review", Navigation::stay},
+      {"lunvar://localhost", Navigation::stay},
+      {"about:blank", Navigation::stay},
+      {"about:srcdoc", Navigation::stay},
+      {"blob:lunvar://localhost/0b9f5f4e-3c1d-4a8e-9a55-1c2d3e4f5a6b", Navigation::stay},
+      {"blob:https://example.com/0b9f", Navigation::refuse},
+      {"lunvar://localhost.example.com/", Navigation::refuse},
+      {"lunvar://localhost:8080/", Navigation::refuse},
+      {"https://lunvar.app/usage", Navigation::elsewhere},
+      {"http://127.0.0.1:8080/", Navigation::elsewhere},
+      {"file:///etc/passwd", Navigation::refuse},
+      {"data:text/html,<script>1</script>", Navigation::refuse},
+      {"javascript:alert(1)", Navigation::refuse},
+      {"asset://localhost/%2Fetc%2Fpasswd", Navigation::refuse},
+      {"", Navigation::refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(navigation_verdict(c.uri, origin), c.verdict) << c.uri;
+}
+
 TEST(BridgeMessage, DeepNestingIsRefusedBeforeParsing) {
   const std::string origin = "lunvar://localhost";
   auto message = [](std::size_t depth) {
@@ -51,8 +76,11 @@ TEST(BridgeMessage, DeepNestingIsRefusedBeforeParsing) {
 }
 
 TEST(BridgeMessage, ScriptCarriesTheWindowsToken) {
-  std::string script = bridge_script("abc123");
-  EXPECT_NE(script.find("'abc123'"), std::string::npos);
-  EXPECT_EQ(script.find("{{WEFT_TOKEN}}"), std::string::npos);
-  EXPECT_NE(script.find("__WEFT__"), std::string::npos);
+  std::string channel = bridge_channel_script("abc123");
+  EXPECT_NE(channel.find("'abc123'"), std::string::npos);
+  EXPECT_EQ(channel.find("{{WEFT_TOKEN}}"), std::string::npos);
+  // The page's half defines the global and never holds the token.
+  std::string page = bridge_script();
+  EXPECT_NE(page.find("__WEFT__"), std::string::npos);
+  EXPECT_EQ(page.find("WEFT_TOKEN"), std::string::npos);
 }
