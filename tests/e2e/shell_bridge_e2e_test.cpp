@@ -135,6 +135,9 @@ TEST(ShellBridge, TheTokenCannotBeStolenOrUsedFromAnotherOriginAndTheWindowStays
   EXPECT_EQ(r["tokenSeen"], false) << "a page script read the token";
   EXPECT_EQ(r["sandboxed"], shell::Json({{"origin", "null"}, {"handler", false}, {"reachedParent", false}}));
   EXPECT_EQ(r["stillHome"], true);
+  EXPECT_EQ(r["stillHomeAfterLink"], true);
+  // Only the followed link is handed on; addresses set by script are not.
+  EXPECT_EQ(h.opened, std::vector<std::string>{"https://lunvar.example/usage?from=link"});
   EXPECT_EQ(site.requests(), 0) << "a foreign page was loaded";
   EXPECT_EQ(h.foreign_requests, 0) << "a page of another host was loaded";
   EXPECT_EQ(h.hits, 0) << "a call from another origin reached the host";

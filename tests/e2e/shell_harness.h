@@ -44,6 +44,7 @@ struct Harness {
   std::function<void(shell::App&)> on_ready;  // when the page calls plugin:test|ready
   std::function<void(const std::string&)> on_token;  // when the page asks for the token
   int hits = 0;
+  std::vector<std::string> opened;  // targets the stand-in open service was given
   std::string start_query;  // appended to the first page's address
   std::mutex foreign_lock;
   std::string foreign_page;  // served for hosts other than "localhost"
@@ -97,7 +98,8 @@ struct Harness {
     // The app's own pages may call the test service and the host's commands.
     ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
       bool own = c.app && c.origin == c.app->origin();
-      if (own && (c.service() == "test" || !c.name.starts_with("plugin:"))) return std::nullopt;
+      if (own && (c.service() == "test" || c.service() == "shell" || !c.name.starts_with("plugin:")))
+        return std::nullopt;
       return c.name + " not allowed";
     };
     return ctx;
@@ -143,6 +145,17 @@ struct Harness {
     return s;
   }
 
+  // Stands in for the open service: records what would be handed to the system's opener.
+  shell::Service opener_service() {
+    shell::Service s;
+    s.name = "shell";
+    s.op("open", shell::sync_op([this](shell::Call& c) -> shell::Json {
+      opened.push_back(c.string_arg("path"));
+      return nullptr;
+    }));
+    return s;
+  }
+
   // Runs one app until the page reports (or closes its window), at most 30 s.
   void run(int width = 800, int height = 600) {
     shell::CommandRegistry commands = host::host_commands();
@@ -153,6 +166,7 @@ struct Harness {
     }));
     shell::Builder builder;
     builder.service(test_service())
+        .service(opener_service())
         .service(shell::gtk::window_state_service(47))
         .command_handler(commands.handler())
         .setup([this](shell::App& app) {
