@@ -1,4 +1,5 @@
-// A message posted to the bridge, as the page would send it.
+// A message posted to the bridge, as the page would send it, and the same text as an
+// address a frame is about to load.
 #include <cstdint>
 #include <string_view>
 
@@ -18,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell::Json copy = msg->args;  // what the services do with the arguments
     (void)copy.dump();
   }
+  auto verdict = shell::gtk::navigation_verdict(input, "lunvar://localhost");
+  if (verdict == shell::gtk::Navigation::stay && !input.starts_with("lunvar://localhost") &&
+      !input.starts_with("about:") && !input.starts_with("blob:lunvar://localhost"))
+    std::abort();  // only the app's own documents are shown
   return 0;
 }
