@@ -133,6 +133,9 @@ TEST(UploadCommand, RunsThroughTheHostCommandHandler) {
       // The file is read on the runtime's blocking pool.
       {{{"path", "/no/such.pdf"}, {"url", url}, {"contentType", "application/pdf"}, {"extra", 1}},
        R"j({"err":"read /no/such.pdf: No such file or directory (os error 2)"})j"},
+      // A device that never ends is refused before anything is sent.
+      {{{"path", "/dev/zero"}, {"url", url}, {"contentType", "application/pdf"}},
+       R"j({"err":"read /dev/zero: not a regular file"})j"},
   };
   for (const auto& c : cases) EXPECT_EQ(call_upload(*app, c.args), c.expected) << c.args.dump();
   EXPECT_EQ(call_upload(*app, {{"path", 1}, {"url", url}, {"contentType", "x"}})
