@@ -25,6 +25,8 @@ struct PromiseSink : shell::ReplySink {
   void deliver(Reply r) override { promise.set_value(std::move(r)); }
 };
 
+const std::string kOpenScope = "^(/.+|https://([a-z0-9-]+\\.)?lunvar\\.app(/.*)?)$";
+
 class ServiceCalls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -36,8 +38,11 @@ class ServiceCalls : public ::testing::Test {
     ctx.config.identifier = "com.example.calls";
     ctx.app_scheme = "lunvar";
     ctx.permissions = shell::acl::make_permission_check(lunvar::acl::grant_table());
+    ctx.config.plugins = {{"shell", {{"open", kOpenScope}}}};
     shell::Builder builder;
-    builder.service(shell::services::fs_service()).service(shell::services::sql_service());
+    builder.service(shell::services::fs_service())
+        .service(shell::services::sql_service())
+        .service(shell::services::shell_service());
     app_ = std::move(builder).build(std::move(ctx)).release();
     for (const auto& s : app_->services())
       if (s.on_setup) s.on_setup(*app_);
@@ -179,6 +184,16 @@ TEST_F(ServiceCalls, ALinkFollowedByParentStepsStaysInScope) {
   r = call("plugin:fs|rename", {{"oldPath", at("bypass/open")}, {"newPath", at("bypass/open2")}});
   EXPECT_TRUE(r.ok) << r.value;
   EXPECT_TRUE(stdfs::is_symlink(root_ / "bypass/open2"));  // the link itself moved
+}
+
+// Overlong targets get an answer on the calling thread instead of ending the process.
+TEST_F(ServiceCalls, OverlongOpenTargetsAreRefusedCleanly) {
+  auto outside = call("plugin:shell|open", {{"path", "https://elsewhere.example/" + std::string(1 << 20, 'a')}});
+  EXPECT_FALSE(outside.ok);
+  EXPECT_EQ(outside.value, "Scoped command argument at position 0 was found, but failed regex validation " + kOpenScope);
+  // Within the scope, a megabyte is more than any program may be given as an argument.
+  auto inside = call("plugin:shell|open", {{"path", "/" + std::string(1 << 20, 'a')}});
+  EXPECT_FALSE(inside.ok) << inside.value;
 }
 
 TEST_F(ServiceCalls, RenameThroughTheServiceRefusesToReplace) {
