@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "shell/core/paths.h"
 #include "shell/services/fs/base64.h"
 #include "shell/services/fs/fs_ops.h"
 #include "shell/services/path/path_ops.h"
@@ -98,6 +99,39 @@ TEST_F(FsOpsTest, WriteThroughALinkKeepsTheLink) {
   ASSERT_TRUE(fs::write_file_atomic(at("link.pdf"), "new"));
   EXPECT_TRUE(stdfs::is_symlink(dir_ / "link.pdf"));
   EXPECT_EQ(get("real.pdf"), "new");
+}
+
+TEST_F(FsOpsTest, ResolvePathWalksLinksAsTheKernelDoes) {
+  stdfs::create_directories(dir_ / "a/b");
+  stdfs::create_directories(dir_ / "hidden/sub");
+  put("a/file", "x");
+  stdfs::create_symlink("../hidden/sub", dir_ / "a/up");  // relative to its folder
+  stdfs::create_symlink(dir_ / "hidden", dir_ / "abs");
+  stdfs::create_symlink("loop2", dir_ / "loop1");
+  stdfs::create_symlink("loop1", dir_ / "loop2");
+  const std::string base = stdfs::canonical(dir_).string();
+  struct Case {
+    std::string path;
+    bool follow_last;
+    std::optional<std::string> resolved;
+  };
+  const Case cases[] = {
+      {at("a/b/../file"), true, base + "/a/file"},
+      {at("a/up/../x"), true, base + "/hidden/x"},  // ".." taken from where the link leads
+      {at("a/up"), true, base + "/hidden/sub"},
+      {at("a/up"), false, base + "/a/up"},          // the link itself, for rename and mkdir
+      {at("a/up/"), false, base + "/a/up"},
+      {at("a/up/."), false, base + "/a/up"},
+      {at("a/up/.."), false, base + "/hidden"},
+      {at("abs/sub/./y"), true, base + "/hidden/sub/y"},
+      {at("a/missing/more/.."), true, base + "/a/missing"},  // past a missing part: text
+      {at("missing/../a"), true, base + "/a"},
+      {at("loop1/x"), true, std::nullopt},
+      {"a/b", true, std::nullopt},
+      {"/", true, "/"},
+      {"/..", true, "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::paths::resolve_path(c.path, c.follow_last), c.resolved) << c.path;
 }
 
 TEST_F(FsOpsTest, MkdirStatReadAndExists) {
