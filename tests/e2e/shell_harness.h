@@ -49,6 +49,7 @@ struct Harness {
   std::mutex foreign_lock;
   std::string foreign_page;  // served for hosts other than "localhost"
   int foreign_requests = 0;
+  shell::ExtraCertificate extra_certificate;  // trusted by the web view beside the system's
 
   Harness() {
     use_private_display();
@@ -95,6 +96,7 @@ struct Harness {
       }
       return out;
     };
+    ctx.extra_certificate = extra_certificate;
     // The app's own pages may call the test service and the host's commands.
     ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
       bool own = c.app && c.origin == c.app->origin();
