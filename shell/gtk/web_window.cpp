@@ -78,6 +78,17 @@ GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+// The content is the whole window: a client-side decorated window whose header is an empty,
+// never-shown widget. The desktop still draws the shadow and the resize border around it,
+// but no title bar of its own; the page's title bar is the only one.
+void hide_system_title_bar(GtkWindow* w) {
+  GtkWidget* header = gtk_event_box_new();
+  gtk_widget_set_no_show_all(header, TRUE);
+  gtk_window_set_titlebar(w, header);
+}
+
+bool content_under_title_bar(const WindowConfig& config) { return config.title_bar_style == "overlay"; }
+
 }  // namespace
 
 WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& config)
@@ -100,6 +111,7 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   }
   if (mask) gtk_window_set_geometry_hints(w, nullptr, &hints, GdkWindowHints(mask));
   gtk_window_set_resizable(w, config.resizable);
+  if (content_under_title_bar(config)) hide_system_title_bar(w);
   gtk_window_set_decorated(w, config.decorations);
   gtk_window_set_deletable(w, config.closable);
   gtk_window_set_keep_above(w, config.always_on_top);
