@@ -111,7 +111,8 @@ std::variant<shell::net::Url, std::string> check_upload_url(std::string_view url
     return "invalid upload URL: " + std::string(shell::net::describe(*error));
   auto& u = std::get<shell::net::Url>(parsed);
   if (u.scheme != "https") return std::string("refusing non-https upload URL");
-  const std::string suffix = "." + std::string(domain);
+  std::string suffix = ".";
+  suffix += domain;
   if (!u.host || u.host->size() <= domain.size() || !std::string_view(*u.host).ends_with(suffix))
     return "refusing upload to unexpected host: " + host_debug_form(u.host);
   return std::move(u);
