@@ -1,9 +1,13 @@
 /// <reference types="vitest/config" />
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { defineConfig } from 'vite';
 
 // Build settings arrive from CMake as environment variables of the build step only;
 // the running program reads none.
 const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
+// The version is written once, in the program's configuration.
+const version: string = JSON.parse(readFileSync(join(__dirname, '../config/bundle.json'), 'utf8')).version;
 
 export default defineConfig({
   root: __dirname,
@@ -13,7 +17,7 @@ export default defineConfig({
     __OBJECT_STORE_DOMAIN__: setting('OBJECT_STORE_DOMAIN', 'amazonaws.com'),
     __SERVICE_API_BASE_URL__: setting('SERVICE_API_BASE_URL', 'https://api.lunvar.app/api/v1'),
     __SERVICE_WEB_DOMAIN__: setting('SERVICE_WEB_DOMAIN', 'lunvar.app'),
-    __APP_VERSION__: JSON.stringify('0.6.1'),
+    __APP_VERSION__: JSON.stringify(version),
   },
   build: {
     outDir: 'dist',
