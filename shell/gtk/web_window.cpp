@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "shell/core/dispatch.h"
 #include "shell/gtk/bridge_message.h"
@@ -32,16 +34,19 @@ std::string random_token() {
   return hex;
 }
 
-// Answers one bridge call back into the page, on the main thread.
+// Answers one bridge call back into the page, on the main thread. A call answered on the
+// main thread itself (every synchronous command) is answered at once, not a loop turn later.
 class ScriptReplySink final : public ReplySink {
  public:
   ScriptReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        main_thread_(std::this_thread::get_id()) {}
   ~ScriptReplySink() override {
     // The last reference may go on any thread; WebKit objects are released on the main one.
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
-    dispatch([reply, context] {
+    on_main([reply, context] {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
@@ -51,7 +56,7 @@ class ScriptReplySink final : public ReplySink {
     auto text = std::make_shared<std::string>(reply.wire_text());
     WebKitScriptMessageReply* r = webkit_script_message_reply_ref(reply_);
     JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
-    dispatch([r, context, text] {
+    on_main([r, context, text] {
       JSCValue* value = jsc_value_new_string(context, text->c_str());
       webkit_script_message_reply_return_value(r, value);
       g_object_unref(value);
@@ -61,8 +66,14 @@ class ScriptReplySink final : public ReplySink {
   }
 
  private:
+  void on_main(std::function<void()> fn) const {
+    if (std::this_thread::get_id() == main_thread_) fn();
+    else dispatch(std::move(fn));
+  }
+
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::thread::id main_thread_;  // where the call arrived
 };
 
 GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
