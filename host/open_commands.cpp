@@ -124,9 +124,6 @@ void reveal(const std::string& path, std::chrono::milliseconds timeout,
   g_bus_get(G_BUS_TYPE_SESSION, r->cancel, bus_ready, r);  // takes the first reference
 }
 
-namespace {
-}  // namespace
-
 shell::Operation open_path_external_command() {
   return shell::sync_op([](shell::Call& call) -> shell::Json {
     std::string path = call.string_arg("path");
