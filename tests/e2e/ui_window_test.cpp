@@ -244,6 +244,7 @@ struct Scenario {
 
   // Clicks a title-bar button, and again every two seconds until `answered` says it acted.
   bool click_until(const char* label, int& wait, const std::function<bool()>& answered) {
+    driver->window()->eval(kProbe);  // where the buttons are now, after a resize
     if (wait++ % 20 == 0) {
       driver->drain_root_messages();
       driver->messages.clear();
@@ -260,27 +261,47 @@ struct Scenario {
     };
   }
 
-  // The page asks the host to start the move some time after the press, and a request that
-  // arrives after the release is ignored; a busy machine may need another try with a longer hold.
-  Step drag_moves_window() {
-    return [this, phase = 0, attempt = 0, from = std::pair<int, int>()]() mutable {
+  // Presses at `at` (a point of the page), moves by 40,20 twice and releases, until `moved`
+  // says the window followed by 80,40. The page asks the host to start the move some time
+  // after the press, and a request that arrives after the release is ignored; a busy machine
+  // may need another try with a longer hold.
+  Step drag(std::function<std::pair<double, double>()> at, std::function<std::pair<int, int>()> measure) {
+    return [this, at, measure, phase = 0, attempt = 0, from = std::pair<int, int>()]() mutable {
       const int hold = 3 * (attempt + 1);  // ticks between press and first move
       const int tick = phase++;
       if (tick == 0) {
-        from = driver->position();
-        driver->move_to(filler().first, filler().second);
+        from = measure();
+        driver->move_to(at().first, at().second);
         driver->button(true);
       } else if (tick == hold || tick == hold + 1) {
         driver->move_by(40, 20);
       } else if (tick == hold + 2) {
         driver->button(false);
       } else if (tick > hold + 3) {
-        auto [px, py] = driver->position();
-        if (px - from.first == 80 && py - from.second == 40) return true;
+        auto [mx, my] = measure();
+        if (mx - from.first == 80 && my - from.second == 40) return true;
         if (tick > hold + 8) phase = 0, ++attempt;
       }
       return false;
     };
+  }
+
+  Step drag_moves_window() {
+    return drag([this] { return filler(); }, [this] { return driver->position(); });
+  }
+
+  // The south-east corner strip, two pixels in from the page's corner.
+  Step drag_resizes_window() {
+    return drag(
+        [this]() -> std::pair<double, double> {
+          GtkAllocation a;
+          gtk_widget_get_allocation(GTK_WIDGET(driver->window()->view()), &a);
+          return {a.width - 2.0, a.height - 2.0};
+        },
+        [this]() -> std::pair<int, int> {
+          auto size = driver->window()->inner_size();
+          return {size.width, size.height};
+        });
   }
 
   // Runs the steps; the last one is expected to end the event loop (the window closes).
@@ -451,6 +472,7 @@ TEST(InterfaceWindow, UnderAWindowManagerItsTitleBarIsTheOnlyOne) {
            vy <= 16 && near(driver.pixel(vx + 400, vy + 17), {0xf5, 0xf5, 0xf5});
   });
   sc.steps.emplace_back("dragging the bar moves the window", sc.drag_moves_window());
+  sc.steps.emplace_back("dragging the corner strip resizes the window", sc.drag_resizes_window());
   sc.steps.emplace_back("Maximize maximises", [&] {
     return sc.click_until("Maximize", maximize_wait, [&] { return driver.window()->is_maximized(); });
   });
