@@ -62,7 +62,8 @@ std::optional<path> app_log_dir(std::string_view identifier) {
 
 namespace {
 
-void push_parts(std::deque<std::string>& parts, std::string_view text) {
+// Puts the parts of `text` in front of `parts`; returns how many are not ".".
+std::size_t push_parts(std::deque<std::string>& parts, std::string_view text) {
   std::vector<std::string> split;
   std::size_t i = 0;
   while (i <= text.size()) {
@@ -72,6 +73,7 @@ void push_parts(std::deque<std::string>& parts, std::string_view text) {
     i = j + 1;
   }
   parts.insert(parts.begin(), split.begin(), split.end());
+  return static_cast<std::size_t>(std::count_if(split.begin(), split.end(), [](const auto& p) { return p != "."; }));
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -85,7 +87,7 @@ std::string joined(const std::vector<std::string>& parts) {
 std::optional<std::string> resolve_path(std::string_view text, bool follow_last) {
   if (text.empty() || text[0] != '/' || text.find('\0') != std::string_view::npos) return std::nullopt;
   std::deque<std::string> todo;
-  push_parts(todo, text);
+  std::size_t named = push_parts(todo, text);  // parts of `todo` other than "."
   std::vector<std::string> done;
   int links = 0;
   bool missing = false;
@@ -93,13 +95,12 @@ std::optional<std::string> resolve_path(std::string_view text, bool follow_last)
     std::string part = std::move(todo.front());
     todo.pop_front();
     if (part == ".") continue;
+    --named;
     if (part == "..") {
       if (!done.empty()) done.pop_back();
       continue;
     }
-    bool last = true;
-    for (const auto& rest : todo)
-      if (rest != ".") last = false;
+    const bool last = named == 0;
     done.push_back(part);
     if (missing || (last && !follow_last)) continue;
     std::string here = joined(done);
@@ -116,7 +117,7 @@ std::optional<std::string> resolve_path(std::string_view text, bool follow_last)
     target.resize(static_cast<std::size_t>(n));
     done.pop_back();
     if (!target.empty() && target[0] == '/') done.clear();
-    push_parts(todo, target);
+    named += push_parts(todo, target);
   }
   return joined(done);
 }

@@ -132,6 +132,13 @@ TEST_F(FsOpsTest, ResolvePathWalksLinksAsTheKernelDoes) {
       {"/..", true, "/"},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::paths::resolve_path(c.path, c.follow_last), c.resolved) << c.path;
+  // A page may send a megabyte of path: the walk stays linear in its length.
+  std::string dots = at("a");
+  for (int i = 0; i < 200000; ++i) dots += "/.";
+  EXPECT_EQ(shell::paths::resolve_path(dots + "/up", false), base + "/a/up");
+  std::string steps = at("a");
+  for (int i = 0; i < 100000; ++i) steps += "/b/..";
+  EXPECT_EQ(shell::paths::resolve_path(steps + "/file"), base + "/a/file");
 }
 
 TEST_F(FsOpsTest, MkdirStatReadAndExists) {
