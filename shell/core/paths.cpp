@@ -1,10 +1,14 @@
 #include "shell/core/paths.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -120,6 +124,15 @@ std::optional<std::string> resolve_path(std::string_view text, bool follow_last)
     named += push_parts(todo, target);
   }
   return joined(done);
+}
+
+int open_resolved(const std::string& path, int flags) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+  return ::open(path.c_str(), flags | O_NOFOLLOW);
 }
 
 }  // namespace shell::paths

@@ -31,4 +31,9 @@ std::optional<path> app_log_dir(std::string_view identifier);  // state dir / id
 // Nullopt for a relative path or a loop of links.
 std::optional<std::string> resolve_path(std::string_view path, bool follow_last = true);
 
+// Opens a path that `resolve_path` gave, refusing a symbolic link anywhere in it (ELOOP):
+// a link put in place after the check cannot lead the open elsewhere. Where the kernel
+// lacks that check, only the last part is kept from being a link.
+int open_resolved(const std::string& path, int flags);
+
 }  // namespace shell::paths

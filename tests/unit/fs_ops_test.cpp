@@ -20,7 +20,7 @@ namespace {
 class FsOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = stdfs::temp_directory_path() / ("fs-ops-" + std::to_string(::getpid()));
+    dir_ = stdfs::canonical(stdfs::temp_directory_path()) / ("fs-ops-" + std::to_string(::getpid()));
     stdfs::remove_all(dir_);
     stdfs::create_directories(dir_);
   }
@@ -156,6 +156,10 @@ TEST_F(FsOpsTest, MkdirStatReadAndExists) {
   EXPECT_TRUE(fs::stat_path(at("a/b")).value->is_directory);
   EXPECT_EQ(*fs::read_file(at("a/file")).value, "12345");
   EXPECT_FALSE(fs::read_file(at("a/b")));
+  // The path is the resolved one: a link found in it now was put there after the check.
+  stdfs::create_symlink(dir_ / "a", dir_ / "swapped");
+  EXPECT_EQ(fs::read_file(at("swapped/file")).error,
+            "failed to read file " + at("swapped/file") + ": Too many levels of symbolic links (os error 40)");
   // A device that never ends and a pipe nobody writes to are refused at once.
   ASSERT_EQ(::mkfifo(at("a/pipe").c_str(), 0600), 0);
   for (std::string special : {std::string("/dev/zero"), at("a/pipe")})

@@ -59,7 +59,7 @@ SchemeHandler asset_protocol(std::string origin, AssetProtocolConfig scope) {
 
     auto file = std::make_shared<OpenFile>();
     // Without blocking: opening a named pipe would otherwise wait for a writer for ever.
-    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    file->fd = paths::open_resolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st{};
     serve::FileOpen open_state = serve::FileOpen::ok;
     if (file->fd < 0 || ::fstat(file->fd, &st) != 0) open_state = serve::file_open_from_errno(errno);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 
+#include "shell/core/paths.h"
 #include "shell/core/system_error.h"
 
 namespace shell::services::fs {
@@ -173,7 +174,7 @@ Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes) 
 Result<std::string> read_file(const std::string& path) {
   const std::string what = "failed to read file " + path;
   // Without blocking, so a named pipe cannot hold the thread waiting for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = paths::open_resolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fail<std::string>(what, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
