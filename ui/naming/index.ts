@@ -2,6 +2,7 @@ export { cleanNamePart } from './cleanNamePart';
 export { DEFAULT_FILENAME_TEMPLATE, FILENAME_TOKENS, type FilenameFormat, type FilenameToken } from './filenameTokens';
 export { renderFilename } from './renderFilename';
 export { isNumberedVariant } from './isNumberedVariant';
+export { LAST_COLLISION_NUMBER } from './fileNameLength';
 export { RULE_FIELDS, type RuleField, type SheetFields } from './sheetFields';
 export {
   CASE_VALUES,

@@ -1,3 +1,5 @@
+import { LAST_COLLISION_NUMBER } from '../naming';
+
 // Free names in a folder: a name is never given to a file when anything else holds it or
 // when this run already gave it away; collisions get " (N)" before the extension, N from 2,
 // the first free number winning.
@@ -7,8 +9,9 @@ export interface NameOps {
   exists(path: string): Promise<boolean>;
 }
 
-// A folder holding ten thousand numbered variants of one name is a runaway, not a folder.
-const LAST_NUMBER = 10_000;
+// A folder holding ten thousand numbered variants of one name is a runaway, not a folder; and
+// rendered names leave room for no longer suffix.
+const LAST_NUMBER = LAST_COLLISION_NUMBER;
 
 /** `target` with " (n)" before its last extension. */
 export function numberedName(target: string, n: number): string {
