@@ -15,6 +15,8 @@ export default defineConfig({
     __SERVICE_WEB_DOMAIN__: setting('SERVICE_WEB_DOMAIN', 'lunvar.app'),
     __APP_VERSION__: JSON.stringify('0.6.1'),
   },
+  // Workers are modules, so they may share chunks and load parts lazily as the page does.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
