@@ -1,7 +1,8 @@
-import { PDFDict, PDFDocument, PDFName, PDFNumber, PDFRef, degrees } from 'pdf-lib';
+import { PDFDict, PDFDocument, PDFName, PDFNumber, degrees } from 'pdf-lib';
 import { describe, expect, it } from 'vitest';
 import { readPageRotations } from './readPageRotations';
 import { rotatePdf } from './rotatePdf';
+import { highestObjectNumber, untypedPages } from './testPdfs';
 
 /** A document with one page per given /Rotate; `inherited` puts the rotation on the page tree instead. */
 async function makePdf(rotations: number[], inherited?: number): Promise<Uint8Array> {
@@ -56,22 +57,6 @@ describe('rotatePdf', () => {
   });
 
   describe('a copy that would be wrong is refused', () => {
-    /** Pages the editor does not see as pages: their /Type is gone, which the renderer forgives. */
-    async function untypedPages(typed: number, untyped: number): Promise<Uint8Array> {
-      const doc = await PDFDocument.create();
-      for (let i = 0; i < typed + untyped; i++) doc.addPage([200, 100]);
-      for (const page of doc.getPages().slice(typed)) page.node.delete(PDFName.of('Type'));
-      return doc.save();
-    }
-
-    /** A document that already uses the highest object number there is. */
-    async function highestObjectNumber(): Promise<Uint8Array> {
-      const doc = await PDFDocument.create();
-      doc.addPage([200, 100]);
-      doc.context.assign(PDFRef.of(2147483647), doc.context.obj({ Note: 'last' }));
-      return doc.save({ useObjectStreams: false });
-    }
-
     it.each([
       ['the editor sees no page where the renderer shows one', () => untypedPages(0, 1), /finds no pages/, [0]],
       ['the editor sees fewer pages than the renderer', () => untypedPages(1, 2), /finds 1 pages in this document, which has 3/, [0, 0, 0]],
