@@ -36,6 +36,7 @@ export interface StallReport {
   longTasks: number;
   /** The longest wait of a timer that asked to run at once: what a click would have waited. */
   longestGapMs: number;
+  gapsOver50: number;
 }
 
 /** Exports `files` documents (the given ones in turn), each turned by 90, into a folder kept in memory. */
@@ -62,21 +63,11 @@ export async function exportWithStallWatch(urls: string[], files = 40): Promise<
   } catch {
     // An engine without long-task entries still gets the timer gaps.
   }
-  let watching = true;
-  let longestGap = 0;
-  let last = performance.now();
-  const tick = () => {
-    const now = performance.now();
-    longestGap = Math.max(longestGap, now - last);
-    last = now;
-    if (watching) setTimeout(tick, 0);
-  };
-  setTimeout(tick, 0);
-
+  const timers = watchTimers();
   const start = performance.now();
   const results = await exportToFolder(session, '/out', '{sheet_number}', 3, 1, undefined, undefined, ops);
   const totalMs = performance.now() - start;
-  watching = false;
+  const gaps = timers.stop();
   // Entries are delivered after the task that ends; give the last one its turn.
   await new Promise((resolve) => setTimeout(resolve, 100));
   observer.disconnect();
@@ -88,8 +79,64 @@ export async function exportWithStallWatch(urls: string[], files = 40): Promise<
     totalMs,
     longestTaskMs: Math.max(0, ...tasks),
     longTasks: tasks.length,
-    longestGapMs: longestGap,
+    ...gaps,
   };
 }
 
-Object.assign(window, { rotateBench: { timeRotations, exportWithStallWatch } });
+/**
+ * Times a chain of timers that ask to run at once: each wait is what an event would have
+ * waited for the thread then.
+ */
+function watchTimers() {
+  let watching = true;
+  let longest = 0;
+  let over50 = 0;
+  let last = performance.now();
+  const tick = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    if (now - last > 50) over50++;
+    last = now;
+    if (watching) setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  return {
+    stop() {
+      watching = false;
+      return { longestGapMs: longest, gapsOver50: over50 };
+    },
+  };
+}
+
+/** The timer waits of the idle page, for `ms`: what the machine alone costs. */
+async function idleGaps(ms: number) {
+  const timers = watchTimers();
+  await new Promise((resolve) => setTimeout(resolve, ms));
+  return timers.stop();
+}
+
+/**
+ * Runs when the page is opened with "?pdf=..." addresses: turns each document, then exports
+ * 40 files, and posts the figures to /report. With "noworker" the page has hidden the
+ * workers before this module loaded, so the editing runs on this thread.
+ */
+async function run(): Promise<void> {
+  const params = new URLSearchParams(location.search);
+  const urls = params.getAll('pdf');
+  if (!urls.length) return;
+  let report: unknown;
+  try {
+    const inThread = params.has('noworker');
+    report = {
+      worker: typeof Worker !== 'undefined',
+      idle: await idleGaps(10_000),
+      rotations: inThread ? null : await timeRotations(urls),
+      exportRun: await exportWithStallWatch(urls, 40),
+    };
+  } catch (err) {
+    report = { error: err instanceof Error ? err.message : String(err) };
+  }
+  await fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+}
+
+void run();
