@@ -329,16 +329,26 @@ test('awkward sheets: long, dirty and look-alike names fit the disk; copies the 
 
   // Turning the two sheets the editor cannot turn rightly: both exports fail with a reason, and
   // the copies written upright before stay as they were.
-  const before = await readFile(join(out, 'A-901 - DETAILS.pdf'));
+  const before = {
+    blind: await readFile(join(out, 'A-901 - DETAILS.pdf')),
+    high: await readFile(join(out, 'A-902 - SECTIONS.pdf')),
+  };
   await store.getState().setFileRotation(id['blind.pdf'], 90);
   await store.getState().setFileRotation(id['high.pdf'], 90);
   await settled(store);
   await waitFor('the failed export', () => autoFailures.length > 0);
-  assert.deepEqual(autoFailures, [['export', 2, 'The PDF editor finds no pages in this document']]);
-  assert.deepEqual(await readFile(join(out, 'A-901 - DETAILS.pdf')), before);
-  assert.deepEqual(await readFile(join(out, 'A-902 - SECTIONS.pdf')), await readFile(join(fixtures, 'object-2147483647.pdf')));
-  const results = await store.getState().exportFiles([id['high.pdf']]);
-  assert.match(results[0].error, /^The turned copy cannot be read back: /);
+  // The double makes its searchable copy with the same editor, which gives the page it cannot
+  // see a blank companion: the editor then finds one page where the preview shows two.
+  const pageCount = /^The PDF editor finds (no|1) pages in this document/;
+  assert.equal(autoFailures.length, 1);
+  assert.deepEqual(autoFailures[0].slice(0, 2), ['export', 2]);
+  assert.match(autoFailures[0][2], pageCount);
+  const results = await store.getState().exportFiles([id['blind.pdf'], id['high.pdf']]);
+  assert.deepEqual(results.map((r) => r.outcome), ['failed', 'failed']);
+  assert.match(results[0].error, pageCount);
+  assert.match(results[1].error, /^The turned copy cannot be read back: /);
+  assert.deepEqual(await readFile(join(out, 'A-901 - DETAILS.pdf')), before.blind);
+  assert.deepEqual(await readFile(join(out, 'A-902 - SECTIONS.pdf')), before.high);
   const rotations = db.exec('SELECT filename, exported_rotation FROM session_files WHERE rotation = 90')[0].values;
   assert.deepEqual(rotations.sort(), [['A-901 - DETAILS.pdf', 0], ['A-902 - SECTIONS.pdf', 0]]);
 
