@@ -1,3 +1,5 @@
+import { composed } from './composedName';
+
 const DIGITS = /^[0-9]+$/;
 
 /**
@@ -7,8 +9,8 @@ const DIGITS = /^[0-9]+$/;
  */
 export function isNumberedVariant(actual: string, expected: string): boolean {
   if (actual === expected) return true;
-  actual = actual.normalize('NFC');
-  expected = expected.normalize('NFC');
+  actual = composed(actual);
+  expected = composed(expected);
   if (actual === expected) return true;
   const dot = expected.lastIndexOf('.');
   const stem = dot < 0 ? expected : expected.slice(0, dot);

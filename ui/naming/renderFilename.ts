@@ -1,4 +1,5 @@
 import { cleanNamePart, stripUnsafeCharacters } from './cleanNamePart';
+import { composed } from './composedName';
 import { MAX_FILE_NAME_BYTES, MAX_NAME_PART_BYTES, truncateToBytes } from './fileNameLength';
 import type { SheetFields } from './sheetFields';
 import { collapseWhiteSpace } from './whiteSpace';
@@ -56,7 +57,7 @@ function prefixNumber(index: number, prefixWidth: number, prefixStart: number): 
   const n = prefixStart + index;
   // Beyond 1e21 String() switches to exponent notation; the prefix stays decimal.
   const digits = Number.isInteger(n) && Math.abs(n) >= 1e21 ? BigInt(n).toString() : String(n);
-    // A stored width is not validated; no file system takes a name part longer than 255,
+  // A stored width is not validated; no file system takes a name part longer than 255,
   // and a width of millions would stall every render.
   return digits.padStart(Math.min(prefixWidth, MAX_FILE_NAME_BYTES), '0');
 }
@@ -82,15 +83,12 @@ function trimSeparators(text: string): string {
   return start === 0 && end === text.length ? text : text.slice(start, end);
 }
 
-// Only a name that holds something beyond ASCII can differ from its composed form.
-const BEYOND_ASCII = /[^\u0000-\u007f]/;
-
 /**
  * The name in composed form (accents that look alike are one spelling), no longer than a
  * file system takes with room for a collision suffix.
  */
 function fitName(text: string): string {
-  if (BEYOND_ASCII.test(text)) text = text.normalize('NFC');
+  text = composed(text);
   const fitted = truncateToBytes(text, MAX_NAME_PART_BYTES);
   return fitted === text ? text : trimSeparators(fitted);
 }

@@ -1,4 +1,4 @@
-import { LAST_COLLISION_NUMBER } from '../naming';
+import { LAST_COLLISION_NUMBER, composed, isBeyondAscii } from '../naming';
 
 // Free names in a folder: a name is never given to a file when anything else holds it or
 // when this run already gave it away; collisions get " (N)" before the extension, N from 2,
@@ -15,13 +15,6 @@ export interface NameOps {
 // A folder holding ten thousand numbered variants of one name is a runaway, not a folder; and
 // rendered names leave room for no longer suffix.
 const LAST_NUMBER = LAST_COLLISION_NUMBER;
-
-const BEYOND_ASCII = /[^\u0000-\u007f]/;
-
-/** A name's composed form; only names beyond ASCII can differ from it. */
-export function composed(name: string): string {
-  return BEYOND_ASCII.test(name) ? name.normalize('NFC') : name;
-}
 
 /** Names given to or kept by files of one folder in this run, compared in composed form. */
 export class TakenNames {
@@ -65,7 +58,7 @@ function occupancy(folder: string, ops: Pick<NameOps, 'exists' | 'readDir'>, own
   let listing: Promise<Set<string>> | null = null;
   return async (name: string): Promise<boolean> => {
     if (await ops.exists(folder + name)) return true;
-    if (!ops.readDir || !BEYOND_ASCII.test(name)) return false;
+    if (!ops.readDir || !isBeyondAscii(name)) return false;
     listing ??= ops.readDir(folder).then(
       (names) => new Set(names.filter((entry) => entry !== ownName && entry !== name).map(composed)),
     );
