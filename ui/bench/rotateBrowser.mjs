@@ -128,6 +128,8 @@ try {
       const inThread = await runPage(engine, `${base}${query}&noworker`, nextReport);
       if (inThread.error) throw new Error(`${engine}: ${inThread.error}`);
       console.log(`idle page, 10 s: longest timer wait ${ms(withWorker.idle.longestGapMs)} (${withWorker.idle.gapsOver50} over 50 ms)`);
+      const spin = withWorker.spinning;
+      console.log(`a worker that only spins, 40 s: longest timer wait ${ms(spin.longestGapMs)} (${spin.gapsOver50} over 50 ms)`);
       for (const [label, { exportRun: r }] of [['with the worker', withWorker], ['on the page thread', inThread]]) {
         console.log(
           `40-file export ${label}: ${ms(r.totalMs)}, ${r.exported} exported, longest timer wait ${ms(r.longestGapMs)} ` +

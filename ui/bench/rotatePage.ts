@@ -116,6 +116,19 @@ async function idleGaps(ms: number) {
 }
 
 /**
+ * The floor for the export's figures: the timer waits while a worker only spins for `ms`,
+ * with nothing at all on this thread.
+ */
+async function spinningWorkerGaps(ms: number) {
+  const source = `const end = Date.now() + ${ms}; while (Date.now() < end) {} postMessage(0);`;
+  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  const timers = watchTimers();
+  await new Promise((resolve) => (worker.onmessage = resolve));
+  worker.terminate();
+  return timers.stop();
+}
+
+/**
  * Runs when the page is opened with "?pdf=..." addresses: turns each document, then exports
  * 40 files, and posts the figures to /report. With "noworker" the page has hidden the
  * workers before this module loaded, so the editing runs on this thread.
@@ -130,6 +143,7 @@ async function run(): Promise<void> {
     report = {
       worker: typeof Worker !== 'undefined',
       idle: await idleGaps(10_000),
+      spinning: inThread ? null : await spinningWorkerGaps(40_000),
       rotations: inThread ? null : await timeRotations(urls),
       exportRun: await exportWithStallWatch(urls, 40),
     };
