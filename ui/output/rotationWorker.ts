@@ -67,9 +67,5 @@ export function createRotationWorker(factory: WorkerFactory = startRotationWorke
         }
       });
     },
-    /** Ends the worker; jobs still running fail. */
-    close(): void {
-      stop('The PDF editor was closed');
-    },
   };
 }
