@@ -23,8 +23,8 @@ function entry(id: string, metadata: FileEntry['metadata'], pinned: string[] = [
   } as FileEntry;
 }
 
-let onClose: ReturnType<typeof vi.fn>;
-let onGrow: ReturnType<typeof vi.fn>;
+let onClose: ReturnType<typeof vi.fn<() => void>>;
+let onGrow: ReturnType<typeof vi.fn<(extra: number) => void>>;
 
 function show(state: Partial<ReturnType<typeof useFileStore.getState>> = {}) {
   useFileStore.setState({ ...initialFileStoreData(), ...state });
@@ -36,8 +36,8 @@ function show(state: Partial<ReturnType<typeof useFileStore.getState>> = {}) {
 }
 
 beforeEach(() => {
-  onClose = vi.fn();
-  onGrow = vi.fn();
+  onClose = vi.fn<() => void>();
+  onGrow = vi.fn<(extra: number) => void>();
 });
 afterEach(() => {
   cleanup();
