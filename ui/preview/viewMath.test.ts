@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { pageFieldText } from './pageField';
 import {
   anchoredOffset,
   anchoredScroll,
@@ -173,4 +174,13 @@ describe('render scale and rotation', () => {
     [1234, 3, 3],
     [5, 0, 1],
   ])('clampPage(%s, of %s) = %s', (p, count, want) => expect(clampPage(p, count)).toBe(want));
+});
+
+describe('page field', () => {
+  test.each([
+    ['12a3b4', '1234'],
+    ['123456', '1234'],
+    ['abc', ''],
+    ['٣', ''],
+  ])('%s keeps %s', (typed, want) => expect(pageFieldText(typed)).toBe(want));
 });
