@@ -70,7 +70,7 @@ function Message({ icon, children }: { icon?: string; children: ReactNode }) {
       ) : (
         <Spinner size="medium" />
       )}
-      <span>{children}</span>
+      <span data-message-text="">{children}</span>
     </div>
   );
 }
