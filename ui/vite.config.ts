@@ -33,6 +33,8 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
+    // The test document would fetch a frame's page itself, past the fetch guard of testSetup.
+    environmentOptions: { happyDOM: { settings: { disableIframePageLoading: true } } },
     include: ['**/*.test.ts', '**/*.test.tsx'],
     setupFiles: ['./testSetup.ts'],
     // Tests wait for conditions, never for the clock; these limits only catch a hang, and are
