@@ -3,18 +3,10 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../foundation/fakeBridge';
 import { useThemeStore } from '../foundation/themeStore';
 import type { ReleaseNote } from '../service/releases';
-import { TestProviders } from './testFiles';
+import { TEST_RELEASE, TestProviders } from './testFiles';
 import { WhatsNewDialog } from './WhatsNewDialog';
 
-const RELEASE: ReleaseNote = {
-  version: '0.6.1',
-  date: '2025-03-01',
-  headline: 'Faster renames',
-  feature: true,
-  summary: ['Renames run in the background.', 'The table remembers its order.'],
-  url: 'https://lunvar.app/whats-new/0.6.1',
-  embedUrl: 'https://lunvar.app/whats-new/0.6.1/embed',
-};
+const RELEASE = TEST_RELEASE;
 
 let bridge: FakeBridge | undefined;
 afterEach(() => {
