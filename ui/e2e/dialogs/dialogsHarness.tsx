@@ -25,11 +25,6 @@ const NAMES: Name[] = ['file-info', 'report', 'account', 'whats-new', 'shortcuts
 
 const log = { closes: [] as Name[], reports: [] as string[] };
 
-api.reportDocument = async (id: string) => {
-  log.reports.push(id);
-  return { refunded: true };
-};
-
 const run = () => {};
 const BINDINGS: KeyBinding[] = [
   { key: 'Enter', mod: true, group: 'Review loop', description: 'Accept & move to the next file', run },
@@ -87,4 +82,14 @@ const harness = {
 };
 (window as unknown as { harness: typeof harness }).harness = harness;
 
-createRoot(document.getElementById('root')!).render(<Harness />);
+// Inside the test program the query names what to do, with the real store and no stubs.
+const query = new URLSearchParams(location.search);
+if (query.get('scenario')) {
+  void import('./hostScenario').then(({ runHostScenario }) => runHostScenario(query));
+} else {
+  api.reportDocument = async (id: string) => {
+    log.reports.push(id);
+    return { refunded: true };
+  };
+  createRoot(document.getElementById('root')!).render(<Harness />);
+}
