@@ -18,11 +18,13 @@ afterEach(() => {
 });
 
 function show(release: ReleaseNote | null = RELEASE) {
-  render(
+  const ui = (open: boolean) => (
     <TestProviders>
-      <WhatsNewDialog open release={release} onClose={() => {}} />
-    </TestProviders>,
+      <WhatsNewDialog open={open} release={release} onClose={() => {}} />
+    </TestProviders>
   );
+  const view = render(ui(true));
+  return (open: boolean) => view.rerender(ui(open));
 }
 
 const frame = () => document.querySelector('iframe')!;
@@ -52,6 +54,14 @@ describe('WhatsNewDialog', () => {
     expect(summary().getAttribute('aria-hidden')).toBeNull();
     fireEvent.load(frame());
     expect(summary().getAttribute('aria-hidden')).toBe('true');
+  });
+
+  it('a reopened dialog hides its new page until that one has loaded', () => {
+    const setOpen = show();
+    fireEvent.load(frame());
+    setOpen(false);
+    setOpen(true);
+    expect(summary().getAttribute('aria-hidden')).toBeNull();
   });
 
   it('shows nothing without a release', () => {
