@@ -1,9 +1,14 @@
 /// <reference types="vitest/config" />
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { defineConfig } from 'vite';
 
 // Build settings arrive from CMake as environment variables of the build step only;
 // the running program reads none.
 const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
+const webDomain = process.env.SERVICE_WEB_DOMAIN ?? 'lunvar.app';
+// The version is written once, in the program's configuration.
+const version: string = JSON.parse(readFileSync(join(__dirname, '../config/bundle.json'), 'utf8')).version;
 
 export default defineConfig({
   root: __dirname,
@@ -12,8 +17,10 @@ export default defineConfig({
   define: {
     __OBJECT_STORE_DOMAIN__: setting('OBJECT_STORE_DOMAIN', 'amazonaws.com'),
     __SERVICE_API_BASE_URL__: setting('SERVICE_API_BASE_URL', 'https://api.lunvar.app/api/v1'),
-    __SERVICE_WEB_DOMAIN__: setting('SERVICE_WEB_DOMAIN', 'lunvar.app'),
-    __APP_VERSION__: JSON.stringify('0.6.1'),
+    __SERVICE_WEB_DOMAIN__: JSON.stringify(webDomain),
+    // The web site's address; a development build points it at the local double.
+    __SERVICE_WEB_SITE__: JSON.stringify(process.env.SERVICE_WEB_SITE || `https://${webDomain}`),
+    __APP_VERSION__: JSON.stringify(version),
   },
   build: {
     outDir: 'dist',
@@ -24,6 +31,11 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['**/*.test.ts', '**/*.test.tsx'],
+    setupFiles: ['./testSetup.ts'],
+    // Tests wait for conditions, never for the clock; these limits only catch a hang, and are
+    // wide so that a loaded machine does not trip them.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
   },
 });

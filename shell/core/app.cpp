@@ -125,9 +125,13 @@ std::optional<std::string> App::run(Platform& platform) {
   if (setup_) setup_(*this);
 
   auto error = platform.run_loop();
+  // From here on, replies that workers still send are dropped rather than run on their own
+  // threads; the services end their own work, then every task is stopped and joined.
+  close_main_dispatch();
+  runtime_.request_stop();
   for (auto& s : services_)
     if (s.on_exit) s.on_exit(*this);
-  set_main_poster(nullptr);
+  runtime_.shutdown();
   platform_ = nullptr;
   return error;
 }

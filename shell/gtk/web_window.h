@@ -69,6 +69,7 @@ class WebWindow final : public Window {
   GdkWindowState state_ = GdkWindowState(0);
   Press last_press_;
   bool destroyed_ = false;
+  bool maximizable_ = true, minimizable_ = true;
 };
 
 // File drops onto the web view become the events "weft://drag-enter", "-over", "-drop"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace shell::net {
@@ -16,6 +18,17 @@ void global_init() {
   if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
 }
 
+// The system's certificates as libcurl would load them, so that one more can be added
+// without dropping them.
+std::string system_certificates() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const char* path = info && info->cainfo ? info->cainfo : "/etc/ssl/certs/ca-certificates.crt";
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 bool is_token_char(unsigned char c) {
   return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
@@ -24,7 +37,8 @@ struct Transfer {
   const HttpRequest* request;
   CURL* easy;
   std::string_view body;
-  std::size_t sent = 0;
+  std::uint64_t length = 0;  // of the body, whichever way it is given
+  std::uint64_t sent = 0;
   HttpResponse response;
   bool final_headers = false;
   bool too_large = false;
@@ -32,7 +46,14 @@ struct Transfer {
 
 std::size_t read_body(char* out, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  const std::size_t n = std::min(size * count, t->body.size() - t->sent);
+  if (const auto& source = t->request->body_source) {
+    const std::uint64_t want = std::min<std::uint64_t>(size * count, t->length - t->sent);
+    const std::ptrdiff_t got = want == 0 ? 0 : source(out, static_cast<std::size_t>(want), t->sent);
+    if (got < 0) return CURL_READFUNC_ABORT;
+    t->sent += static_cast<std::uint64_t>(got);
+    return static_cast<std::size_t>(got);
+  }
+  const std::size_t n = std::min<std::size_t>(size * count, t->body.size() - t->sent);
   std::memcpy(out, t->body.data() + t->sent, n);
   t->sent += n;
   return n;
@@ -42,9 +63,9 @@ std::size_t read_body(char* out, std::size_t size, std::size_t count, void* user
 // authentication round.
 int seek_body(void* user, curl_off_t offset, int origin) {
   auto* t = static_cast<Transfer*>(user);
-  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > t->body.size())
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > t->length)
     return CURL_SEEKFUNC_CANTSEEK;
-  t->sent = static_cast<std::size_t>(offset);
+  t->sent = static_cast<std::uint64_t>(offset);
   return CURL_SEEKFUNC_OK;
 }
 
@@ -112,6 +133,8 @@ std::optional<std::string> check_header(std::string_view name, std::string_view 
 
 struct HttpClient::Impl {
   HttpClientOptions options;
+  // The system's certificates followed by the extra one, when there is one.
+  std::string trusted;
   CURLSH* share = nullptr;
   std::mutex locks[CURL_LOCK_DATA_LAST];
   // Idle handles, each holding its own cache of open connections.
@@ -147,6 +170,8 @@ struct HttpClient::Impl {
 HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>()) {
   global_init();
   impl_->options = std::move(options);
+  if (!impl_->options.extra_certificate.empty())
+    impl_->trusted = system_certificates() + "\n" + impl_->options.extra_certificate + "\n";
   impl_->share = curl_share_init();
   if (!impl_->share) throw std::runtime_error("cannot create the HTTP client");
   // Name lookups and TLS sessions are shared; connections stay with their handle, since
@@ -170,7 +195,9 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   CURL* easy = impl_->take();
   if (!easy) return {std::nullopt, "cannot create an HTTP transfer"};
 
-  Transfer t{&request, easy, request.body.value_or(std::string_view()), 0, {}, false, false};
+  Transfer t{&request, easy, request.body.value_or(std::string_view()), 0, 0, {}, false, false};
+  const bool has_body = request.body || request.body_source;
+  t.length = request.body_source ? request.body_length : t.body.size();
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
     // "Name;" is libcurl's way of sending a header with an empty value.
@@ -199,6 +226,9 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   if (!impl_->options.ca_file.empty()) {
     curl_easy_setopt(easy, CURLOPT_CAINFO, impl_->options.ca_file.c_str());
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  } else if (!impl_->trusted.empty()) {
+    curl_blob blob{impl_->trusted.data(), impl_->trusted.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
@@ -212,8 +242,8 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   }
 
   const std::string& method = request.method;
-  if (request.body) {
-    const auto length = static_cast<curl_off_t>(t.body.size());
+  if (has_body) {
+    const auto length = static_cast<curl_off_t>(t.length);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &read_body);
     curl_easy_setopt(easy, CURLOPT_READDATA, &t);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &seek_body);
@@ -266,8 +296,24 @@ std::shared_ptr<HttpClient> ClientCell::get() {
   return client_;
 }
 
+namespace {
+std::mutex process_options_mutex;
+HttpClientOptions& process_options() {
+  static HttpClientOptions options;
+  return options;
+}
+}  // namespace
+
+void set_process_client_options(HttpClientOptions options) {
+  std::lock_guard<std::mutex> guard(process_options_mutex);
+  process_options() = std::move(options);
+}
+
 ClientCell& process_client() {
-  static ClientCell cell([] { return std::make_shared<HttpClient>(); });
+  static ClientCell cell([] {
+    std::lock_guard<std::mutex> guard(process_options_mutex);
+    return std::make_shared<HttpClient>(process_options());
+  });
   return cell;
 }
 

@@ -1,4 +1,5 @@
 // The host's local-file and open commands, called the way the bridge calls them.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "host/command_handler.h"
 #include "host/local_file_commands.h"
 #include "shell/core/app.h"
+#include "tests/unit/fake_opener.h"
 #include "tests/unit/fake_reply_sink.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +50,8 @@ class HostCommands : public ::testing::Test {
     c.args = std::move(args);
     c.responder = shell::Responder(sink);
     app->handle(std::move(c));
+    // Replies given on the main context (a reveal's D-Bus steps) need it turning.
+    for (int i = 0; i < 500 && !sink->count(); ++i) g_main_context_iteration(nullptr, FALSE), usleep(10000);
     EXPECT_TRUE(sink->wait()) << name;
     return sink->count() ? sink->first().wire_text() : "";
   }
@@ -95,36 +100,22 @@ TEST_F(HostCommands, FileSizeFollowsLinksAndAnswersForFolders) {
   EXPECT_EQ(call("file_size", {{"path", (dir / "folder").string()}}), R"j({"ok":)j" + std::to_string(st.st_size) + "}");
 }
 
-// A stand-in for xdg-open on PATH that records its arguments, one per line.
 class OpenCommands : public HostCommands {
  protected:
-  std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  fs::path record;
+  std::optional<FakeOpener> opener;
 
   void SetUp() override {
     HostCommands::SetUp();
-    fs::create_directories(dir / "bin");
-    record = dir / "record";
-    std::ofstream(dir / "bin" / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                                            << record.string() << ".tmp' && /bin/mv '" << record.string() << ".tmp' '"
-                                            << record.string() << "'\n";
-    fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
-    setenv("PATH", (dir / "bin").c_str(), 1);
+    opener.emplace(dir);
     // No session bus: reveal falls back to opening the parent folder.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   }
   void TearDown() override {
-    setenv("PATH", saved_path.c_str(), 1);
+    opener.reset();
     HostCommands::TearDown();
   }
 
-  std::string recorded() {
-    for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(record);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string recorded() { return opener->recorded(); }
 };
 
 TEST_F(OpenCommands, OpenPassesThePathAsOneUnchangedArgument) {
@@ -146,7 +137,7 @@ TEST_F(OpenCommands, MissingPathNeverStartsTheTool) {
                          " missing required key path\"}");
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(fs::exists(record));
+  EXPECT_FALSE(fs::exists(opener->record()));
 }
 
 TEST_F(OpenCommands, ToolThatCannotStartIsReported) {

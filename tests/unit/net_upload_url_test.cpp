@@ -7,8 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "host/upload_file.h"
 #include "host/command_handler.h"
+#include "host/upload_file.h"
+#include "host/whole_file.h"
 #include "shell/core/app.h"
 #include "tests/unit/fake_reply_sink.h"
 
@@ -27,9 +28,9 @@ struct Probe {
     UploadSettings s;
     s.object_store_domain = "amazonaws.com";
     s.client = &cell;
-    s.read_file = [this](const std::string& path) {
+    s.open_file = [this](const std::string& path) {
       read = true;
-      return host::read_whole_file(path);
+      return host::open_upload_file(path);
     };
     return s;
   }
@@ -77,6 +78,20 @@ TEST(UploadUrl, ReportsAnUnreadableFileWithThePathAsPassed) {
   Probe probe;
   EXPECT_EQ(upload("/tmp", "https://b.s3.amazonaws.com/k", "application/pdf", probe.settings()),
             "read /tmp: Is a directory (os error 21)");
+}
+
+TEST(UploadUrl, RefusesSpecialFilesWithoutWaitingOnThem) {
+  // A pipe with no writer would hold an ordinary open for ever; a device never ends.
+  char tmpl[] = "/tmp/upload-special-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string fifo = std::string(tmpl) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    Probe probe;
+    EXPECT_EQ(upload(path, "https://b.s3.amazonaws.com/k", "application/pdf", probe.settings()),
+              "read " + path + ": not a regular file");
+  }
+  std::filesystem::remove_all(tmpl);
 }
 
 TEST(UploadFileRead, ReadsFilesWhoseSizeIsNotKnownInAdvance) {
