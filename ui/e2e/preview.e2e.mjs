@@ -398,6 +398,21 @@ describe('view control', () => {
     v = await viewport(page);
     assert.deepEqual([v.left, v.top], [500, 600]);
     assert.equal(await page.evaluate(() => window.harness.handle().viewportHasFocus()), true);
+    await page.getByRole('button', { name: 'Zoom in' }).focus();
+    assert.equal(await page.evaluate(() => window.harness.handle().viewportHasFocus()), false);
+    await close();
+  });
+
+  test('a context-menu request over the viewport is reported with its window point', async () => {
+    const { page, close } = await openHarness();
+    await show(page, doc('A-101.pdf'));
+    const box = await page.locator('[data-preview-viewport]').boundingBox();
+    const prevented = page.evaluate(
+      () => new Promise((resolve) => window.addEventListener('contextmenu', (e) => resolve(e.defaultPrevented), { once: true })),
+    );
+    await page.mouse.click(box.x + 50, box.y + 60, { button: 'right' });
+    assert.equal(await prevented, true);
+    assert.deepEqual(await page.evaluate(() => window.harness.log.contextMenus), [[box.x + 50, box.y + 60]]);
     await close();
   });
 
