@@ -22,6 +22,8 @@ export default defineConfig({
     __SERVICE_WEB_SITE__: JSON.stringify(process.env.SERVICE_WEB_SITE || `https://${webDomain}`),
     __APP_VERSION__: JSON.stringify(version),
   },
+  // Workers are modules, so they may share chunks and load parts lazily as the page does.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
