@@ -188,13 +188,21 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::string allow = app.origin() + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  // The message handler and the token exist only in the bridge's own script world, in the
+  // top frame of the app's pages: no page script and no other frame can post to the host.
+  WebKitUserScript* page_script =
+      webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* channel_script = webkit_user_script_new_for_world(
+      bridge_channel_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, channel_script);
+  webkit_user_content_manager_add_script(content, page_script);
+  webkit_user_script_unref(channel_script);
+  webkit_user_script_unref(page_script);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
                    G_CALLBACK(on_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, kBridgeWorld);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
@@ -223,6 +231,7 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   if (config.drag_drop_enabled) attach_file_drops(*this);
 }
 
@@ -336,6 +345,53 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   static_cast<WebWindow*>(self)->state_ = event->new_window_state;
   return FALSE;
+}
+
+// Where a frame may go: the app's own pages (and the blank and blob documents they make).
+// Anything else is refused, so no foreign page is ever shown, as the window or as a frame;
+// a link the user follows to elsewhere is handed to the system's opener instead, through
+// the open service and its scope.
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* w = static_cast<WebWindow*>(self);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string uri = raw ? raw : "";
+  switch (navigation_verdict(uri, w->app_.origin())) {
+    case Navigation::stay:
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      break;  // the app opens no second window
+    case Navigation::elsewhere: {
+      bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                      (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+                       webkit_navigation_action_is_user_gesture(action));
+      if (followed) w->open_elsewhere(uri);
+      break;
+    }
+    case Navigation::refuse:
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void WebWindow::open_elsewhere(const std::string& uri) {
+  class Discard final : public ReplySink {
+    void deliver(Reply) override {}  // the page did not ask; a refusal has nobody to tell
+  };
+  Call call;
+  call.name = "plugin:shell|open";
+  call.args = Json{{"path", uri}};
+  call.window = label_;
+  call.origin = app_.origin();
+  call.responder = Responder(std::make_shared<Discard>());
+  app_.handle(std::move(call));
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

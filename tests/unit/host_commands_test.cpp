@@ -14,6 +14,8 @@
 
 #include "host/command_handler.h"
 #include "host/local_file_commands.h"
+#include "acl_grants.h"
+#include "shell/acl/gate.h"
 #include "shell/core/app.h"
 #include "tests/unit/fake_opener.h"
 #include "tests/unit/fake_reply_sink.h"
@@ -32,7 +34,10 @@ class HostCommands : public ::testing::Test {
     fs::create_directories(dir);
     shell::Builder builder;
     builder.command_handler(host::host_commands().handler());
-    app = std::move(builder).build(shell::Context{});
+    shell::Context ctx;
+    ctx.app_scheme = "lunvar";
+    ctx.permissions = shell::acl::make_permission_check(lunvar::acl::grant_table());
+    app = std::move(builder).build(std::move(ctx));
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -43,11 +48,14 @@ class HostCommands : public ::testing::Test {
   }
 
   // The reply as the page receives it.
-  std::string call(const std::string& name, Json args) {
+  std::string call(const std::string& name, Json args, std::string origin = "lunvar://localhost",
+                   std::string window = "main") {
     auto sink = std::make_shared<FakeReplySink>();
     shell::Call c;
     c.name = name;
     c.args = std::move(args);
+    c.origin = std::move(origin);
+    c.window = std::move(window);
     c.responder = shell::Responder(sink);
     app->handle(std::move(c));
     // Replies given on the main context (a reveal's D-Bus steps) need it turning.
@@ -64,6 +72,26 @@ TEST_F(HostCommands, ReadLocalFileAnswersTheBytes) {
   EXPECT_EQ(call("read_local_file", {{"path", (dir / "link.pdf").string()}}), R"j({"ok":[37,80,68,70]})j");
 }
 
+// The host commands are outside the grants but not outside the per-call check: a call
+// that reaches the app from a foreign page or another window runs nothing.
+TEST_F(HostCommands, OnlyTheAppsOwnPageInItsWindowRunsThem) {
+  const std::string file = write("a.pdf", "%PDF").string();
+  struct Case {
+    std::string origin, window;
+  } cases[] = {
+      {"https://example.com", "main"},
+      {"lunvar://localhost.example.com", "main"},
+      {"", "main"},
+      {"lunvar://localhost", "settings"},
+  };
+  for (const auto& c : cases)
+    for (const char* cmd : {"read_local_file", "file_size", "open_path_external", "reveal_in_file_manager", "upload_file"})
+      EXPECT_EQ(call(cmd, {{"path", file}, {"url", "http://127.0.0.1:9/"}, {"contentType", "x"}}, c.origin, c.window),
+                std::string(R"j({"err":"Command )j") + cmd + R"j( not allowed by ACL"})j")
+          << cmd << " from " << c.origin << " in " << c.window;
+  EXPECT_EQ(call("read_local_file", {{"path", file}}), R"j({"ok":[37,80,68,70]})j");
+}
+
 TEST_F(HostCommands, EveryByteValueSurvivesTheEncoding) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
@@ -77,11 +105,15 @@ TEST_F(HostCommands, ReadAndStatFailuresCarryTheSystemError) {
   fs::create_directories(dir / "folder");
   fs::create_symlink(dir / "gone", dir / "dangling");
   std::string missing = (dir / "missing.pdf").string();
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   struct Case {
     std::string cmd, path, reply;
   } cases[] = {
       {"read_local_file", missing, R"j({"err":"Failed to read file: No such file or directory (os error 2)"})j"},
       {"read_local_file", (dir / "folder").string(), R"j({"err":"Failed to read file: Is a directory (os error 21)"})j"},
+      // A device that never ends and a pipe nobody writes to answer at once.
+      {"read_local_file", "/dev/zero", R"j({"err":"Failed to read file: not a regular file"})j"},
+      {"read_local_file", (dir / "pipe").string(), R"j({"err":"Failed to read file: not a regular file"})j"},
       {"file_size", missing, R"j({"err":"Failed to stat )j" + missing + R"j(: No such file or directory (os error 2)"})j"},
       {"file_size", (dir / "dangling").string(),
        R"j({"err":"Failed to stat )j" + (dir / "dangling").string() + R"j(: No such file or directory (os error 2)"})j"},
