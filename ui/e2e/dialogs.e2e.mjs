@@ -1,27 +1,41 @@
-// The settings dialog's format editor and the Data Rules rail in Debian's Chromium, on a
-// page that mounts them over the real file store in browser mode. The editor's drags run
-// twice: with the standard caret lookup and with only the older one WebKitGTK offers.
+// The file info, report, account, What's new and shortcuts dialogs in Debian's Chromium, on a
+// page that mounts them alone (browser mode, the service stubbed): opening, Escape, the close
+// buttons, and what each shows from a real engine (a real PDF read by the renderer, a real
+// embedded page).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
+import { PDFDocument } from 'pdf-lib';
 import { chromium } from 'playwright-core';
 import { createServer } from 'vite';
 
 const ui = dirname(dirname(fileURLToPath(import.meta.url)));
 let server;
 let browser;
+let work;
 let base;
+let letterPath;
 
 before(async () => {
-  // The browser database's engine is served from public/, which the build fills.
-  if (!existsSync(join(ui, 'public/tamsel/sql-wasm.wasm'))) execFileSync('node', [join(ui, 'scripts/copyPublic.mjs')]);
+  work = await mkdtemp(join(tmpdir(), 'dialogs-e2e-'));
+  const pdf = await PDFDocument.create();
+  pdf.addPage([612, 792]);
+  pdf.addPage([612, 792]);
+  pdf.setTitle('Floor plan');
+  pdf.setAuthor('Ann Halden');
+  pdf.setProducer('Plotter 3');
+  pdf.setCreator('CAD 12');
+  pdf.setCreationDate(new Date(2024, 0, 15, 9, 30));
+  await writeFile(join(work, 'A-101.pdf'), await pdf.save());
+  await writeFile(join(work, 'broken.pdf'), 'this is not a PDF at all');
+  letterPath = `/@fs${join(work, 'A-101.pdf')}`;
   server = await createServer({
     configFile: join(ui, 'vite.config.ts'),
-    server: { port: 0, host: '127.0.0.1' },
-    optimizeDeps: { include: ['sql.js'], entries: ['e2e/dialogs/dialogsHarness.tsx'] },
+    server: { port: 0, host: '127.0.0.1', fs: { allow: [ui, work] } },
+    optimizeDeps: { entries: ['e2e/dialogs/dialogsHarness.tsx'] },
     logLevel: 'error',
   });
   await server.listen();
@@ -32,319 +46,171 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
+  if (work) await rm(work, { recursive: true, force: true });
 });
 
-async function openHarness({ olderCaretOnly = false } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+async function openHarness() {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, locale: 'en-US' });
   const page = await context.newPage();
-  if (olderCaretOnly) {
-    await page.addInitScript(() => {
-      delete Document.prototype.caretPositionFromPoint;
-    });
-  }
-  page.on('pageerror', (err) => console.error('[page]', err));
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(String(err)));
+  // The page must not reach past loopback.
+  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());
   await page.goto(`${base}/e2e/dialogs/index.html`);
-  await page.waitForFunction(() => window.harness?.ready);
-  return { page, close: () => context.close() };
+  await page.waitForFunction(() => window.harness);
+  return { page, errors, close: () => context.close() };
 }
 
-const editor = (page) => page.locator('[data-format-editor]');
-const pills = (page) => editor(page).locator('[data-token]');
-const preview = (page) => page.locator('[data-name-preview]').innerText();
-// Chromium hands pointer moves to the page with the next frame, so a check after a move
-// waits for its effect; a press or release delivers the moves before it first.
-const dialogOpen = (page) => page.locator('[data-settings-dialog]').isVisible();
-/** The template as the box holds it now (the value reported to the dialog shows in the preview). */
-const boxText = (page) =>
-  editor(page).evaluate((box) =>
-    [...box.childNodes].map((n) => (n.nodeType === 3 ? n.textContent : (n.dataset?.token ?? ''))).join(''),
-  );
+const dialog = (page) => page.getByRole('dialog');
 
-async function openSettings(page) {
-  await page.evaluate(() => window.harness.openSettings('format'));
-  await editor(page).waitFor();
-  // Positions are taken once the dialog has stopped moving in.
-  await page.waitForFunction(() =>
-    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
-  );
+async function openDialog(page, name) {
+  await page.click(`[data-open="${name}"]`);
+  await dialog(page).waitFor({ state: 'visible' });
+  assert.equal(await page.evaluate(() => window.harness.anyDialogOpen()), true, `${name} registers while open`);
 }
 
-async function caretAtEnd(page) {
-  await editor(page).evaluate((box) => {
-    box.focus();
-    const range = document.createRange();
-    range.selectNodeContents(box);
-    range.collapse(false);
-    getSelection().removeAllRanges();
-    getSelection().addRange(range);
-  });
+async function expectClosed(page, name, closesBefore) {
+  await dialog(page).waitFor({ state: 'detached' });
+  const closes = await page.evaluate(() => window.harness.log.closes);
+  assert.equal(closes.length, closesBefore + 1);
+  assert.equal(closes.at(-1), name);
+  assert.equal(await page.evaluate(() => window.harness.anyDialogOpen()), false, `${name} unregisters when closed`);
 }
 
-describe('format editor', () => {
-  test('shows the template as pills and text, and reads it back unchanged', async () => {
-    const { page, close } = await openHarness();
-    await openSettings(page);
-    assert.deepEqual(await pills(page).evaluateAll((ps) => ps.map((p) => p.firstChild.textContent)), [
-      'Number',
-      'Sheet Number',
-      'Sheet Title',
-    ]);
-    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}');
-    assert.equal(await preview(page), '001 A101 - FLOOR PLAN.pdf');
-    await close();
-  });
+// Each dialog, and the bottom button that closes it (none for the two without one).
+const DIALOGS = [
+  ['file-info', 'File info', 'Done'],
+  ['report', 'Report this file', 'Cancel'],
+  ['account', 'Account', null],
+  ['whats-new', "What's new", null],
+  ['shortcuts', 'Keyboard shortcuts', null],
+];
 
-  test('typing over pills, a doubled space, Backspace beside a pill and inside text', async () => {
-    const { page, close } = await openHarness();
-    await openSettings(page);
-    // Past the last pill: a press on a pill is the start of a drag, not a caret.
-    const { width } = await editor(page).boundingBox();
-    await editor(page).click({ position: { x: width - 4, y: 16 } });
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('Plan  ');
-    // The box keeps both spaces; the value has one.
-    assert.equal(await boxText(page), 'Plan  ');
-    assert.equal(await preview(page), 'Plan.pdf');
-    await page.getByRole('button', { name: 'Sheet Number', exact: true }).click();
-    assert.equal(await preview(page), 'Plan A101.pdf');
-    await page.keyboard.press('Backspace');
-    assert.equal(await pills(page).count(), 0);
-    assert.equal(await boxText(page), 'Plan  ');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('Backspace');
-    assert.equal(await boxText(page), 'Pla');
-    // Enter keeps the template on one line.
-    await page.keyboard.press('Enter');
-    assert.equal(await boxText(page), 'Pla');
-    await close();
-  });
-
-  test('Delete before a pill removes it; its remove control does too', async () => {
-    const { page, close } = await openHarness();
-    await openSettings(page);
-    await editor(page).evaluate((box) => {
-      box.focus();
-      const range = document.createRange();
-      range.setStart(box, 0);
-      getSelection().removeAllRanges();
-      getSelection().addRange(range);
-    });
-    await page.keyboard.press('Delete');
-    assert.equal(await boxText(page), ' {sheet_number} - {sheet_title}');
-    assert.equal(await preview(page), 'A101 - FLOOR PLAN.pdf');
-    const last = pills(page).last();
-    await last.hover();
-    await last.locator('[data-remove]').click();
-    assert.equal(await boxText(page), ' {sheet_number} - ');
-    assert.equal(await preview(page), 'A101.pdf');
-    await close();
-  });
-
-  test('a three-line paste arrives as one line and is read back like typing', async () => {
-    const { page, close } = await openHarness();
-    await openSettings(page);
-    await caretAtEnd(page);
-    await editor(page).evaluate((box) => {
-      const data = new DataTransfer();
-      data.setData('text/plain', ' rev\r\nB\nfinal');
-      box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    });
-    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title} rev B final');
-    assert.equal(await preview(page), '001 A101 - FLOOR PLAN rev B final.pdf');
-    await close();
-  });
-
-  test('inserting a field with no caret in the box appends it', async () => {
-    const { page, close } = await openHarness();
-    await openSettings(page);
-    await page.getByRole('button', { name: 'Original Name' }).click();
-    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}{original}');
-    assert.equal(await preview(page), '001 A101 - FLOOR PLAN scan01.pdf');
-    // Reset rebuilds the box from outside.
-    await page.getByRole('button', { name: 'Reset to default' }).click();
-    assert.equal(await pills(page).count(), 3);
-    await close();
-  });
-
-  for (const olderCaretOnly of [false, true]) {
-    const engine = olderCaretOnly ? 'caretRangeFromPoint only' : 'caretPositionFromPoint';
-    test(`dragging a pill (${engine})`, async () => {
-      const { page, close } = await openHarness({ olderCaretOnly });
-      assert.equal(await page.evaluate(() => typeof document.caretPositionFromPoint), olderCaretOnly ? 'undefined' : 'function');
-      await openSettings(page);
-      const original = '{prefix} {sheet_number} - {sheet_title}';
-      const number = pills(page).first();
-      const box = await number.boundingBox();
-      const start = { x: box.x + 10, y: box.y + box.height / 2 };
-
-      // 4 px: still a click.
-      await page.mouse.move(start.x, start.y);
-      await page.mouse.down();
-      await page.mouse.move(start.x + 4, start.y);
-      await page.mouse.up();
-      assert.equal(await boxText(page), original);
-      assert.equal(await page.locator('[data-drag-ghost]').count(), 0);
-
-      // Released outside the box: nothing moves.
-      await page.mouse.move(start.x, start.y);
-      await page.mouse.down();
-      await page.mouse.move(start.x + 30, start.y, { steps: 3 });
-      await page.locator('[data-drag-ghost]').waitFor();
-      await page.mouse.move(start.x + 30, start.y + 120, { steps: 3 });
-      await page.mouse.up();
-      assert.equal(await boxText(page), original);
-      assert.equal(await page.locator('[data-drag-ghost], [data-drop-indicator]').count(), 0);
-
-      // Escape during a drag puts everything back and the dialog stays open.
-      const end = await editor(page).boundingBox();
-      await page.mouse.move(start.x, start.y);
-      await page.mouse.down();
-      await page.mouse.move(end.x + end.width - 12, start.y, { steps: 4 });
-      await page.locator('[data-drop-indicator]').waitFor();
+describe('every dialog', () => {
+  test('opens, and closes on Escape, on the title bar close button and on its own button', async () => {
+    const { page, errors, close } = await openHarness();
+    await page.evaluate(() => window.harness.setFile({ document_id: 'doc-1' }));
+    let closes = 0;
+    for (const [name, title, bottom] of DIALOGS) {
+      await openDialog(page, name);
+      assert.equal(await dialog(page).locator('h2').first().textContent(), title);
       await page.keyboard.press('Escape');
-      assert.equal(await page.locator('[data-drag-ghost], [data-drop-indicator]').count(), 0);
-      await page.mouse.up();
-      assert.equal(await boxText(page), original);
-      assert.equal(await dialogOpen(page), true);
-      assert.equal(await number.evaluate((p) => p.style.opacity), '');
+      await expectClosed(page, name, closes++);
 
-      // 5 px and on to the far end of the box: the pill moves there.
-      await page.mouse.move(start.x, start.y);
-      await page.mouse.down();
-      await page.mouse.move(start.x + 5, start.y);
-      await page.locator('[data-drag-ghost]').waitFor();
-      await page.mouse.move(end.x + end.width - 12, start.y, { steps: 4 });
-      await page.mouse.up();
-      assert.equal(await boxText(page), ' {sheet_number} - {sheet_title}{prefix}');
-      assert.equal(await preview(page), 'A101 - FLOOR PLAN 001.pdf');
+      await openDialog(page, name);
+      await dialog(page).getByRole('button', { name: 'Close', exact: true }).first().click();
+      await expectClosed(page, name, closes++);
 
-      // Dropped on the left half of a pill: just before it.
-      const title = await pills(page).nth(1).boundingBox();
-      const moved = await pills(page).last().boundingBox();
-      await page.mouse.move(moved.x + 8, moved.y + moved.height / 2);
-      await page.mouse.down();
-      await page.mouse.move(title.x + 3, title.y + title.height / 2, { steps: 5 });
-      await page.mouse.up();
-      assert.equal(await boxText(page), ' {sheet_number} - {prefix}{sheet_title}');
-
-      // A plain Escape (no drag) still closes the dialog.
-      await page.keyboard.press('Escape');
-      await page.locator('[data-settings-dialog]').waitFor({ state: 'detached' });
-      await close();
-    });
-  }
-
-  test('Save hands the template to the store and the names follow', async () => {
-    const { page, close } = await openHarness();
-    await page.evaluate(() => window.harness.addSheets([{ name: 'scan01.pdf', sheet_number: 'A-1', sheet_title: 'Roof' }]));
-    await openSettings(page);
-    assert.equal(await preview(page), '001 A-1 - Roof.pdf');
-    await page.getByRole('button', { name: 'Original Name' }).click();
-    await page.getByPlaceholder('1', { exact: true }).fill('7');
-    await page.getByRole('button', { name: 'Save' }).click();
-    await page.locator('[data-settings-dialog]').waitFor({ state: 'detached' });
-    const state = await page.evaluate(() => window.harness.state());
-    assert.equal(state.filenameTemplate, '{prefix} {sheet_number} - {sheet_title}{original}');
-    assert.equal(state.prefixStart, 7);
-    assert.equal(await page.locator('[data-names] li').first().innerText(), '007 A-1 - Roof scan01.pdf');
+      if (name === 'account') {
+        // The account dialog has a second "Close", at the bottom.
+        await openDialog(page, name);
+        await dialog(page).getByRole('button', { name: 'Close', exact: true }).last().click();
+        await expectClosed(page, name, closes++);
+      }
+      if (bottom) {
+        await openDialog(page, name);
+        await dialog(page).getByRole('button', { name: bottom, exact: true }).click();
+        await expectClosed(page, name, closes++);
+      }
+    }
+    assert.deepEqual(errors, []);
     await close();
   });
 });
 
-describe('Data Rules rail', () => {
-  async function railWithSheets(page) {
-    await page.evaluate(() =>
-      window.harness.addSheets([
-        { name: 'one.pdf', sheet_number: 'a101', sheet_title: 'first floor plan' },
-        { name: 'two.pdf', sheet_number: 'A-102', sheet_title: 'roof', pinned: ['sheet_title'] },
-      ]),
-    );
-    await page.evaluate(() => window.harness.showRail(true));
-    await page.locator('[data-rules-panel]').waitFor();
-  }
-  const impact = (page) => page.locator('[data-rules-impact]').innerText();
-  const names = (page) => page.locator('[data-names] li').allInnerTexts();
+describe('file info', () => {
+  test("shows a real PDF's own properties, read by the renderer", async () => {
+    const { page, errors, close } = await openHarness();
+    await page.evaluate((path) => window.harness.setFile({ local_path: path, pages: 2, file_size: 1536 }), letterPath);
+    await openDialog(page, 'file-info');
+    const row = (label) => dialog(page).locator(`[data-info-row="${label}"] > span:last-child`);
+    await row('Page size').waitFor();
+    assert.equal(await row('Page size').textContent(), '8.5" × 11.0"');
+    assert.equal(await row('Pages').textContent(), '2');
+    assert.equal(await row('Size').textContent(), '2 KB');
+    assert.equal(await row('Title').textContent(), 'Floor plan');
+    assert.equal(await row('Author').textContent(), 'Ann Halden');
+    assert.equal(await row('Producer').textContent(), 'Plotter 3');
+    assert.equal(await row('Creator').textContent(), 'CAD 12');
+    assert.match(await row('PDF version').textContent(), /^1\.\d$/);
+    assert.equal(await row('Created').textContent(), await page.evaluate(() => new Date(2024, 0, 15, 9, 30).toLocaleString()));
+    await page.keyboard.press('Escape');
+    await dialog(page).waitFor({ state: 'detached' });
 
-  // The rail's drop-downs in order: number case, separator, title case, then the list's.
-  const [NUMBER_CASE, SEPARATOR, TITLE_CASE] = [0, 1, 2];
-  async function choose(page, nth, option) {
-    await page.locator('[data-rules-panel] [role="combobox"]').nth(nth).click();
-    await page.getByRole('option', { name: option, exact: true }).click();
-  }
-
-  test('a draft shows in the names at once; Apply saves it, Revert drops it', async () => {
-    const { page, close } = await openHarness();
-    await railWithSheets(page);
-    assert.equal(await impact(page), 'Rules off — showing raw values.');
-    await page.getByRole('switch', { name: 'Data rules enabled' }).click();
-    await page.waitForFunction(() => window.harness.state().draftRules !== null);
-    assert.equal(await impact(page), 'No files affected. · 1 pinned');
-    await choose(page, SEPARATOR, 'Dash  (A-101)');
-    await choose(page, TITLE_CASE, 'Title Case');
-    await page.waitForFunction(() => document.querySelector('[data-rules-impact]').innerText.includes('Sheet Title'));
-    assert.equal(await impact(page), '1/2 Sheet Number · 1/2 Sheet Title · 1 pinned');
-    assert.deepEqual(await names(page), ['001 a-101 - First Floor Plan.pdf', '002 A-102 - roof.pdf']);
-    await page.evaluate(() => window.harness.setStore({ autoRename: true }));
-    assert.equal(
-      await page.locator('[data-rules-warning]').innerText(),
-      'Auto Rename is on — applying will rewrite file names on disk.',
-    );
-    await page.getByRole('button', { name: 'Apply' }).click();
-    let state = await page.evaluate(() => window.harness.state());
-    assert.equal(state.draftRules, null);
-    assert.deepEqual(state.dataRules.sheetNumber, { case: 'as-is', separator: 'dash' });
-    assert.equal(await page.locator('[data-rules-warning]').count(), 0);
-    // Back to the saved rules by editing: the draft ends by itself.
-    await choose(page, NUMBER_CASE, 'UPPERCASE');
-    await page.waitForFunction(() => window.harness.state().draftRules !== null);
-    await choose(page, NUMBER_CASE, 'Leave as-is');
-    await page.waitForFunction(() => window.harness.state().draftRules === null);
-    assert.equal(await page.getByRole('button', { name: 'Revert' }).isDisabled(), true);
-    // Revert brings the saved rules back into the names.
-    await choose(page, NUMBER_CASE, 'UPPERCASE');
-    await page.waitForFunction(() => window.harness.state().draftRules !== null);
-    await page.getByRole('button', { name: 'Revert' }).click();
-    assert.deepEqual(await names(page), ['001 a-101 - First Floor Plan.pdf', '002 A-102 - roof.pdf']);
-    state = await page.evaluate(() => window.harness.state());
-    assert.equal(state.draftRules, null);
+    // A file that is not a PDF, and one that is not there: no property rows, no error.
+    for (const missing of [letterPath.replace('A-101', 'broken'), letterPath.replace('A-101', 'gone')]) {
+      await page.evaluate((path) => window.harness.setFile({ local_path: path }), missing);
+      await openDialog(page, 'file-info');
+      await dialog(page).getByText('Reading PDF…').waitFor({ state: 'detached' });
+      assert.equal(await row('Page size').count(), 0);
+      assert.equal(await row('Producer').count(), 0);
+      await page.keyboard.press('Escape');
+      await dialog(page).waitFor({ state: 'detached' });
+    }
+    assert.deepEqual(errors, []);
     await close();
   });
+});
 
-  test('adding replacements focuses the new find field, keeps Add in view and asks for room', async () => {
+describe('report', () => {
+  test('Confirm reports once and shows the refund; reopening shows it reported', async () => {
     const { page, close } = await openHarness();
-    await railWithSheets(page);
-    await page.evaluate(() => window.harness.setRailHeight(330));
-    await page.getByRole('switch', { name: 'Data rules enabled' }).click();
-    const add = page.getByRole('button', { name: 'Add' });
-    for (let i = 0; i < 3; i++) await add.click();
-    const finds = page.getByRole('textbox', { name: 'Find' });
-    assert.equal(await finds.count(), 3);
-    assert.equal(await finds.nth(2).evaluate((el) => el === document.activeElement), true);
-    const grows = await page.evaluate(() => window.harness.log.grows);
-    assert.ok(grows.length > 0 && grows.every((px) => px > 0), `grows ${grows}`);
-    // The rail grew by what overflowed, so the Add button is in view.
-    const [addBox, scroll] = await Promise.all([
-      add.boundingBox(),
-      page.locator('[data-rules-panel] > div').nth(1).boundingBox(),
-    ]);
-    assert.ok(addBox.y + addBox.height <= scroll.y + scroll.height + 1);
-    // Typing goes straight in; a bad pattern in regex mode is flagged.
-    await finds.nth(0).fill('([');
-    await page.getByRole('checkbox', { name: 'Regex' }).first().click();
-    await page.getByText('Not a valid pattern — this rule is ignored.').waitFor();
+    await page.evaluate(() => window.harness.setFile({ document_id: 'doc-7' }));
+    await openDialog(page, 'report');
+    await dialog(page).getByRole('button', { name: 'Confirm' }).click();
+    await dialog(page).getByText("Reported — thanks. This file's credit was refunded.").waitFor();
+    await dialog(page).getByRole('button', { name: 'Done' }).click();
+    await dialog(page).waitFor({ state: 'detached' });
+    await openDialog(page, 'report');
+    await dialog(page).getByText("Reported — thanks. This file's credit was refunded.").waitFor();
+    assert.deepEqual(await page.evaluate(() => window.harness.log.reports), ['doc-7']);
     await close();
   });
+});
 
-  test('closing right after a keystroke hands the draft over first', async () => {
+describe('account', () => {
+  test('in a browser: version "dev", the account facts, no update row', async () => {
     const { page, close } = await openHarness();
-    await railWithSheets(page);
-    await page.getByRole('switch', { name: 'Data rules enabled' }).click();
-    await page.getByRole('button', { name: 'Add' }).click();
-    await page.getByRole('textbox', { name: 'Find' }).fill('roof');
-    await page.getByRole('button', { name: 'Apply' }).click();
-    const state = await page.evaluate(() => window.harness.state());
-    assert.equal(state.dataRules.replacements[0].find, 'roof');
+    await page.evaluate(() => window.harness.setAccount('Halden & Co', 'ca', 12345));
+    await openDialog(page, 'account');
+    await dialog(page).getByText('Version dev').waitFor();
+    await dialog(page).getByText('Halden & Co').waitFor();
+    assert.equal(await dialog(page).locator('[data-region]').textContent(), 'Canada');
+    await dialog(page).getByText('12,345').waitFor();
+    assert.equal(await dialog(page).getByRole('button', { name: 'Check for updates' }).count(), 0);
+    assert.equal(await dialog(page).locator('img').evaluate((img) => img.complete && img.naturalWidth > 0), true);
+    await close();
+  });
+});
+
+describe("what's new", () => {
+  test('the embedded page fades in over the summary, and a theme change reloads it', async () => {
+    const { page, close } = await openHarness();
+    await openDialog(page, 'whats-new');
+    await dialog(page).getByText('Version 0.6.1 · March 1, 2025').waitFor();
+    const frame = dialog(page).locator('iframe');
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('iframe')).opacity === '1');
+    assert.equal(await page.frameLocator('iframe').locator('#theme').textContent(), 'theme light');
+    assert.equal(await dialog(page).locator('[data-whats-new-summary]').getAttribute('aria-hidden'), 'true');
+    assert.equal(await frame.getAttribute('title'), 'Lunvar 0.6.1 release notes');
+
+    await page.evaluate(() => window.harness.setDark(true));
+    await page.waitForFunction(() => document.querySelector('iframe').src.endsWith('?theme=dark'));
+    await page.frameLocator('iframe').locator('#theme', { hasText: 'theme dark' }).waitFor();
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('iframe')).opacity === '1');
+    await close();
+  });
+});
+
+describe('shortcuts', () => {
+  test('lists the described bindings under their groups, with the table rows', async () => {
+    const { page, close } = await openHarness();
+    await openDialog(page, 'shortcuts');
+    const titles = await dialog(page).locator('[data-shortcut-group]').evaluateAll((gs) => gs.map((g) => g.dataset.shortcutGroup));
+    assert.deepEqual(titles, ['Review loop', 'Table', 'Viewer', 'Global']);
+    const caps = await dialog(page).locator('[data-shortcut-group="Global"] kbd').allTextContents();
+    assert.deepEqual(caps, ['Ctrl+Shift+S']);
+    assert.equal(await dialog(page).locator('[data-shortcut-group="Table"] [data-shortcut-keys]').count(), 5);
     await close();
   });
 });
