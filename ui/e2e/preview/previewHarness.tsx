@@ -1,0 +1,70 @@
+// Mounts the preview pane alone in a browser page, with its document, the service and the
+// snap setting under the test's control through `window.harness`.
+import { FluentProvider } from '@fluentui/react-components';
+import { useRef, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { LIGHT_THEME } from '../../foundation/themes';
+import { useFileStore } from '../../pipeline';
+import { PreviewPane } from '../../preview/PreviewPane';
+import type { PreviewDocument, PreviewPaneHandle } from '../../preview/previewTypes';
+import { ViewMemory } from '../../preview/viewMemory';
+import { api } from '../../service/api';
+import type { DocumentInfo } from '../../service/wireRecords';
+
+const log = {
+  rotations: [] as number[],
+  errors: [] as Array<[string, string]>,
+  serviceCalls: [] as string[],
+  consoleErrors: [] as string[],
+};
+let service: Record<string, Partial<DocumentInfo>> = {};
+api.getDocument = async (id: string) => {
+  log.serviceCalls.push(id);
+  const info = service[id];
+  if (!info) throw new Error('Document not found');
+  return info as DocumentInfo;
+};
+
+const onLineClick = () => {};
+const onError = (title: string, body: string) => log.errors.push([title, body]);
+const onRotationChange = (rotation: number) => log.rotations.push(rotation);
+
+let setDocument: (doc: PreviewDocument | null) => void = () => {};
+let handle: () => PreviewPaneHandle | null = () => null;
+
+function Harness() {
+  const [doc, setDoc] = useState<PreviewDocument | null>(null);
+  const ref = useRef<PreviewPaneHandle>(null);
+  setDocument = setDoc;
+  handle = () => ref.current;
+  return (
+    <FluentProvider theme={LIGHT_THEME} style={{ height: '100%' }}>
+      <div style={{ width: 900, height: 640, display: 'flex' }} data-harness="">
+        <PreviewPane
+          ref={ref}
+          document={doc}
+          captureActive={false}
+          onLineClick={onLineClick}
+          onError={onError}
+          onRotationChange={onRotationChange}
+        />
+      </div>
+    </FluentProvider>
+  );
+}
+
+const harness = {
+  log,
+  setDocument: (doc: PreviewDocument | null) => setDocument(doc),
+  handle: () => handle(),
+  setService: (records: Record<string, Partial<DocumentInfo>>) => {
+    service = records;
+  },
+  setPin: (on: boolean) => useFileStore.setState({ pinLowerRight: on }),
+  pin: () => useFileStore.getState().pinLowerRight,
+  memory: () => ViewMemory.get(),
+  resetMemory: () => ViewMemory.reset(),
+};
+(window as unknown as { harness: typeof harness }).harness = harness;
+
+createRoot(document.getElementById('root')!).render(<Harness />);
