@@ -24,6 +24,8 @@ import type { PreviewPaneHandle } from '../preview/previewTypes';
 import { api } from '../service/api';
 import { loadReleases, markReleasesSeen, seedLastSeenVersion, unseenReleases, useReleasesStore } from '../service/releases';
 import { installEventFlush } from '../service/usageEvents';
+import { PreviewPane } from '../preview/PreviewPane';
+import { CapturePlace } from './CapturePlace';
 import { CARD } from './cardStyle';
 import { createDerivations, featureRelease, releaseToShow } from './derivedValues';
 import { DropOverlay } from './DropOverlay';
@@ -36,6 +38,7 @@ import { createWorkspaceOperations, type HostOps } from './workspaceOperations';
 import { createWorkspaceState, type WorkspaceStore } from './workspaceState';
 import { useNotify, WorkspaceToaster } from './WorkspaceToaster';
 import { WorkspaceToolbar } from './WorkspaceToolbar';
+import { toPreviewDocument } from './toPreviewDocument';
 import { useViewedMissing } from './viewedMissing';
 
 const useStyles = makeStyles({
@@ -223,6 +226,14 @@ export function WorkspaceView() {
     [ops, view],
   );
 
+  const viewedFile = derived.viewedFile;
+  const previewDocument = useMemo(
+    () => (viewedFile ? toPreviewDocument(viewedFile) : null),
+    // Rebuilt only when a field the preview reads changes, so the pane is not redrawn on every update.
+    [viewedFile?.id, viewedFile?.document_id, viewedFile?.filename, viewedFile?.status, viewedFile?.local_path, viewedFile?.rotation],
+  );
+  const captureArmed = useStore(view, (s) => s.captureArmed);
+
   const hasFiles = fs.files.length > 0;
   return (
     <div className={styles.root} data-workspace="">
@@ -268,9 +279,29 @@ export function WorkspaceView() {
             <div className={styles.grip} />
           </div>
           <div className={styles.bottom}>
-            {/* The preview's place; calls on its handle do nothing until it is mounted. */}
-            <div className={styles.viewerWrap} data-preview-place="" />
-            {derived.viewedFile ? <div className={styles.sidebar} data-capture-place="" /> : null}
+            <div className={styles.viewerWrap} data-preview-place="">
+              <PreviewPane
+                ref={previewRef}
+                document={previewDocument}
+                captureActive={captureArmed}
+                onLineClick={ops.onLineClick}
+                onError={ops.showPreviewError}
+                onRotationChange={ops.onRotationChange}
+              />
+            </div>
+            {derived.viewedFile ? (
+              <div className={styles.sidebar} data-capture-place="">
+                <CapturePlace
+                  ref={captureRef}
+                  file={derived.viewedFile}
+                  filenamePreview={derived.filenamePreview}
+                  hasNext={derived.hasNext}
+                  activeRules={derived.activeRules}
+                  ops={ops}
+                  view={view}
+                />
+              </div>
+            ) : null}
           </div>
         </div>
       ) : (

@@ -51,7 +51,14 @@ function setup(files: FileEntry[] = [], { inShell = true } = {}) {
   const frames: Array<() => void> = [];
   const credits: Credits = { balance: null, low: false };
   const updater: UpdaterView = { updateReady: null, checkState: 'idle' };
-  const capture = { populateFromLine: vi.fn(), armField: vi.fn(), disarmCapture: vi.fn(), restoreFieldFocus: vi.fn(), prepareAdvance: vi.fn() };
+  const capture = {
+    populateFromLine: vi.fn(),
+    armField: vi.fn(),
+    disarmCapture: vi.fn(),
+    restoreFieldFocus: vi.fn(),
+    prepareAdvance: vi.fn(),
+    flushEdits: vi.fn(async () => {}),
+  };
   const host: HostOps = {
     chooseFilesToAdd: vi.fn(async () => []),
     pickOutputFolder: vi.fn(async () => null),

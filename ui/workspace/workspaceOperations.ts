@@ -266,6 +266,8 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
       const file = viewed();
       if (!file) return;
       const armed = view.getState().captureArmed;
+      // What is still being typed is part of what the user accepts.
+      await deps.capture()?.flushEdits();
       await store().confirmFile(file.id);
       const files = store().files;
       const at = files.findIndex((f) => f.id === file.id);
@@ -299,10 +301,9 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     },
 
     // The capture panel's and the preview's callbacks.
-    onFieldChanged(key: string, value: string) {
-      const file = viewed();
-      if (!file) return Promise.resolve();
-      return store().setFileMetadataField(file.id, key, value === '' ? null : value);
+    /** An edit goes to the file it was made in, which need not be the one viewed by now. */
+    onFieldChanged(fileId: string, key: string, value: string) {
+      return store().setFileMetadataField(fileId, key, value === '' ? null : value);
     },
     onTogglePin(key: string) {
       const file = viewed();
