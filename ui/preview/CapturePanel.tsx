@@ -396,6 +396,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
                       className={mergeClasses(styles.pinButton, pinned && styles.pinned)}
                       icon={pinned ? <PinFilled /> : <PinRegular />}
                       aria-pressed={pinned}
+                      data-pin={field.key}
                       onClick={() => props.onTogglePin(field.key)}
                     />
                   </Tooltip>
