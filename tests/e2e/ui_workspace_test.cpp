@@ -1,6 +1,7 @@
 // The workspace in the program's own window under a virtual display: PDFs dragged from
 // another window with the real pointer, as from a file manager. While they are over the
-// window the drop overlay covers the empty state; dropped, they are listed. A probe script
+// window the drop overlay covers the empty state; dropped, they are listed; a row clicked
+// and "Rename File" pressed renames that file on disk, with its toast. A probe script
 // reports what the page shows; a screenshot of each state is kept in the build folder.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -43,12 +44,18 @@ constexpr const char* kProbe = R"JS(
   const card = document.querySelector('[data-empty-state]');
   const box = card && card.getBoundingClientRect();
   const toolbar = document.querySelector('[aria-label="App toolbar"]');
+  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
+  const rename = toolbar && [...toolbar.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Rename File');
   window.__WEFT__.invoke('ui_probe_report', {
     empty: !!card,
     target: box ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null,
     overlay: !!document.querySelector('[data-drop-overlay]'),
     rows: [...document.querySelectorAll('[data-row-id]')].map((row) => row.querySelector('[title]')?.getAttribute('title')),
     toolbar: toolbar ? toolbar.textContent : '',
+    firstRow: document.querySelector('[data-row-id]') ? middle(document.querySelector('[data-row-id]')) : null,
+    viewed: document.querySelector('[data-row-id][aria-selected="true"] [title]')?.getAttribute('title') ?? null,
+    rename: rename ? { ...middle(rename), enabled: rename.getAttribute('aria-disabled') !== 'true' } : null,
+    toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),
   });
 })();
 )JS";
@@ -169,6 +176,42 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     return true;
   });
 
+  auto click = [&](const Json& at) {
+    auto root = to_root(at["x"].get<double>(), at["y"].get<double>());
+    if (!root) return;
+    XTestFakeMotionEvent(x, -1, root->first, root->second, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, 20);
+    XTestFakeButtonEvent(x, 1, False, 20);
+    XFlush(x);
+  };
+  int wait = 0;
+  steps.emplace_back("a clicked row is viewed and can be renamed", [&] {
+    probe();
+    if (!page || (*page)["firstRow"].is_null()) return false;
+    if (!(*page)["viewed"].is_null() && !(*page)["rename"].is_null() && (*page)["rename"]["enabled"].get<bool>())
+      return true;
+    if (wait++ % 20 == 0) click((*page)["firstRow"]);
+    return false;
+  });
+  bool pressed = false;
+  int shown_for = 0;
+  steps.emplace_back("Rename File renames it on disk and says so", [&] {
+    if (!pressed) {
+      click((*page)["rename"]);
+      pressed = true;
+      return false;
+    }
+    probe();
+    for (const auto& toast : (*page)["toasts"])
+      if (toast.get<std::string>().find("1 renamed") != std::string::npos) {
+        // The screenshot once the toast has slid in.
+        if (++shown_for < 10) return false;
+        save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-renamed.png");
+        return true;
+      }
+    return false;
+  });
+
   const auto deadline = Clock::now() + std::chrono::seconds(90);
   size_t current = 0;
   shell::App* app_ptr = nullptr;
@@ -209,10 +252,15 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(failure, "");
   EXPECT_EQ(done, (std::vector<std::string>{"the empty state is shown", "files over the window show the drop overlay",
-                                            "the dropped PDFs are listed"}));
+                                            "the dropped PDFs are listed", "a clicked row is viewed and can be renamed",
+                                            "Rename File renames it on disk and says so"}));
   ASSERT_TRUE(page);
   SCOPED_TRACE(page->dump(2));
-  EXPECT_EQ((*page)["rows"], Json({"A-101.pdf", "S-201-turned.pdf"}));
+  // Nothing read from the drawing yet: the name is the list number alone.
+  EXPECT_EQ((*page)["rows"], Json({"001.pdf", "S-201-turned.pdf"}));
+  EXPECT_TRUE(fs::exists(drawings / "001.pdf"));
+  EXPECT_FALSE(fs::exists(drawings / "A-101.pdf"));
+  EXPECT_TRUE(fs::exists(drawings / "S-201-turned.pdf"));
   EXPECT_NE((*page)["toolbar"].get<std::string>().find("2 files"), std::string::npos);
   XCloseDisplay(x);
 }

@@ -1,6 +1,7 @@
 // A plain list of the session's files, standing in for the file table until it exists, so
 // files can be seen, viewed, checked and retried. It takes the table's props, so the table
 // replaces it where the view mounts it.
+import { memo } from 'react';
 import { Button, Checkbox, makeStyles, mergeClasses, tokens } from '@fluentui/react-components';
 import type { FileEntry } from '../pipeline';
 import { renderedName, type Naming } from './derivedValues';
@@ -34,7 +35,8 @@ export interface FileListStandInProps extends Naming {
   onRetry(id: string): void;
 }
 
-export function FileListStandIn(props: FileListStandInProps) {
+// Drawn again only when its own props change, not on every render of the view.
+export const FileListStandIn = memo(function FileListStandIn(props: FileListStandInProps) {
   const styles = useStyles();
   const visible = new Set(props.visibleIds);
   const allChecked = props.visibleIds.length > 0 && props.visibleIds.every((id) => props.checkedIds.has(id));
@@ -85,4 +87,4 @@ export function FileListStandIn(props: FileListStandInProps) {
       {props.visibleIds.length === 0 ? <div className={styles.empty}>No files match</div> : null}
     </div>
   );
-}
+});

@@ -18,7 +18,13 @@ import {
   pickOutputFolder,
   revealInFileManager,
 } from '../foundation/hostBridge';
-import { FileStore, setAutoExportFailureHandler, setAutoRenameFailureHandler, useFileStore } from '../pipeline';
+import {
+  FileStore,
+  setAutoExportFailureHandler,
+  setAutoRenameFailureHandler,
+  useFileStore,
+  type FileEntry,
+} from '../pipeline';
 import type { CapturePanelHandle } from '../preview/capturePanelHandle';
 import type { PreviewPaneHandle } from '../preview/previewTypes';
 import { api } from '../service/api';
@@ -233,6 +239,13 @@ export function WorkspaceView() {
     [viewedFile?.id, viewedFile?.document_id, viewedFile?.filename, viewedFile?.status, viewedFile?.local_path, viewedFile?.rotation],
   );
   const captureArmed = useStore(view, (s) => s.captureArmed);
+  const tableActions = useMemo(
+    () => ({
+      onFileSelected: (file: FileEntry) => ops.viewFile(file.id),
+      onRetry: (id: string) => void ops.retryFile(id),
+    }),
+    [ops],
+  );
 
   const hasFiles = fs.files.length > 0;
   return (
@@ -266,10 +279,10 @@ export function WorkspaceView() {
                 filenameTemplate={fs.filenameTemplate}
                 prefixWidth={fs.prefixWidth}
                 prefixStart={fs.prefixStart}
-                onFileSelected={(file) => ops.viewFile(file.id)}
+                onFileSelected={tableActions.onFileSelected}
                 onToggleChecked={ops.toggleChecked}
                 onToggleAll={ops.toggleAllChecked}
-                onRetry={(id) => void ops.retryFile(id)}
+                onRetry={tableActions.onRetry}
               />
               <DropOverlay shown={ui.dropOverlay} />
             </div>

@@ -33,7 +33,7 @@ describe('renameWouldChange', () => {
 
 describe('exportWouldChange', () => {
   const exported = { sheet: 'A1', exported_path: '/out/001_A1.pdf' };
-  it.each([
+  it.each<[string, Partial<SessionFile> & { sheet?: string }, boolean]>([
     ['never exported', { sheet: 'A1' }, true],
     ['exported under its rendered name', exported, false],
     ['exported under a numbered variant', { ...exported, exported_path: '/out/001_A1 (1).pdf' }, false],
@@ -91,6 +91,19 @@ describe('small derived values', () => {
     expect(d.releaseToShow([], [])).toBeNull();
     expect(d.featureRelease(releases.slice(0, 2))).toEqual(r('0.6.0', true));
     expect(d.featureRelease([r('0.6.1')])).toBeNull();
+  });
+});
+
+describe('createEntryFacts', () => {
+  it('works a file out again only when the entry, its position or the naming changes', () => {
+    const facts = d.createEntryFacts();
+    const file = entry('x', { sheet: 'A1', local_path: '/d/001_A1.pdf' });
+    const first = facts(file, 0, naming);
+    expect(first).toMatchObject({ name: '001_A1.pdf', rename: false, export: true });
+    expect(facts(file, 0, naming)).toBe(first);
+    expect(facts(file, 1, naming)).toMatchObject({ name: '002_A1.pdf', rename: true });
+    expect(facts({ ...file, local_path: '/d/other.pdf' }, 1, naming).rename).toBe(true);
+    expect(facts(file, 1, { ...naming }).name).toBe('002_A1.pdf');
   });
 });
 

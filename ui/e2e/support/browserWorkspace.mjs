@@ -6,11 +6,13 @@ import { chromium } from 'playwright-core';
 import { preview } from 'vite';
 import { startServiceDouble } from '../../../tests/service-double/serviceDouble.mjs';
 
+// The page has no account in these tests; the route signs its calls in.
+const TOKEN = 'workspace-e2e-token';
 const SERVICE_CALL = /^https?:\/\/[^/]+(\/api\/v1\/.*)$/;
 const FEED = /\/whats-new\.json$/;
 
 export async function startBrowserWorkspace() {
-  const double = await startServiceDouble({ port: 0, https: true, uploadHost: 'uploads.localhost', origins: ['*'] });
+  const double = await startServiceDouble({ port: 0, https: true, uploadHost: 'uploads.localhost', origins: ['*'], token: TOKEN });
   const server = await preview({
     configFile: new URL('../../vite.config.ts', import.meta.url).pathname,
     preview: { port: 0, host: '127.0.0.1', strictPort: false },
@@ -25,7 +27,8 @@ export async function startBrowserWorkspace() {
     await context.route(SERVICE_CALL, async (route) => {
       const url = double.origin + route.request().url().match(SERVICE_CALL)[1];
       try {
-        await route.fulfill({ response: await route.fetch({ url }) });
+        const headers = { ...route.request().headers(), authorization: `Bearer ${TOKEN}` };
+        await route.fulfill({ response: await route.fetch({ url, headers }) });
       } catch (err) {
         // A poll still on its way when a test closes its page has nobody to answer.
         if (!/closed|disposed/i.test(String(err))) throw err;
