@@ -66,7 +66,7 @@ async function openHarness({ deviceScaleFactor = 1 } = {}) {
   // As the host's local-file address answers for a file that is not there.
   await page.route('**/missing/**', (route) => route.fulfill({ status: 404, body: 'not found' }));
   page.on('pageerror', (err) => console.error('[page]', err));
-  await page.goto(`${base}/e2e/preview/previewHarness.html`);
+  await page.goto(`${base}/e2e/preview/index.html`);
   await page.waitForFunction(() => window.harness);
   // Counts the finished renders (each swaps which canvas is in front) and the times a sheet
   // became visible.

@@ -15,9 +15,14 @@ export const RENDERER_FOLDERS = {
   standardFontDataUrl: '/folvane/standard_fonts/',
 } as const;
 
+// An image larger than this is scaled down in the worker rather than handed whole to the page's
+// thread, where drawing a 400 DPI A0 scan (248 million pixels) stalls the window for 0.4 s.
+// It is still far larger than any page bitmap (MAX_CANVAS_SIDE squared is 16.8 million).
+const CANVAS_MAX_AREA_IN_BYTES = 128 * 1024 * 1024 * 4;
+
 /** The task of opening a PDF; its bytes are handed to the worker, so the caller's copy goes empty. */
 export function openPdf(bytes: Uint8Array) {
-  return getDocument({ data: bytes, ...RENDERER_FOLDERS });
+  return getDocument({ data: bytes, ...RENDERER_FOLDERS, canvasMaxAreaInBytes: CANVAS_MAX_AREA_IN_BYTES });
 }
 
 export function isRenderCancellation(err: unknown): boolean {

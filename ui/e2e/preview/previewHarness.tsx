@@ -1,4 +1,4 @@
-// Mounts the preview pane alone in a browser page, with its document, the service and the
+// Mounts the preview pane alone in a page (a browser's, or the test program's window), with its document, the service and the
 // snap setting under the test's control through `window.harness`.
 import { FluentProvider } from '@fluentui/react-components';
 import { useRef, useState } from 'react';
@@ -18,6 +18,7 @@ const log = {
   consoleErrors: [] as string[],
 };
 let service: Record<string, Partial<DocumentInfo>> = {};
+const realGetDocument = api.getDocument.bind(api);
 api.getDocument = async (id: string) => {
   log.serviceCalls.push(id);
   const info = service[id];
@@ -64,7 +65,18 @@ const harness = {
   pin: () => useFileStore.getState().pinLowerRight,
   memory: () => ViewMemory.get(),
   resetMemory: () => ViewMemory.reset(),
+  realService: () => {
+    api.getDocument = realGetDocument;
+  },
 };
 (window as unknown as { harness: typeof harness }).harness = harness;
 
 createRoot(document.getElementById('root')!).render(<Harness />);
+
+// Inside the test program the query names what to do.
+const query = new URLSearchParams(location.search);
+if (query.get('scenario')) {
+  void import('./hostScenarios').then(({ runHostScenario }) =>
+    requestAnimationFrame(() => runHostScenario(harness, query)),
+  );
+}
