@@ -313,7 +313,7 @@ describe('capture', () => {
   });
 
   it.each([
-    ['not completed', { status: 'processing' }],
+    ['not completed', { status: 'processing' as const }],
     ['without a document id', { document_id: null }],
   ])('a file %s cannot be armed', (_, over) => {
     const t = setup([entry('a', { sheet_number: 'A-1' }, over)]);
