@@ -254,7 +254,7 @@ function FileTableRowView(props: FileTableRowProps) {
           <span data-output-name="">{output}</span>
         </Tooltip>
       </span>
-      <span role="gridcell" className={styles.cell} style={{ overflow: 'visible' }}>
+      <span role="gridcell" className={styles.cell} style={{ overflow: 'visible' }} data-status={file.status}>
         <StatusCell
           file={file}
           position={position}
