@@ -363,7 +363,7 @@ export function FileTable(props: FileTableProps) {
   const dragDisabled = filterActive;
 
   const header = (
-    <div ref={headerRef} role="rowgroup" className={styles.header} style={{ width: totalWidth }}>
+    <div ref={headerRef} role="rowgroup" className={styles.header} style={{ width: `max(${totalWidth}px, 100%)` }}>
       <div role="row" aria-rowindex={1} className={styles.grid} style={{ gridTemplateColumns: template }}>
         {COLUMNS.map(({ id, header: text }) => {
           let content: ReactNode = text;
@@ -436,7 +436,7 @@ export function FileTable(props: FileTableProps) {
       </Button>
     </div>
   ) : (
-    <div ref={bodyRef} role="rowgroup" className={styles.body} style={{ height: virtualizer.getTotalSize(), width: totalWidth }}>
+    <div ref={bodyRef} role="rowgroup" className={styles.body} style={{ height: virtualizer.getTotalSize(), width: `max(${totalWidth}px, 100%)` }}>
       {items.map((item) => {
         const { file, position } = visible[item.index];
         const held = drag?.id === file.id;

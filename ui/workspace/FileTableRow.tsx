@@ -199,7 +199,7 @@ function FileTableRowView(props: FileTableRowProps) {
   let shiftHeld = false;
   const style: CSSProperties = {
     gridTemplateColumns: props.gridTemplate,
-    width: props.width,
+    width: `max(${props.width}px, 100%)`,
     transform: `translateY(${props.top + props.offset}px)`,
     transition: props.animate && !props.dragging ? 'transform 200ms ease' : undefined,
   };
