@@ -69,6 +69,8 @@ export const useFileTableStyles = makeStyles({
   },
   body: { position: 'relative' },
   row: {
+    // Exactly the estimate, so a jump lands where it was aimed.
+    height: `${ROW_HEIGHT}px`,
     position: 'absolute',
     top: 0,
     left: 0,
