@@ -71,6 +71,7 @@ function(lunvar_embed_assets target)
       "OBJECT_STORE_DOMAIN=${OBJECT_STORE_DOMAIN}"
       "SERVICE_API_BASE_URL=${SERVICE_API_BASE_URL}"
       "SERVICE_WEB_DOMAIN=${SERVICE_WEB_DOMAIN}"
+      "SERVICE_WEB_SITE=${SERVICE_WEB_SITE}"
       ${LUNVAR_NPM} run --silent build -- --outDir ${dist} --emptyOutDir --logLevel error
     COMMAND ${CMAKE_COMMAND} -E touch ${dist}/index.html
     WORKING_DIRECTORY ${ui}

@@ -2,11 +2,31 @@
 
 #include "acl_grants.h"
 #include "bundle_config.h"
+#include "extra_certificate.h"
 #include "lunvar_assets.h"
 #include "shell/acl/gate.h"
 #include "shell/serve/serve_request.h"
 
+#include <string_view>
+
 namespace lunvar {
+
+namespace {
+
+shell::ExtraCertificate extra_certificate() {
+  shell::ExtraCertificate extra;
+  extra.pem = generated::kExtraCertificate;
+  if (extra.pem.empty()) return extra;
+  std::string_view hosts = generated::kExtraCertificateHosts;
+  while (!hosts.empty()) {
+    const auto end = hosts.find(';');
+    if (std::string_view host = hosts.substr(0, end); !host.empty()) extra.hosts.emplace_back(host);
+    hosts = end == std::string_view::npos ? std::string_view() : hosts.substr(end + 1);
+  }
+  return extra;
+}
+
+}  // namespace
 
 shell::Context generate_context(const shell::serve::AssetIndex& assets) {
   shell::Context ctx;
@@ -15,6 +35,7 @@ shell::Context generate_context(const shell::serve::AssetIndex& assets) {
   ctx.default_window_icon = generated::default_window_icon();
   ctx.app_scheme = generated::app_scheme();
   ctx.permissions = shell::acl::make_permission_check(acl::grant_table());
+  ctx.extra_certificate = extra_certificate();
   ctx.app_protocol = [&assets](const shell::WebRequest& request) {
     shell::serve::Response r = shell::serve::serve_request(assets, request.path);
     shell::WebResponse out;

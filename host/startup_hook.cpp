@@ -6,6 +6,7 @@
 
 #include "shell/core/paths.h"
 #include "shell/core/system_error.h"
+#include "shell/net/http_client.h"
 
 namespace host {
 
@@ -42,6 +43,10 @@ std::optional<std::string> ensure_app_data_dir(const std::string& identifier) {
 
 void startup_hook(shell::App& app) {
   if (auto fatal = ensure_app_data_dir(app.config().identifier)) shell::fatal(*fatal);
+  // Uploads trust the web view's extra certificate too (a development build's; none in release).
+  shell::net::HttpClientOptions client_options;
+  client_options.extra_certificate = app.context().extra_certificate.pem;
+  shell::net::set_process_client_options(std::move(client_options));
 }
 
 }  // namespace host

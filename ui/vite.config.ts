@@ -27,6 +27,11 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['**/*.test.ts', '**/*.test.tsx'],
+    setupFiles: ['./testSetup.ts'],
+    // Tests wait for conditions, never for the clock; these limits only catch a hang, and are
+    // wide so that a loaded machine does not trip them.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
   },
 });

@@ -107,6 +107,13 @@ using SchemeHandler = std::function<WebResponse(const WebRequest&)>;
 // with that text. Called on the main thread before the operation is looked up.
 using PermissionCheck = std::function<std::optional<std::string>(const Call&)>;
 
+// A certificate the web views accept for the named hosts beyond what the system trusts:
+// a development build's local service. Empty (no pem) in release builds.
+struct ExtraCertificate {
+  std::string pem;
+  std::vector<std::string> hosts;
+};
+
 struct Context {
   AppConfig config;
   std::string app_scheme = "app";  // the app's own origin is <app_scheme>://localhost
@@ -114,6 +121,7 @@ struct Context {
   std::optional<Icon> default_window_icon;
   SchemeHandler app_protocol;  // the app's own origin ("index.html" and everything it loads)
   PermissionCheck permissions; // empty: every service call is refused
+  ExtraCertificate extra_certificate;
 };
 
 }  // namespace shell

@@ -171,6 +171,7 @@ class GtkPlatform final : public Platform {
     }
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    allow_extra_certificate();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     auto add = [&](const std::string& name, SchemeHandler handler, bool own) {
       auto* entry = new SchemeEntry{&app_, std::move(handler), own};
@@ -197,6 +198,21 @@ class GtkPlatform final : public Platform {
     if (!asset_taken)
       add("asset", services::asset_protocol(app_.origin(), app_.config().asset_protocol), false);
     return context_;
+  }
+
+  void allow_extra_certificate() {
+    const ExtraCertificate& extra = app_.context().extra_certificate;
+    if (extra.pem.empty()) return;
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(extra.pem.c_str(), -1, &error);
+    if (!certificate) {
+      g_warning("the extra certificate cannot be read: %s", error ? error->message : "unknown error");
+      if (error) g_error_free(error);
+      return;
+    }
+    for (const std::string& host : extra.hosts)
+      webkit_web_context_allow_tls_certificate_for_host(context_, certificate, host.c_str());
+    g_object_unref(certificate);
   }
 
   App& app_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace shell::net {
@@ -14,6 +16,17 @@ namespace {
 void global_init() {
   static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+}
+
+// The system's certificates as libcurl would load them, so that one more can be added
+// without dropping them.
+std::string system_certificates() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const char* path = info && info->cainfo ? info->cainfo : "/etc/ssl/certs/ca-certificates.crt";
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 bool is_token_char(unsigned char c) {
@@ -112,6 +125,8 @@ std::optional<std::string> check_header(std::string_view name, std::string_view 
 
 struct HttpClient::Impl {
   HttpClientOptions options;
+  // The system's certificates followed by the extra one, when there is one.
+  std::string trusted;
   CURLSH* share = nullptr;
   std::mutex locks[CURL_LOCK_DATA_LAST];
   // Idle handles, each holding its own cache of open connections.
@@ -147,6 +162,8 @@ struct HttpClient::Impl {
 HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>()) {
   global_init();
   impl_->options = std::move(options);
+  if (!impl_->options.extra_certificate.empty())
+    impl_->trusted = system_certificates() + "\n" + impl_->options.extra_certificate + "\n";
   impl_->share = curl_share_init();
   if (!impl_->share) throw std::runtime_error("cannot create the HTTP client");
   // Name lookups and TLS sessions are shared; connections stay with their handle, since
@@ -199,6 +216,9 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   if (!impl_->options.ca_file.empty()) {
     curl_easy_setopt(easy, CURLOPT_CAINFO, impl_->options.ca_file.c_str());
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  } else if (!impl_->trusted.empty()) {
+    curl_blob blob{impl_->trusted.data(), impl_->trusted.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
@@ -266,8 +286,24 @@ std::shared_ptr<HttpClient> ClientCell::get() {
   return client_;
 }
 
+namespace {
+std::mutex process_options_mutex;
+HttpClientOptions& process_options() {
+  static HttpClientOptions options;
+  return options;
+}
+}  // namespace
+
+void set_process_client_options(HttpClientOptions options) {
+  std::lock_guard<std::mutex> guard(process_options_mutex);
+  process_options() = std::move(options);
+}
+
 ClientCell& process_client() {
-  static ClientCell cell([] { return std::make_shared<HttpClient>(); });
+  static ClientCell cell([] {
+    std::lock_guard<std::mutex> guard(process_options_mutex);
+    return std::make_shared<HttpClient>(process_options());
+  });
   return cell;
 }
 

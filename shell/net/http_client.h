@@ -20,6 +20,9 @@ struct HttpClientOptions {
   // that talk to a loopback server with a certificate made for the test; the product
   // never sets it.
   std::string ca_file;
+  // One more certificate (PEM) to trust beside the system store: a development build's
+  // local service. Empty in release builds.
+  std::string extra_certificate = {};
 };
 
 struct HttpRequest {
@@ -98,7 +101,11 @@ class ClientCell {
   std::shared_ptr<HttpClient> client_;
 };
 
-// The process's one client, with the default options.
+// The process's one client, made with the options last given to
+// set_process_client_options (the defaults when none were given).
 ClientCell& process_client();
+
+// Options for the process's client; the program sets them at start, before any request.
+void set_process_client_options(HttpClientOptions options);
 
 }  // namespace shell::net

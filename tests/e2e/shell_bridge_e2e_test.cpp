@@ -1,5 +1,6 @@
 // The real GTK window and WebKit web view, driven by fixture pages on the app's scheme.
 #include "tests/e2e/shell_harness.h"
+#include "tests/integration/service_double.h"
 
 namespace {
 
@@ -79,3 +80,25 @@ TEST(ShellWebView, LocalStorageSurvivesARestart) {
 }
 
 }  // namespace
+
+// A development build's web view reaches its local service over HTTPS with the one extra
+// certificate, on the hosts it was given, and nowhere else.
+TEST(ShellWebView, TrustsTheExtraCertificateOnItsHostsOnly) {
+  double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--origin", "shelltest://localhost"});
+  Harness h;
+  h.extra_certificate = {service.certificate(), {"127.0.0.1"}};
+  const std::string port = std::to_string(service.port());
+  h.page = R"(<!doctype html><script type="module">
+    const get = (url) => fetch(url).then((r) => ({ status: r.status }), (e) => ({ failed: String(e) }));
+    const results = {
+      allowed: await get('https://127.0.0.1:)" + port + R"(/whats-new.json'),
+      otherHost: await get('https://localhost:)" + port + R"(/whats-new.json'),
+    };
+    await window.__WEFT__.invoke('report', { results });
+  </script>)";
+  h.run();
+  ASSERT_FALSE(h.timed_out) << "the page never reported";
+  SCOPED_TRACE(h.reported.dump(2));
+  EXPECT_EQ(h.reported["allowed"], shell::Json({{"status", 200}}));
+  EXPECT_TRUE(h.reported["otherHost"].contains("failed"));
+}

@@ -40,6 +40,7 @@ struct Harness {
   bool timed_out = false;
   std::optional<int> x, y;                    // a fixed window position
   std::function<void(shell::App&)> on_ready;  // when the page calls plugin:test|ready
+  shell::ExtraCertificate extra_certificate;  // trusted by the web view beside the system's
 
   Harness() {
     use_private_display();
@@ -79,6 +80,7 @@ struct Harness {
       }
       return out;
     };
+    ctx.extra_certificate = extra_certificate;
     ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
       if (c.service() == "test") return std::nullopt;
       return c.name + " not allowed";

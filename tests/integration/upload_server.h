@@ -1,19 +1,15 @@
 // Starts the loopback object store (upload_server.mjs) with a certificate made for the run.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-extern char** environ;
+#include "tests/integration/node_server.h"
 
 namespace upload_test {
 
@@ -32,37 +28,13 @@ class LoopbackStore {
         "DNS:s3.bucket.localhost -keyout '" + key + "' -out '" + cert_ + "' 2>/dev/null";
     if (std::system(make_cert.c_str()) != 0) throw std::runtime_error("openssl failed");
 
-    // The server reads its standard input until it closes, so it ends with this process
-    // even when a test crashes.
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const char* argv[] = {node.c_str(), script.c_str(), cert_.c_str(), key.c_str(), nullptr};
-    const int rc = posix_spawn(&pid_, node.c_str(), &actions, nullptr,
-                               const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    if (rc != 0) throw std::runtime_error("cannot start " + node);
-    FILE* f = fdopen(out[0], "r");
-    if (!f || std::fscanf(f, "PORT %d", &port_) != 1) {
-      if (f) std::fclose(f);
+    server_ = std::make_unique<node_test::NodeServer>(std::vector<std::string>{node, script, cert_, key});
+    if (std::sscanf(server_->first_line().c_str(), "PORT %d", &port_) != 1)
       throw std::runtime_error("the loopback store did not start");
-    }
-    std::fclose(f);
   }
 
   ~LoopbackStore() {
-    if (stdin_ >= 0) close(stdin_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    server_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -80,8 +52,7 @@ class LoopbackStore {
 
  private:
   std::string dir_, cert_;
-  pid_t pid_ = -1;
-  int stdin_ = -1;
+  std::unique_ptr<node_test::NodeServer> server_;
   int port_ = 0;
 };
 

@@ -1,18 +1,23 @@
 // A local stand-in of the document-processing service, for tests and development runs.
-// It speaks the service's HTTP API under /api/v1 as the interface uses it, accepts the
-// pre-signed uploads it hands out, serves the processed copies, and is steered by tests
-// through a control API under /__control (or the returned object, in process).
+// It speaks the service's HTTP API under /api/v1 as strictly as the service does, accepts
+// the pre-signed uploads it hands out as an object store would, serves the processed
+// copies and the service's web site, and is steered by tests through a control API under
+// /__control (or the returned object, in process).
 import { createHash, createHmac, randomBytes, randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
+import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { readTextLayer, sheetFromCorner } from './textLayer.mjs';
-import { makeCertificate } from './certificate.mjs';
+import { keptCertificate, spkiHash } from './certificate.mjs';
+import { bodyProblem, headerProblem } from './requestRules.mjs';
+import { looksLikePdf, readTextLayer, sheetFromCorner } from './textLayer.mjs';
+import { defaultFeed, webSiteAnswer } from './webSite.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const FIXTURE_SHEETS = join(here, '../fixtures/pdf/sheets.json');
+const { PDFDocument } = createRequire(join(here, '../../ui/package.json'))('pdf-lib');
 
 /** The desktop app's own origin and Vite's dev and preview servers. */
 export const DEFAULT_ORIGINS = [
@@ -23,16 +28,29 @@ export const DEFAULT_ORIGINS = [
   'http://127.0.0.1:4173',
 ];
 
-/** Each status poll moves a confirmed document one step on; the last step repeats. */
+/** The bearer token required unless another is named. */
+export const DEFAULT_TOKEN = 'service-double-token';
+
+/** A confirmed document moves one step along its script per step time; the last step holds. */
 export const DEFAULT_SCRIPT = [
   { status: 'processing', processing_stage: 'inspecting' },
-  { status: 'processing', processing_stage: 'reading' },
-  { status: 'completed', processing_stage: 'extracting', extraction_method: null },
+  { status: 'processing', processing_stage: 'processing' },
+  { status: 'processing', processing_stage: 'verifying' },
+  { status: 'completed', processing_stage: null, extraction_method: null },
   { status: 'completed', processing_stage: null, extraction_method: 'text_layer' },
 ];
+export const DEFAULT_STEP_MS = 1000;
+
+/** How sure the double is of fields it read: from the fixture table, found in the corner, guessed. */
+export const CONFIDENCE = { table: 0.95, titleBlock: 0.92, guessed: 0.45 };
+
+/** The processed copy's document-information Producer, which tells it from the original. */
+export const PROCESSED_PRODUCER = 'service double: searchable copy';
 
 const UPLOAD_LIFETIME_S = 900;
+const DOWNLOAD_LIFETIME_S = 3600;
 const LOW_CREDITS = 5;
+const LOOPBACK = new Set(['127.0.0.1', '::1', 'localhost']);
 
 /** Endpoint names used by fault injection and the request log. */
 const ROUTES = [
@@ -46,20 +64,28 @@ const ROUTES = [
   ['POST', /^\/events$/, 'events'],
   ['POST', /^\/portal\/link$/, 'portal'],
 ];
+export const FAULT_ENDPOINTS = [...ROUTES.map(([, , name]) => name), 'upload', 'download', 'feed'];
+
+const error = (status, code, message) => ({ status, json: { error: code, message } });
+const notFound = () => error(404, 'not_found', 'Document not found');
+const s3Error = (status, code, message) => ({
+  status,
+  text: `<?xml version="1.0" encoding="UTF-8"?><Error><Code>${code}</Code><Message>${message}</Message></Error>`,
+  headers: { 'Content-Type': 'application/xml' },
+});
 
 /** Ready-made faults; any other is given as { status, json | text, headers }. */
 function faultAnswer(fault) {
   switch (fault.kind) {
     case '429':
       return {
-        status: 429,
-        json: { error: 'rate_limited', message: 'Too many requests' },
+        ...error(429, 'rate_limited', 'Too many requests'),
         headers: fault.retryAfter === undefined ? {} : { 'Retry-After': String(fault.retryAfter) },
       };
     case '401':
-      return { status: 401, json: { error: 'unauthorized', message: 'Invalid or expired token' } };
+      return error(401, 'unauthorized', 'Invalid or expired token');
     case 'wrong_region':
-      return { status: 409, json: { error: 'wrong_region', message: 'This account lives in another region' } };
+      return error(409, 'wrong_region', 'This account lives in another region');
     case 'html502':
       return {
         status: 502,
@@ -83,27 +109,72 @@ function readBody(req) {
 }
 
 function parseJson(raw) {
-  if (raw.length === 0) return {};
   try {
-    return JSON.parse(raw.toString('utf8'));
+    return { value: JSON.parse(raw.toString('utf8')) };
   } catch {
-    return undefined;
+    return { error: true };
+  }
+}
+
+/** A path segment decoded, or null when its percent-escapes are broken. */
+function decodeSegment(segment) {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return null;
+  }
+}
+
+/** The same OCR in another resolution: coordinates and page size scaled alike. */
+function scaleOcr(ocr, factor) {
+  if (factor === 1) return ocr;
+  const scale = (n) => Math.round(n * factor * 100) / 100;
+  return {
+    pages: ocr.pages.map((p) => ({
+      ...p,
+      width: scale(p.width),
+      height: scale(p.height),
+      lines: p.lines.map((l) => ({ ...l, polygon: l.polygon.map(scale) })),
+    })),
+  };
+}
+
+/** The searchable copy: the uploaded document with its Producer marked, else a marked tail. */
+async function processedCopy(bytes) {
+  try {
+    const pdf = await PDFDocument.load(bytes, { updateMetadata: false });
+    pdf.setProducer(PROCESSED_PRODUCER);
+    return Buffer.from(await pdf.save({ useObjectStreams: false }));
+  } catch {
+    return Buffer.concat([bytes, Buffer.from(`\n%${PROCESSED_PRODUCER}\n`)]);
   }
 }
 
 /**
  * Starts the double. Options: port (0 for any; default 47321), host ("127.0.0.1"),
- * https (false), origins (CORS; "*" admits any), uploadHost (host name of the upload and
- * download addresses; with https it is added to the certificate), sheets (file name to
- * extracted fields; default the fixture table), credits ({ balance, low } or null), token
- * (the bearer token required, or null for any).
+ * https (true: with the kept certificate of certificate.mjs; false: plain HTTP), origins
+ * (CORS; "*" admits any), uploadHost (host of the upload addresses; default
+ * "uploads.localhost" over HTTPS), webHost (host of the web site's addresses; default
+ * "localhost" when listening on loopback), sheets (file name to extracted fields; default
+ * the fixture table), credits ({ balance } or null for none; default 100), token (the
+ * bearer token required; null for any; default DEFAULT_TOKEN), stepMs (time per status
+ * step), ocrDpi (resolution of the OCR coordinates; default 72, PDF points).
  */
 export async function startServiceDouble(options = {}) {
-  const useHttps = Boolean(options.https);
+  const useHttps = options.https ?? true;
+  const scheme = useHttps ? 'https' : 'http';
   const host = options.host ?? '127.0.0.1';
   const origins = new Set(options.origins ?? DEFAULT_ORIGINS);
   const signingKey = randomBytes(32);
   const fixtureSheets = options.sheets ?? JSON.parse(readFileSync(FIXTURE_SHEETS, 'utf8'));
+  const stepMs = options.stepMs ?? DEFAULT_STEP_MS;
+  const ocrScale = (options.ocrDpi ?? 72) / 72;
+  const uploadHost = options.uploadHost ?? (useHttps ? 'uploads.localhost' : host);
+  const webHost = options.webHost ?? (LOOPBACK.has(host) ? 'localhost' : host);
+  const certificate = useHttps ? keptCertificate([...new Set(['localhost', uploadHost, webHost, host])]) : null;
+
+  let clockOffset = 0;
+  const now = () => Date.now() + clockOffset;
 
   const state = {};
   function reset() {
@@ -114,28 +185,36 @@ export async function startServiceDouble(options = {}) {
       script: DEFAULT_SCRIPT,
       scriptsByFilename: new Map(),
       sheets: new Map(Object.entries(fixtureSheets)),
-      credits: options.credits === undefined ? { balance: 100, low: false } : options.credits,
-      token: options.token ?? null,
+      credits: options.credits === undefined ? { balance: 100 } : options.credits,
+      token: options.token === undefined ? DEFAULT_TOKEN : options.token,
+      feed: null,
     });
+    clockOffset = 0;
   }
   reset();
 
-  let certificate = null;
-  const uploadHost = options.uploadHost ?? host;
-  if (useHttps) certificate = makeCertificate([...new Set(['localhost', uploadHost, host])]);
-
   let origin = '';
-  const sign = (id, expires) => createHmac('sha256', signingKey).update(`${id}\n${expires}`).digest('hex');
+  let webOrigin = '';
+  let port = 0;
+  const bracket = (h) => (h.includes(':') ? `[${h}]` : h);
+  const sign = (what, expires) => createHmac('sha256', signingKey).update(`${what}\n${expires}`).digest('hex');
+  const signedQuery = (what, lifetime) => {
+    const expires = Math.floor(now() / 1000) + lifetime;
+    return { query: `X-Expires=${expires}&X-Signature=${sign(what, expires)}`, expires };
+  };
+  /** Why a pre-signed address is refused, or null. */
+  const signatureProblem = (what, query) => {
+    const expires = Number(query.get('X-Expires'));
+    if ((query.get('X-Signature') ?? '') !== sign(what, expires)) return s3Error(403, 'SignatureDoesNotMatch', 'The signature does not match');
+    if (!(expires * 1000 > now())) return s3Error(403, 'AccessDenied', 'Request has expired');
+    return null;
+  };
 
-  function uploadUrl(doc) {
-    const expires = Math.floor(Date.now() / 1000) + UPLOAD_LIFETIME_S;
-    const base = `${useHttps ? 'https' : 'http'}://${uploadHost.includes(':') ? `[${uploadHost}]` : uploadHost}:${port}`;
-    return { url: `${base}/uploads/${doc.id}?X-Expires=${expires}&X-Signature=${sign(doc.id, expires)}`, expires };
-  }
-
-  function fileUrl(doc, which) {
-    return `${origin}/files/${doc.id}/${which}.pdf`;
-  }
+  const uploadUrl = (doc) => {
+    const { query, expires } = signedQuery(doc.id, UPLOAD_LIFETIME_S);
+    return { url: `${scheme}://${bracket(uploadHost)}:${port}/uploads/${doc.id}?${query}`, expires };
+  };
+  const fileUrl = (doc, which) => `${origin}/files/${doc.id}/${which}.pdf?${signedQuery(`${doc.id}/${which}`, DOWNLOAD_LIFETIME_S).query}`;
 
   function takeFault(endpoint) {
     const queue = state.faults.get(endpoint);
@@ -145,30 +224,35 @@ export async function startServiceDouble(options = {}) {
     return faultAnswer(fault);
   }
 
+  const withLow = (credits) => credits && { balance: credits.balance, low: credits.balance <= LOW_CREDITS };
+
   function scriptFor(doc) {
-    return state.scriptsByFilename.get(doc.filename) ?? doc.script ?? state.script;
+    return doc.script ?? state.scriptsByFilename.get(doc.filename) ?? state.script;
   }
 
   function currentStep(doc) {
     if (!doc.confirmed) return { status: 'uploading', processing_stage: null };
-    if (doc.step < 0) return { status: 'processing', processing_stage: 'queued' };
     const script = scriptFor(doc);
-    return script[Math.min(doc.step, script.length - 1)];
+    const step = Math.floor((now() - doc.confirmedAt) / stepMs);
+    return script[Math.min(Math.max(step, 0), script.length - 1)];
   }
 
   /** The extracted fields once the step names a method; the step's own values win. */
   async function describe(doc) {
-    const step = currentStep(doc);
+    let step = currentStep(doc);
     const read = doc.reading ? await doc.reading : null;
+    if (doc.confirmed && read?.failure) step = { status: 'failed', processing_stage: null, error: read.failure };
     const out = {
       document_id: doc.id,
       status: step.status,
       processing_stage: step.processing_stage ?? null,
-      pages: doc.confirmed && read ? read.pageCount : null,
+      pages: doc.confirmed && read?.pageCount ? read.pageCount : null,
     };
     if (step.extraction_method) {
       const table = state.sheets.get(doc.filename);
-      const fields = table ?? (read ? sheetFromCorner(read.ocr) : { sheet_number: null, sheet_title: null });
+      const corner = read?.ocr ? sheetFromCorner(read.ocr) : { sheet_number: null, sheet_title: null, inTitleBlock: false };
+      const fields = table ?? corner;
+      const confidence = table ? CONFIDENCE.table : corner.inTitleBlock ? CONFIDENCE.titleBlock : CONFIDENCE.guessed;
       Object.assign(out, {
         sheet_number: fields.sheet_number ?? null,
         sheet_title: fields.sheet_title ?? null,
@@ -177,7 +261,7 @@ export async function startServiceDouble(options = {}) {
         building: fields.building ?? null,
         project_number: fields.project_number ?? null,
         project_date: fields.project_date ?? null,
-        extraction_confidence: fields.extraction_confidence ?? (table ? 0.95 : 0.85),
+        extraction_confidence: fields.extraction_confidence ?? confidence,
         extraction_method: step.extraction_method,
       });
     }
@@ -203,11 +287,9 @@ export async function startServiceDouble(options = {}) {
     };
     if (out.status === 'failed') record.error_message = out.error ?? 'Processing failed';
     delete record.error;
-    if (out.status === 'completed' && read) record.ocr_data = read.ocr;
-    if (doc.bytes) {
-      record.download_url = fileUrl(doc, 'processed');
-      record.original_download_url = fileUrl(doc, 'original');
-    }
+    if (out.status === 'completed' && read?.ocr) record.ocr_data = scaleOcr(read.ocr, ocrScale);
+    if (out.status === 'completed') record.download_url = fileUrl(doc, 'processed');
+    if (doc.bytes) record.original_download_url = fileUrl(doc, 'original');
     return record;
   }
 
@@ -224,8 +306,9 @@ export async function startServiceDouble(options = {}) {
       if (text !== undefined) payload = text;
       else {
         const value = json === undefined ? {} : json;
-        if (withCredits && state.credits && value && typeof value === 'object' && !Array.isArray(value)) {
-          value.credits = { ...state.credits };
+        // The service does not tell an unknown caller its balance.
+        if (withCredits && status !== 401 && state.credits && value && typeof value === 'object' && !Array.isArray(value)) {
+          value.credits = withLow(state.credits);
         }
         payload = JSON.stringify(value);
         out['Content-Type'] ??= 'application/json';
@@ -235,25 +318,31 @@ export async function startServiceDouble(options = {}) {
     res.end(status === 204 ? undefined : payload);
   }
 
+  function documentIn(segment) {
+    const id = decodeSegment(segment);
+    if (id === null) return { answer: error(400, 'invalid_request', 'The document id is not a valid path segment') };
+    const doc = state.documents.get(id);
+    return doc ? { doc } : { answer: notFound() };
+  }
+
   const api = {
     async 'upload-url'(body) {
-      if (!body.filename || typeof body.file_size !== 'number') {
-        return { status: 422, json: { error: 'invalid_request', message: 'filename and file_size are required' } };
-      }
       if (state.credits && state.credits.balance <= 0) {
-        return { status: 402, json: { error: 'out_of_credits', message: 'You are out of credits. Add credits to continue.' } };
+        return error(402, 'out_of_credits', 'You are out of credits. Add credits to continue.');
       }
       const doc = {
         id: randomUUID(),
         filename: body.filename,
         fileSize: body.file_size,
-        contentType: body.content_type ?? 'application/pdf',
-        appVersion: body.app_version ?? null,
-        createdAt: new Date().toISOString(),
+        contentType: body.content_type,
+        appVersion: body.app_version,
+        createdAt: new Date(now()).toISOString(),
         bytes: null,
         reading: null,
+        processed: null,
         confirmed: false,
-        step: -1,
+        confirmedAt: null,
+        charged: false,
         script: null,
         metadata: [],
         reportedAt: null,
@@ -266,37 +355,32 @@ export async function startServiceDouble(options = {}) {
 
     async confirm(body) {
       const doc = state.documents.get(body.document_id);
-      if (!doc) return { status: 404, json: { error: 'not_found', message: 'Document not found' } };
-      if (body.uploaded !== true || !doc.bytes) {
-        return { status: 409, json: { error: 'not_uploaded', message: 'The file has not been uploaded' } };
-      }
+      if (!doc) return notFound();
+      if (body.uploaded !== true || !doc.bytes) return error(409, 'not_uploaded', 'The file has not been uploaded');
       if (!doc.confirmed) {
-        doc.confirmed = true;
         if (state.credits) {
-          const balance = state.credits.balance - 1;
-          state.credits = { balance, low: balance <= LOW_CREDITS };
+          if (state.credits.balance <= 0) return error(402, 'out_of_credits', 'You are out of credits. Add credits to continue.');
+          state.credits = { balance: state.credits.balance - 1 };
+          doc.charged = true;
         }
+        doc.confirmed = true;
+        doc.confirmedAt = now();
       }
       return { json: { document_id: doc.id, status: 'processing' } };
     },
 
     async status(body) {
-      const ids = Array.isArray(body.ids) ? body.ids : [];
       const data = [];
-      for (const id of ids) {
+      for (const id of new Set(body.ids)) {
         const doc = state.documents.get(id);
-        if (!doc) continue;
-        if (doc.confirmed) doc.step++;
-        const { out } = await describe(doc);
-        data.push(out);
+        if (doc) data.push((await describe(doc)).out);
       }
       return { json: { data } };
     },
 
-    async document(_body, [id]) {
-      const doc = state.documents.get(decodeURIComponent(id));
-      if (!doc) return { status: 404, json: { error: 'not_found', message: 'Document not found' } };
-      return { json: await documentRecord(doc) };
+    async document(_body, [segment]) {
+      const { doc, answer } = documentIn(segment);
+      return answer ?? { json: await documentRecord(doc) };
     },
 
     async list(_body, _match, query) {
@@ -307,22 +391,23 @@ export async function startServiceDouble(options = {}) {
       return { json: { data: await Promise.all(slice.map(documentRecord)), page, total: all.length } };
     },
 
-    async metadata(body, [id]) {
-      const doc = state.documents.get(decodeURIComponent(id));
-      if (!doc) return { status: 404, json: { error: 'not_found', message: 'Document not found' } };
+    async metadata(body, [segment]) {
+      const { doc, answer } = documentIn(segment);
+      if (answer) return answer;
       doc.metadata.push({ fields: body.fields, event: body.event });
       return { status: 204 };
     },
 
-    async report(_body, [id]) {
-      const doc = state.documents.get(decodeURIComponent(id));
-      if (!doc) return { status: 404, json: { error: 'not_found', message: 'Document not found' } };
-      const first = doc.reportedAt === null;
-      if (first) {
-        doc.reportedAt = doc.refundedAt = new Date().toISOString();
-        if (state.credits) state.credits = { ...state.credits, balance: state.credits.balance + 1 };
+    async report(_body, [segment]) {
+      const { doc, answer } = documentIn(segment);
+      if (answer) return answer;
+      const refund = doc.reportedAt === null && doc.charged;
+      if (doc.reportedAt === null) doc.reportedAt = new Date(now()).toISOString();
+      if (refund) {
+        doc.refundedAt = doc.reportedAt;
+        if (state.credits) state.credits = { balance: state.credits.balance + 1 };
       }
-      return { json: { refunded: first } };
+      return { json: { refunded: refund } };
     },
 
     async events() {
@@ -330,49 +415,74 @@ export async function startServiceDouble(options = {}) {
     },
 
     async portal() {
-      return { json: { url: `${origin}/portal/usage` } };
+      return { json: { url: `${webOrigin}/portal/usage` } };
     },
   };
 
+  function authorized(req) {
+    const match = /^Bearer (.+)$/.exec(req.headers.authorization ?? '');
+    return Boolean(match) && (state.token === null || match[1] === state.token);
+  }
+
   async function handleApi(req, res, path, query, raw) {
     const route = ROUTES.find(([method, pattern]) => method === req.method && pattern.test(path));
-    if (!route) return send(req, res, { status: 404, json: { error: 'not_found', message: 'No such endpoint' } }, true);
+    if (!route) return send(req, res, error(404, 'not_found', 'No such endpoint'), true);
     const [, pattern, name] = route;
     const fault = takeFault(name);
     if (fault) return send(req, res, fault, true);
-    if (state.token !== null && req.headers.authorization !== `Bearer ${state.token}`) {
-      return send(req, res, faultAnswer({ kind: '401' }), true);
-    }
-    const body = parseJson(raw);
-    if (body === undefined) return send(req, res, { status: 400, json: { error: 'invalid_json', message: 'Body is not JSON' } }, true);
-    const answer = await api[name](body, path.match(pattern).slice(1), query);
+    if (!authorized(req)) return send(req, res, faultAnswer({ kind: '401' }), true);
+    const badHeaders = headerProblem(req.headers);
+    if (badHeaders) return send(req, res, error(badHeaders[0], 'invalid_request', badHeaders[1]), true);
+    const parsed = raw.length === 0 ? { value: null } : parseJson(raw);
+    const problem = bodyProblem(name, raw, parsed);
+    if (problem) return send(req, res, error(parsed.error ? 400 : 422, 'invalid_request', problem), true);
+    const answer = await api[name](parsed.value, path.match(pattern).slice(1), query);
     send(req, res, answer, true);
   }
 
-  function handleUpload(req, res, id, query, raw) {
+  function handleUpload(req, res, segment, query, raw) {
     const fault = takeFault('upload');
-    if (fault) return send(req, res, fault, false);
-    const doc = state.documents.get(id);
-    const expires = Number(query.get('X-Expires'));
-    const signature = query.get('X-Signature') ?? '';
-    if (!doc || signature !== sign(id, expires)) return send(req, res, { status: 403, text: 'SignatureDoesNotMatch' });
-    if (!(expires * 1000 > Date.now())) return send(req, res, { status: 403, text: 'Request has expired' });
+    if (fault) return send(req, res, fault);
+    const id = decodeSegment(segment);
+    const doc = id === null ? undefined : state.documents.get(id);
+    if (!doc) return send(req, res, s3Error(403, 'SignatureDoesNotMatch', 'The signature does not match'));
+    const refused = signatureProblem(id, query);
+    if (refused) return send(req, res, refused);
+    // An object store takes a single body of announced length, never a chunked one.
+    if (req.headers['transfer-encoding'] !== undefined || req.headers['content-length'] === undefined) {
+      return send(req, res, s3Error(411, 'MissingContentLength', 'You must provide the Content-Length HTTP header.'));
+    }
     if ((req.headers['content-type'] ?? '') !== doc.contentType) {
-      return send(req, res, { status: 403, text: 'Content-Type does not match the signed one' });
+      return send(req, res, s3Error(403, 'SignatureDoesNotMatch', 'Content-Type does not match the signed one'));
+    }
+    if (raw.length === 0 && doc.fileSize !== 0) {
+      return send(req, res, s3Error(400, 'IncompleteBody', 'The request body is empty.'));
     }
     doc.bytes = raw;
+    doc.processed = null;
     // Reading the text layer takes a moment; answers that need it wait for it.
-    doc.reading = readTextLayer(raw).catch(() => ({ pageCount: null, ocr: { pages: [] } }));
+    doc.reading = looksLikePdf(raw)
+      ? readTextLayer(raw).catch(() => ({ failure: 'The file could not be read as a PDF' }))
+      : Promise.resolve({ failure: 'The file is not a PDF' });
     send(req, res, { status: 200, text: '', headers: { ETag: `"${createHash('md5').update(raw).digest('hex')}"` } });
   }
 
-  function handleDownload(req, res, id, which) {
+  async function handleDownload(req, res, segment, which, query) {
     const fault = takeFault('download');
-    if (fault) return send(req, res, fault, false);
-    const doc = state.documents.get(id);
-    if (!doc || !doc.bytes) return send(req, res, { status: 404, text: 'Not found' });
+    if (fault) return send(req, res, fault);
+    const id = decodeSegment(segment);
+    const doc = id === null ? undefined : state.documents.get(id);
+    if (!doc || !doc.bytes) return send(req, res, s3Error(404, 'NoSuchKey', 'The specified key does not exist.'));
+    const refused = signatureProblem(`${id}/${which}`, query);
+    if (refused) return send(req, res, refused);
+    let bytes = doc.bytes;
+    if (which === 'processed') {
+      if ((await describe(doc)).out.status !== 'completed') return send(req, res, s3Error(404, 'NoSuchKey', 'Not processed yet.'));
+      doc.processed ??= processedCopy(doc.bytes);
+      bytes = await doc.processed;
+    }
     send(req, res, {
-      body: doc.bytes,
+      body: bytes,
       headers: { 'Content-Type': 'application/pdf', 'Content-Disposition': `attachment; filename="${which}.pdf"` },
     });
   }
@@ -381,20 +491,39 @@ export async function startServiceDouble(options = {}) {
     reset,
     log: () => state.log,
     clearLog: () => void (state.log = []),
-    setCredits: (credits) => void (state.credits = credits),
+    /** { balance } (a whole number from 0), or null to send no credits; `low` follows the balance. */
+    setCredits: (credits) => {
+      if (credits !== null && !(Number.isSafeInteger(credits?.balance) && credits.balance >= 0)) {
+        throw new Error('credits: balance must be a whole number from 0');
+      }
+      state.credits = credits && { balance: credits.balance };
+    },
+    /** The bearer token to require; null admits any token, but never none. */
     setToken: (token) => void (state.token = token ?? null),
-    /** endpoint: an endpoint name ("status", "upload", "download" ...); times: how many answers. */
+    /** endpoint: one of FAULT_ENDPOINTS; times: how many answers (default 1; 0: none). */
     addFault: (endpoint, fault) => {
+      if (!FAULT_ENDPOINTS.includes(endpoint)) throw new Error(`no endpoint named ${endpoint}`);
+      const times = fault.times ?? 1;
+      if (!(Number.isSafeInteger(times) && times >= 0)) throw new Error('times must be a whole number from 0');
+      if (times === 0) return;
       if (!state.faults.has(endpoint)) state.faults.set(endpoint, []);
-      state.faults.get(endpoint).push({ ...fault, remaining: fault.times ?? 1 });
+      state.faults.get(endpoint).push({ ...fault, remaining: times });
     },
     /** Steps for one document, for every upload of a file name, or (neither) the default. */
     setScript: (steps, { documentId, filename } = {}) => {
-      if (documentId) state.documents.get(documentId).script = steps;
-      else if (filename) state.scriptsByFilename.set(filename, steps);
+      if (!Array.isArray(steps) || steps.length === 0) throw new Error('a script needs at least one step');
+      if (documentId) {
+        const doc = state.documents.get(documentId);
+        if (!doc) throw new Error(`no document ${documentId}`);
+        doc.script = steps;
+      } else if (filename) state.scriptsByFilename.set(filename, steps);
       else state.script = steps;
     },
     setSheet: (filename, fields) => void state.sheets.set(filename, fields),
+    /** The feed document served at /whats-new.json, as given (null: the default feed). */
+    setFeed: (feed) => void (state.feed = feed ?? null),
+    /** Moves the double's clock on: status steps and address lifetimes follow it. */
+    advance: (ms) => void (clockOffset += ms),
     documents: () =>
       [...state.documents.values()].map((d) => ({
         id: d.id,
@@ -402,46 +531,60 @@ export async function startServiceDouble(options = {}) {
         appVersion: d.appVersion,
         uploadedBytes: d.bytes ? d.bytes.length : null,
         confirmed: d.confirmed,
-        step: d.step,
+        charged: d.charged,
         metadata: d.metadata,
         reportedAt: d.reportedAt,
       })),
-    credits: () => state.credits,
+    credits: () => withLow(state.credits),
   };
 
   async function handleControl(req, res, path, raw) {
-    const body = parseJson(raw) ?? {};
+    const parsed = raw.length === 0 ? { value: {} } : parseJson(raw);
+    const body = parsed.value;
+    if (parsed.error || typeof body !== 'object' || body === null) {
+      return send(req, res, error(400, 'invalid_request', 'The body must be a JSON object'));
+    }
     const ok = (json = { ok: true }) => send(req, res, { json });
-    switch (`${req.method} ${path}`) {
-      case 'GET /__control/log':
-        return ok(control.log());
-      case 'DELETE /__control/log':
-        control.clearLog();
-        return ok();
-      case 'POST /__control/reset':
-        reset();
-        return ok();
-      case 'GET /__control/documents':
-        return ok(control.documents());
-      case 'GET /__control/credits':
-        return ok(control.credits());
-      case 'POST /__control/credits':
-        control.setCredits(body.balance === undefined ? null : { balance: body.balance, low: Boolean(body.low) });
-        return ok();
-      case 'POST /__control/token':
-        control.setToken(body.token);
-        return ok();
-      case 'POST /__control/faults':
-        control.addFault(body.endpoint, body);
-        return ok();
-      case 'POST /__control/script':
-        control.setScript(body.steps, body);
-        return ok();
-      case 'POST /__control/sheets':
-        for (const [name, fields] of Object.entries(body)) control.setSheet(name, fields);
-        return ok();
-      default:
-        return send(req, res, { status: 404, json: { error: 'not_found' } });
+    try {
+      switch (`${req.method} ${path}`) {
+        case 'GET /__control/log':
+          return ok(control.log());
+        case 'DELETE /__control/log':
+          control.clearLog();
+          return ok();
+        case 'POST /__control/reset':
+          reset();
+          return ok();
+        case 'GET /__control/documents':
+          return ok(control.documents());
+        case 'GET /__control/credits':
+          return ok(control.credits());
+        case 'POST /__control/credits':
+          control.setCredits(body.balance === undefined ? null : { balance: body.balance });
+          return ok();
+        case 'POST /__control/token':
+          control.setToken(body.token);
+          return ok();
+        case 'POST /__control/faults':
+          control.addFault(body.endpoint, body);
+          return ok();
+        case 'POST /__control/script':
+          control.setScript(body.steps, body);
+          return ok();
+        case 'POST /__control/sheets':
+          for (const [name, fields] of Object.entries(body)) control.setSheet(name, fields);
+          return ok();
+        case 'POST /__control/feed':
+          control.setFeed(body.feed);
+          return ok();
+        case 'POST /__control/advance':
+          control.advance(Number(body.ms) || 0);
+          return ok();
+        default:
+          return send(req, res, error(404, 'not_found', 'No such control'));
+      }
+    } catch (e) {
+      return send(req, res, error(400, 'invalid_request', e.message));
     }
   }
 
@@ -465,7 +608,7 @@ export async function startServiceDouble(options = {}) {
 
     const upload = path.match(/^\/uploads\/([^/]+)$/);
     state.log.push({
-      time: new Date().toISOString(),
+      time: new Date(now()).toISOString(),
       method: req.method,
       path: path + url.search,
       headers: { ...req.headers },
@@ -475,14 +618,20 @@ export async function startServiceDouble(options = {}) {
     if (path.startsWith('/api/v1/')) return handleApi(req, res, path.slice('/api/v1'.length), url.searchParams, raw);
     if (upload && req.method === 'PUT') return handleUpload(req, res, upload[1], url.searchParams, raw);
     const download = path.match(/^\/files\/([^/]+)\/(processed|original)\.pdf$/);
-    if (download && req.method === 'GET') return handleDownload(req, res, download[1], download[2]);
-    if (path === '/portal/usage') return send(req, res, { text: '<html><body>Usage</body></html>', headers: { 'Content-Type': 'text/html' } });
+    if (download && req.method === 'GET') return handleDownload(req, res, download[1], download[2], url.searchParams);
+    if (req.method === 'GET') {
+      const fault = path === '/whats-new.json' ? takeFault('feed') : null;
+      if (fault) return send(req, res, fault);
+      const site = webSiteAnswer(path, state.feed ?? defaultFeed(webOrigin));
+      if (site) return send(req, res, site);
+    }
     send(req, res, { status: 404, text: 'Not found' });
   }
 
   const onRequest = (req, res) =>
     handle(req, res).catch((e) => {
-      if (!res.headersSent) send(req, res, { status: 500, json: { error: 'double_failure', message: String(e?.stack ?? e) } });
+      // A fault of the double itself: said plainly, without its stack.
+      if (!res.headersSent) send(req, res, error(500, 'double_failure', String(e?.message ?? e)));
       else res.destroy();
     });
   const server = useHttps
@@ -493,16 +642,23 @@ export async function startServiceDouble(options = {}) {
     server.once('error', reject);
     server.listen(options.port ?? 47321, host, resolve);
   });
-  const port = server.address().port;
-  origin = `${useHttps ? 'https' : 'http'}://${host.includes(':') ? `[${host}]` : host}:${port}`;
+  port = server.address().port;
+  origin = `${scheme}://${bracket(host)}:${port}`;
+  webOrigin = `${scheme}://${bracket(webHost)}:${port}`;
 
   return {
     ...control,
     origin,
     apiBase: `${origin}/api/v1`,
+    /** The service's web site: the feed at /whats-new.json, release pages, the usage page. */
+    webOrigin,
     port,
-    /** The certificate (PEM) to trust when started with https. */
+    uploadHost,
+    /** The certificate (PEM) to trust over HTTPS, and the file that holds it. */
     ca: certificate?.cert ?? null,
+    caFile: certificate?.file ?? null,
+    /** Its public key's hash, for Chromium's --ignore-certificate-errors-spki-list. */
+    spki: certificate ? spkiHash(certificate.cert) : null,
     close: () =>
       new Promise((resolve) => {
         server.closeAllConnections?.();

@@ -62,3 +62,20 @@ TEST(OpenScope, AcceptsLocalPathsAndTheServiceDomainOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(std::regex_match(c.target, scope), c.accepted) << c.target;
 }
+
+// A development build's web domain is the service double's host and port.
+TEST(OpenScope, ADomainWithAPortAdmitsThatPortOnly) {
+  std::regex scope(ctxgen::open_scope_pattern("localhost:47321"));
+  struct Case {
+    const char* target;
+    bool accepted;
+  } cases[] = {
+      {"https://localhost:47321/portal/usage", true},
+      {"https://localhost:47321/releases/0.6.1", true},
+      {"https://localhost:47322/portal/usage", false},
+      {"https://localhost/portal/usage", false},
+      {"https://127.0.0.1:47321/portal/usage", false},
+      {"http://localhost:47321/portal/usage", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::regex_match(c.target, scope), c.accepted) << c.target;
+}

@@ -1,6 +1,7 @@
-// The file store with 5,000 files: one field edit, and one status poll that moves 500 files
-// in progress to a new stage. Goals: an edit within a frame (16 ms), a poll's state update
-// under 50 ms.
+// The file store with 5,000 files: one field edit, one status poll that moves 500 files in
+// progress to a new stage, and a reorder that moves 300 rows while a field edit is made.
+// Goals: an edit within a frame (16 ms), a poll's state update under 50 ms, the reorder and
+// the edit both stored and shown within 100 ms.
 // Run: cd ui && npx vitest bench --run bench/pipeline.bench.ts
 import { beforeAll, bench, describe, vi } from 'vitest';
 import { patchEntries } from '../pipeline/effectiveFields';
@@ -13,6 +14,7 @@ vi.mock('../store/browserDatabase', () => ({ openBrowserDatabase: async () => pa
 
 const FILES = 5000;
 const IN_PROGRESS = 500;
+const MOVED = 300;
 
 let db: TestDatabase;
 let store: typeof import('../pipeline/fileStore').useFileStore;
@@ -58,6 +60,7 @@ beforeAll(async () => {
   store.getState().applyDraftRules();
   for (let i = 0; i < FILES; i++) store.subscribe((s: FileStoreState) => s.files[i]);
 
+  // Only the stage update is measured, which needs no more of the store's context than this.
   const { createPolling } = await import('../pipeline/polling');
   const ctx = { get: store.getState, set: store.setState } as unknown as StoreContext;
   const polling = createPolling(ctx);
@@ -85,5 +88,15 @@ describe(`${FILES} files in the store`, () => {
 
   bench(`a status poll moving ${IN_PROGRESS} files to a new stage`, async () => {
     await poll();
+  });
+
+  bench(`a reorder moving ${MOVED} rows, racing a field edit`, async () => {
+    edits++;
+    const ids = store.getState().files.map((f) => f.id);
+    const moved = [...ids.slice(MOVED), ...ids.slice(0, MOVED)];
+    await Promise.all([
+      store.getState().reorderFiles(moved),
+      store.getState().setFileMetadataField(moved[FILES / 2], 'sheet_title', `floor plan ${edits}`),
+    ]);
   });
 });

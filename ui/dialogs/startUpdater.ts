@@ -101,7 +101,6 @@ export async function checkForUpdates(): Promise<void> {
   if (!isInShell()) return;
   const { checkState, updateReady } = UpdaterStore.getState();
   if (checkState === 'checking' || checkState === 'downloading' || updateReady !== null) return;
-  if (installBegun()) return;
   const check = runCheck();
   check.manual = true;
   const follow = (phase: Phase) => UpdaterStore.setState({ checkState: phase });

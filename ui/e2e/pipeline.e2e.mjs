@@ -10,7 +10,8 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { PDFDocument } from 'pdf-lib';
 import initSqlJs from 'sql.js';
-import { startServiceDouble } from '../../tests/service-double/serviceDouble.mjs';
+import { DEFAULT_TOKEN, startServiceDouble } from '../../tests/service-double/serviceDouble.mjs';
+import { trustingFetch } from '../../tests/service-double/trustingFetch.mjs';
 import { loadServiceClient } from './support/serviceClient.mjs';
 
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
@@ -41,12 +42,18 @@ function nodeHost(db) {
       return { rowsAffected: db.getRowsModified(), lastInsertId: 0 };
     },
     'plugin:sql|select': ({ query, values }) => rows(query, values),
-    'plugin:secret|get': () => null,
+    // The token reaches the page as it does in the program: from the secret store.
+    'plugin:secret|get': ({ key }) => (key === 'lunvar_token' ? DEFAULT_TOKEN : null),
     'plugin:app|version': () => '0.6.1',
     file_size: async ({ path }) => (await stat(path)).size,
+    // The host's checks before it sends anything (https, the object store's domain), then
+    // one PUT of known length over HTTPS.
     upload_file: async ({ path, url, contentType }) => {
+      const target = new URL(url);
+      if (target.protocol !== 'https:') throw 'refusing non-https upload URL';
+      if (!target.hostname.endsWith('.localhost')) throw `refusing upload to unexpected host: Some("${target.hostname}")`;
       const answer = await fetch(url, { method: 'PUT', body: await readFile(path), headers: { 'Content-Type': contentType } });
-      if (!answer.ok) throw `upload failed: ${answer.status}`;
+      if (!answer.ok) throw `S3 ${answer.status}: ${(await answer.text()).slice(0, 200)}`;
       return null;
     },
     'plugin:fs|exists': ({ path }) => exists(path),
@@ -91,9 +98,7 @@ const PAGE_EXPORTS = [
 
 /** A fresh page: the interface's modules loaded anew, over the same host and database. */
 async function loadPage() {
-  const page = await loadServiceClient(double.apiBase, PAGE_EXPORTS);
-  page.api.setToken('e2e-token');
-  return page;
+  return loadServiceClient(double.apiBase, PAGE_EXPORTS);
 }
 
 async function waitFor(what, check, timeoutMs = 30_000) {
@@ -114,6 +119,7 @@ async function settled(store) {
 
 before(async () => {
   double = await startServiceDouble({ port: 0 });
+  globalThis.fetch = trustingFetch(double.ca);
   work = await mkdtemp(join(tmpdir(), 'pipeline-e2e-'));
 });
 

@@ -1,45 +1,65 @@
-// The service double's faults, CORS, uploads and extraction, seen through the interface's
-// own client where the client is the one that meets them.
+// The service double holds requests to the rules the service holds them to; its faults,
+// CORS, uploads, extraction and web site are seen through the interface's own client where
+// the client is the one that meets them.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import https from 'node:https';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { startServiceDouble } from '../../tests/service-double/serviceDouble.mjs';
+import { PDFDocument, StandardFonts } from 'pdf-lib';
+import {
+  CONFIDENCE,
+  DEFAULT_TOKEN,
+  PROCESSED_PRODUCER,
+  startServiceDouble,
+} from '../../tests/service-double/serviceDouble.mjs';
+import { trustingFetch } from '../../tests/service-double/trustingFetch.mjs';
 import { loadServiceClient } from './support/serviceClient.mjs';
 
 const fixtures = new URL('../../tests/fixtures/pdf/', import.meta.url);
 const APP_ORIGIN = 'http://127.0.0.1:4173';
+const JSON_HEADERS = { 'Content-Type': 'application/json', Accept: 'application/json' };
+const HOUR_MS = 3600_000;
 
 let double;
 let client;
+let fetchOf;
 
 before(async () => {
   double = await startServiceDouble({ port: 0 });
+  fetchOf = trustingFetch(double.ca);
+  globalThis.fetch = fetchOf;
   client = await loadServiceClient(double.apiBase);
 });
 after(() => double?.close());
 beforeEach(() => {
   double.reset();
-  client.api.setToken('t1');
+  client.api.setToken(DEFAULT_TOKEN);
   client.api.setReauthHandler(null);
 });
 
-/** Upload and confirm a fixture; answers its document id. */
-async function uploaded(name, asName = name) {
-  const bytes = await readFile(new URL(name, fixtures));
+/** A request as sent by hand: the JSON headers and the token unless told otherwise. */
+function send(path, { method = 'POST', headers = {}, body, token = DEFAULT_TOKEN } = {}) {
+  const all = { ...JSON_HEADERS, ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers };
+  for (const [k, v] of Object.entries(all)) if (v === null) delete all[k];
+  return fetchOf(`${double.apiBase}${path}`, { method, headers: all, body });
+}
+
+const put = (url, body, type = 'application/pdf') => fetchOf(url, { method: 'PUT', body, headers: { 'Content-Type': type } });
+
+/** Upload and confirm bytes (a fixture's by default); answers the document id. */
+async function uploaded(name, { asName = name, bytes } = {}) {
+  bytes ??= await readFile(new URL(name, fixtures));
   const ticket = await client.api.requestUploadUrl(asName, bytes.length, 'application/pdf');
-  const put = await fetch(ticket.uploadUrl, { method: 'PUT', body: bytes, headers: { 'Content-Type': 'application/pdf' } });
-  assert.equal(put.status, 200);
+  assert.equal((await put(ticket.uploadUrl, bytes)).status, 200);
   await client.api.confirmUpload(ticket.documentId, true);
   return ticket.documentId;
 }
 
-async function untilExtracted(id) {
-  for (let i = 0; i < 10; i++) {
-    const [s] = await client.api.getDocumentStatuses([id]);
-    if (s.extractionMethod) return s;
-  }
-  throw new Error('never extracted');
+/** The document's status once its script has run to the end. */
+async function finished(id) {
+  double.advance(HOUR_MS / 60);
+  const [s] = await client.api.getDocumentStatuses([id]);
+  return s;
 }
 
 async function rejection(promise) {
@@ -51,6 +71,15 @@ async function rejection(promise) {
   assert.fail('expected a rejection');
 }
 
+/** A one-page drawing with the given lines of text at [x, y] (PDF points, from the bottom). */
+async function drawing(lines) {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  const page = pdf.addPage([1224, 792]);
+  for (const [text, x, y] of lines) page.drawText(text, { x, y, size: 14, font });
+  return Buffer.from(await pdf.save());
+}
+
 describe('faults reach the client as the service would send them', () => {
   test('a 429 with Retry-After is waited out and retried', async () => {
     double.addFault('status', { kind: '429', retryAfter: '0.05', times: 2 });
@@ -59,10 +88,11 @@ describe('faults reach the client as the service would send them', () => {
   });
 
   test('a 401 is renewed once and the request re-sent with the new token', async () => {
+    client.api.setToken('t1');
     double.setToken('t2');
     let calls = 0;
     client.api.setReauthHandler(async () => (calls++, 't2'));
-    assert.equal(await client.api.portalLink(), `${double.origin}/portal/usage`);
+    assert.equal(await client.api.portalLink(), `${double.webOrigin}/portal/usage`);
     assert.equal(calls, 1);
     assert.deepEqual(
       double.log().map((r) => r.headers.authorization),
@@ -84,29 +114,112 @@ describe('faults reach the client as the service would send them', () => {
     assert.deepEqual(await client.api.reportDocument('d'), { refunded: false });
   });
 
-  test('credits come with error answers too, and run out', async () => {
-    double.setCredits({ balance: 1, low: true });
-    await uploaded('A-101.pdf');
-    assert.equal(client.CreditsStore.getState().balance, 0);
-    const refused = await rejection(client.api.requestUploadUrl('b.pdf', 10, 'application/pdf'));
-    assert.equal(refused.status, 402);
-    assert.match(refused.message, /out of credits/);
-    assert.deepEqual(
-      { ...client.CreditsStore.getState(), setCredits: undefined },
-      { balance: 0, low: true, setCredits: undefined },
-    );
+  test('a fault for an unknown endpoint is refused, and times 0 never fires', async () => {
+    assert.throws(() => double.addFault('stauts', { kind: '401' }), /no endpoint named stauts/);
+    assert.throws(() => double.addFault('status', { kind: '401', times: -1 }), /times/);
+    const overHttp = await fetchOf(`${double.origin}/__control/faults`, { method: 'POST', body: '{"endpoint":"nope","kind":"401"}' });
+    assert.equal(overHttp.status, 400);
+    double.addFault('status', { kind: '401', times: 0 });
+    assert.deepEqual(await client.api.getDocumentStatuses([]), []);
   });
 });
 
-describe('uploads', () => {
-  test('a PUT with a forged signature, or another content type, is refused', async () => {
+describe('the token', () => {
+  test('a request without a token, or with another, is refused with 401 and no credits', async () => {
+    for (const token of [null, 'guess']) {
+      const res = await send('/documents/upload-url', {
+        token,
+        body: '{"filename":"a.pdf","file_size":3,"content_type":"application/pdf","app_version":null}',
+      });
+      assert.equal(res.status, 401, `token ${token}`);
+      const body = await res.json();
+      assert.equal(body.error, 'unauthorized');
+      assert.equal(body.credits, undefined);
+    }
+    assert.equal(double.documents().length, 0);
+  });
+
+  test('told to admit any token, it still refuses none', async () => {
+    double.setToken(null);
+    assert.equal((await send('/documents/status', { token: 'anything', body: '{"ids":[]}' })).status, 200);
+    assert.equal((await send('/documents/status', { token: null, body: '{"ids":[]}' })).status, 401);
+  });
+});
+
+describe('requests are held to what the service fixes', () => {
+  const upload = (fields) => JSON.stringify({ filename: 'a.pdf', file_size: 3, content_type: 'application/pdf', app_version: null, ...fields });
+  const cases = [
+    ['no Content-Type', '/documents/status', { headers: { 'Content-Type': null }, body: '{"ids":[]}' }, 415],
+    ['Accept without JSON', '/documents/status', { headers: { Accept: 'text/html' }, body: '{"ids":[]}' }, 406],
+    ['a negative file_size', '/documents/upload-url', { body: upload({ file_size: -1 }) }, 422, /file_size/],
+    ['a fractional file_size', '/documents/upload-url', { body: upload({ file_size: 1.5 }) }, 422, /file_size/],
+    ['file_size as text', '/documents/upload-url', { body: upload({ file_size: '3' }) }, 422, /file_size/],
+    ['no content_type', '/documents/upload-url', { body: '{"filename":"a.pdf","file_size":3,"app_version":null}' }, 422, /exactly/],
+    ['no app_version', '/documents/upload-url', { body: '{"filename":"a.pdf","file_size":3,"content_type":"application/pdf"}' }, 422, /exactly/],
+    ['keys out of order', '/documents/upload-url', { body: '{"file_size":3,"filename":"a.pdf","content_type":"application/pdf","app_version":null}' }, 422, /order/],
+    ['ids that are not texts', '/documents/status', { body: '{"ids":[1]}' }, 422, /ids/],
+    ['a JSON null body', '/documents/status', { body: 'null' }, 422, /object/],
+    ['a body that is not JSON', '/documents/status', { body: '{"ids":' }, 400, /not JSON/],
+    ['no body where one is needed', '/documents/confirm', {}, 422, /required/],
+    ['an unknown metadata event', '/documents/d/metadata', { body: '{"fields":{"sheet_title":null},"event":"approved"}' }, 422, /event/],
+    ['a confirmation with one field', '/documents/d/metadata', { body: '{"fields":{"sheet_title":"X"},"event":"confirmed"}' }, 422, /both/],
+    ['an unknown field', '/documents/d/metadata', { body: '{"fields":{"title":"X"},"event":"corrected"}' }, 422, /fields/],
+    ['an event without its time', '/events', { body: '{"events":[{"type":"files_renamed","payload":{"count":1}}]}' }, 422, /events/],
+    ['a body on a report', '/documents/d/report', { body: '{}' }, 422, /no body/],
+    ['a broken percent-escape', '/documents/%zz', { method: 'GET' }, 400, /path segment/],
+  ];
+  for (const [what, path, request, status, message] of cases) {
+    test(`${what} gets ${status}`, async () => {
+      const res = await send(path, request);
+      assert.equal(res.status, status);
+      const body = await res.json();
+      assert.equal(body.error, 'invalid_request');
+      if (message) assert.match(body.message, message);
+      assert.doesNotMatch(body.message, /\n\s+at /, 'no stack trace');
+    });
+  }
+
+  test('what the client sends passes every rule', async () => {
+    const id = await uploaded('A-101.pdf');
+    await client.api.submitMetadata(id, { sheet_number: 'A-101', sheet_title: null }, 'confirmed');
+    await client.api.submitMetadata(id, { sheet_title: null }, 'corrected');
+    await client.api.postEvents([{ type: 'files_renamed', payload: { count: 1 }, occurred_at: new Date().toISOString() }]);
+    await client.api.reportDocument(id);
+    await client.api.getDocument(id);
+    assert.ok(double.log().every((r) => !r.path.startsWith('/api/') || r.headers.accept === 'application/json'));
+  });
+});
+
+describe('the object store', () => {
+  test('a forged signature, another content type or an expired address is refused', async () => {
     const ticket = await client.api.requestUploadUrl('a.pdf', 3, 'application/pdf');
     const forged = ticket.uploadUrl.replace(/X-Signature=[0-9a-f]/, 'X-Signature=g');
-    const put = (url, type) => fetch(url, { method: 'PUT', body: 'pdf', headers: { 'Content-Type': type } });
-    assert.equal((await put(forged, 'application/pdf')).status, 403);
-    assert.equal((await put(ticket.uploadUrl, 'text/plain')).status, 403);
+    assert.equal((await put(forged, 'pdf')).status, 403);
+    assert.equal((await put(ticket.uploadUrl, 'pdf', 'text/plain')).status, 403);
+    double.advance(HOUR_MS);
+    const expired = await put(ticket.uploadUrl, 'pdf');
+    assert.equal(expired.status, 403);
+    assert.match(await expired.text(), /expired/);
     const unconfirmed = await rejection(client.api.confirmUpload(ticket.documentId, true));
     assert.equal(unconfirmed.code, 'not_uploaded');
+  });
+
+  test('a chunked PUT gets 411; an empty body only passes for an empty file', async () => {
+    const ticket = await client.api.requestUploadUrl('a.pdf', 3, 'application/pdf');
+    const chunked = await new Promise((resolve, reject) => {
+      const req = https.request(
+        ticket.uploadUrl,
+        { method: 'PUT', ca: double.ca, headers: { 'Content-Type': 'application/pdf' }, lookup: (_h, _o, cb) => cb(null, [{ address: '127.0.0.1', family: 4 }]) },
+        (res) => (res.resume(), resolve(res.statusCode)),
+      );
+      req.on('error', reject);
+      req.write('p');
+      req.end('df');
+    });
+    assert.equal(chunked, 411);
+    assert.equal((await put(ticket.uploadUrl, '')).status, 400);
+    const empty = await client.api.requestUploadUrl('empty.pdf', 0, 'application/pdf');
+    assert.equal((await put(empty.uploadUrl, '')).status, 200);
   });
 
   test('document ids are escaped on the way and found again', async () => {
@@ -120,23 +233,88 @@ describe('uploads', () => {
   });
 });
 
+describe('the processed copy', () => {
+  test('is offered once processed, differs from the original, and both addresses expire', async () => {
+    const bytes = await readFile(new URL('A-101.pdf', fixtures));
+    const id = await uploaded('A-101.pdf', { bytes });
+    const early = await client.api.getDocument(id);
+    assert.equal(early.downloadUrl, undefined);
+    assert.ok(early.originalDownloadUrl);
+
+    await finished(id);
+    const info = await client.api.getDocument(id);
+    const original = await fetchOf(info.originalDownloadUrl);
+    assert.deepEqual(Buffer.from(await original.arrayBuffer()), bytes);
+    const processed = await fetchOf(info.downloadUrl);
+    assert.equal(processed.headers.get('content-type'), 'application/pdf');
+    const copy = await PDFDocument.load(await processed.arrayBuffer(), { updateMetadata: false });
+    assert.equal(copy.getProducer(), PROCESSED_PRODUCER);
+    assert.equal(copy.getPageCount(), 1);
+    assert.equal((await PDFDocument.load(bytes, { updateMetadata: false })).getProducer(), 'lunvar fixtures');
+
+    double.advance(2 * HOUR_MS);
+    for (const url of [info.downloadUrl, info.originalDownloadUrl]) assert.equal((await fetchOf(url)).status, 403);
+  });
+});
+
 describe('extraction', () => {
+  test('stages advance with time, not with requests, and a repeated id is answered once', async () => {
+    const id = await uploaded('A-101.pdf');
+    const seen = [];
+    for (let i = 0; i < 5; i++) {
+      const statuses = await client.api.getDocumentStatuses([id, id]);
+      assert.equal(statuses.length, 1);
+      const again = await client.api.getDocumentStatuses([id]);
+      assert.equal(again[0].processingStage, statuses[0].processingStage, 'asking again does not move it on');
+      seen.push([statuses[0].status, statuses[0].processingStage, statuses[0].extractionMethod]);
+      double.advance(1000);
+    }
+    assert.deepEqual(seen, [
+      ['processing', 'inspecting', null],
+      ['processing', 'processing', null],
+      ['processing', 'verifying', null],
+      ['completed', null, null],
+      ['completed', null, 'text_layer'],
+    ]);
+  });
+
+  test('confidence follows what was read: found in the title block, guessed, or from the table', async (t) => {
+    const { AUTO_ACCEPT_THRESHOLD } = await loadServiceClient(double.apiBase, ["export { AUTO_ACCEPT_THRESHOLD } from './pipeline/polling';"]);
+    const cornerless = await drawing([['GENERAL NOTES', 48, 730], ['SEE SCHEDULE', 48, 700]]);
+    const cases = [
+      ['A-101.pdf', {}, 'A-101', CONFIDENCE.titleBlock, true],
+      ['M-301-table.pdf', {}, 'M-301', 0.97, true],
+      ['notes.pdf', { bytes: cornerless }, 'SEE SCHEDULE', CONFIDENCE.guessed, false],
+    ];
+    for (const [name, how, number, confidence, automatic] of cases) {
+      await t.test(name, async () => {
+        const s = await finished(await uploaded(name, how));
+        assert.deepEqual([s.sheetNumber, s.extractionConfidence], [number, confidence]);
+        assert.equal(s.extractionConfidence >= AUTO_ACCEPT_THRESHOLD, automatic);
+      });
+    }
+  });
+
+  test('bytes that are not a PDF fail with a message', async () => {
+    for (const bytes of [Buffer.from('hello, not a drawing'), Buffer.from('%PDF-1.7 and then nothing')]) {
+      const s = await finished(await uploaded('x.pdf', { bytes }));
+      assert.equal(s.status, 'failed');
+      assert.match(s.error, /PDF/);
+    }
+  });
+
   test('a page turned by 90 degrees reports its text angle and its corner text', async () => {
-    const id = await uploaded('S-201-turned.pdf');
-    const status = await untilExtracted(id);
+    const status = await finished(await uploaded('S-201-turned.pdf'));
     assert.deepEqual([status.sheetNumber, status.sheetTitle], ['S-201', 'FOUNDATION PLAN']);
-    const { ocrData } = await client.api.getDocument(id);
+    const { ocrData } = await client.api.getDocument(status.documentId);
     assert.deepEqual([ocrData.pages[0].width, ocrData.pages[0].height, ocrData.pages[0].angle], [792, 1224, 90]);
   });
 
-  test('the fixture table wins over the corner text, and a script step over both', async () => {
-    const fromTable = await untilExtracted(await uploaded('M-301-table.pdf', 'M-301-table.pdf'));
-    assert.deepEqual([fromTable.sheetNumber, fromTable.extractionConfidence], ['M-301', 0.97]);
-
+  test('a script step wins over what was read', async () => {
     double.setScript([{ status: 'completed', extraction_method: 'vision', sheet_title: 'ROOF', extraction_confidence: '0.5' }], {
       filename: 'scripted.pdf',
     });
-    const scripted = await untilExtracted(await uploaded('A-101.pdf', 'scripted.pdf'));
+    const scripted = await finished(await uploaded('A-101.pdf', { asName: 'scripted.pdf' }));
     assert.deepEqual(
       [scripted.sheetNumber, scripted.sheetTitle, scripted.extractionConfidence, scripted.extractionMethod],
       ['A-101', 'ROOF', 0.5, 'vision'],
@@ -150,11 +328,89 @@ describe('extraction', () => {
     assert.deepEqual([status.status, status.error], ['failed', 'Not a drawing']);
     assert.equal((await client.api.getDocument(id)).error, 'Not a drawing');
   });
+
+  test('OCR at another resolution scales the page size and the lines alike', async () => {
+    const dpi150 = await startServiceDouble({ port: 0, ocrDpi: 150 });
+    try {
+      const other = await loadServiceClient(dpi150.apiBase);
+      other.api.setToken(DEFAULT_TOKEN);
+      const bytes = await readFile(new URL('A-101.pdf', fixtures));
+      const ticket = await other.api.requestUploadUrl('A-101.pdf', bytes.length, 'application/pdf');
+      await put(ticket.uploadUrl, bytes);
+      await other.api.confirmUpload(ticket.documentId, true);
+      dpi150.advance(HOUR_MS / 60);
+      const [page] = (await other.api.getDocument(ticket.documentId)).ocrData.pages;
+      assert.deepEqual([page.width, page.height], [2550, 1650]);
+      const number = page.lines.find((l) => l.content === 'A-101');
+      assert.deepEqual(number.polygon.slice(0, 2), [1100 * (150 / 72), 732 * (150 / 72)].map((n) => Math.round(n * 100) / 100));
+    } finally {
+      await dpi150.close();
+    }
+  });
+});
+
+describe('credits', () => {
+  test('credits come with error answers too, and run out without going below 0', async () => {
+    double.setCredits({ balance: 1 });
+    const first = await client.api.requestUploadUrl('a.pdf', 3, 'application/pdf');
+    const second = await client.api.requestUploadUrl('b.pdf', 3, 'application/pdf');
+    for (const t of [first, second]) await put(t.uploadUrl, 'pdf');
+    await client.api.confirmUpload(first.documentId, true);
+    const refused = await rejection(client.api.confirmUpload(second.documentId, true));
+    assert.deepEqual([refused.status, refused.code], [402, 'out_of_credits']);
+    assert.match(refused.message, /out of credits/);
+    const noTicket = await rejection(client.api.requestUploadUrl('c.pdf', 10, 'application/pdf'));
+    assert.equal(noTicket.status, 402);
+    assert.deepEqual(double.credits(), { balance: 0, low: true });
+    assert.deepEqual(
+      { balance: client.CreditsStore.getState().balance, low: client.CreditsStore.getState().low },
+      { balance: 0, low: true },
+    );
+  });
+
+  test('low follows the balance, and a report refunds only a charged document, once', async () => {
+    double.setCredits({ balance: 6 });
+    const charged = await uploaded('A-101.pdf');
+    assert.deepEqual(double.credits(), { balance: 5, low: true });
+    const ticket = await client.api.requestUploadUrl('never.pdf', 3, 'application/pdf');
+    assert.deepEqual(await client.api.reportDocument(ticket.documentId), { refunded: false });
+    assert.deepEqual(await client.api.reportDocument(charged), { refunded: true });
+    assert.deepEqual(await client.api.reportDocument(charged), { refunded: false });
+    assert.deepEqual(double.credits(), { balance: 6, low: false });
+    assert.throws(() => double.setCredits({ balance: -1 }), /balance/);
+  });
+});
+
+describe('the web site', () => {
+  test('serves a feed of well-formed releases whose pages are there', async () => {
+    const feed = await (await fetchOf(`${double.webOrigin}/whats-new.json`, { headers: { Origin: 'lunvar://localhost' } })).json();
+    assert.ok(feed.releases.length >= 2);
+    for (const r of feed.releases) {
+      assert.deepEqual(Object.keys(r).sort(), ['date', 'embedUrl', 'feature', 'headline', 'summary', 'url', 'version']);
+      assert.ok(r.summary.length > 0 && r.summary.every((s) => typeof s === 'string' && s));
+      for (const address of [r.url, r.embedUrl]) {
+        assert.ok(address.startsWith(`${double.webOrigin}/`));
+        const page = await fetchOf(address);
+        assert.equal(page.status, 200);
+        assert.match(await page.text(), new RegExp(r.headline));
+      }
+    }
+    assert.ok(feed.releases.some((r) => r.version === '0.6.1' && r.feature === true));
+    assert.equal((await fetchOf(`${double.webOrigin}/releases/9.9.9`)).status, 404);
+  });
+
+  test('serves a feed set by a test as given, and the usage page the portal link names', async () => {
+    double.setFeed({ releases: {} });
+    assert.deepEqual(await (await fetchOf(`${double.webOrigin}/whats-new.json`)).json(), { releases: {} });
+    const usage = await client.api.portalLink();
+    assert.equal(new URL(usage).hostname, 'localhost');
+    assert.equal((await fetchOf(usage)).status, 200);
+  });
 });
 
 describe('CORS', () => {
   test('a preflight from the app origin is admitted with the headers the client sends', async () => {
-    const res = await fetch(`${double.apiBase}/documents/status`, {
+    const res = await fetchOf(`${double.apiBase}/documents/status`, {
       method: 'OPTIONS',
       headers: {
         Origin: APP_ORIGIN,
@@ -170,12 +426,12 @@ describe('CORS', () => {
 
   test('answers expose Retry-After to the page; other origins get no grant', async () => {
     double.addFault('status', { kind: '429', retryAfter: '3' });
-    const limited = await fetch(`${double.apiBase}/documents/status`, { method: 'POST', body: '{}', headers: { Origin: APP_ORIGIN } });
+    const limited = await send('/documents/status', { body: '{}', headers: { Origin: APP_ORIGIN } });
     assert.equal(limited.status, 429);
     assert.equal(limited.headers.get('access-control-expose-headers'), 'Retry-After');
     assert.equal(limited.headers.get('retry-after'), '3');
 
-    const foreign = await fetch(`${double.apiBase}/documents/status`, {
+    const foreign = await fetchOf(`${double.apiBase}/documents/status`, {
       method: 'OPTIONS',
       headers: { Origin: 'https://elsewhere.test', 'Access-Control-Request-Method': 'POST' },
     });
@@ -184,29 +440,17 @@ describe('CORS', () => {
   });
 });
 
-test('over HTTPS with a certificate made at start', async () => {
-  const secure = await startServiceDouble({ port: 0, https: true, uploadHost: 'uploads.localhost' });
+test('serves HTTPS with the kept certificate, and hands out upload addresses on *.localhost', async () => {
+  const second = await startServiceDouble({ port: 0 });
   try {
-    const get = (url, options = {}) =>
-      new Promise((resolve, reject) => {
-        const req = https.request(url, { ca: secure.ca, ...options }, (res) => {
-          let text = '';
-          res.on('data', (c) => (text += c));
-          res.on('end', () => resolve({ status: res.statusCode, text }));
-        });
-        req.on('error', reject);
-        req.end(options.body);
-      });
-    const ticket = await get(`${secure.apiBase}/documents/upload-url`, {
-      method: 'POST',
-      body: '{"filename":"a.pdf","file_size":3,"content_type":"application/pdf","app_version":null}',
+    assert.equal(second.ca, double.ca, 'the certificate is made once and kept');
+    const ticket = await client.api.requestUploadUrl('a.pdf', 3, 'application/pdf');
+    assert.ok(ticket.uploadUrl.startsWith(`https://uploads.localhost:${double.port}/uploads/`));
+    const untrusted = await new Promise((resolve) => {
+      https.get(`${second.apiBase}/documents`, (res) => resolve(res.statusCode)).on('error', resolve);
     });
-    assert.equal(ticket.status, 200);
-    const { upload_url } = JSON.parse(ticket.text);
-    assert.ok(upload_url.startsWith(`https://uploads.localhost:${secure.port}/uploads/`));
-    const untrusted = await get(secure.apiBase + '/documents', { ca: undefined }).catch((e) => e);
     assert.ok(untrusted instanceof Error, 'an unknown certificate is not accepted');
   } finally {
-    await secure.close();
+    await second.close();
   }
 });

@@ -3,7 +3,9 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
-import { startServiceDouble } from '../../tests/service-double/serviceDouble.mjs';
+import { PDFDocument } from 'pdf-lib';
+import { PROCESSED_PRODUCER, startServiceDouble } from '../../tests/service-double/serviceDouble.mjs';
+import { trustingFetch } from '../../tests/service-double/trustingFetch.mjs';
 import { loadServiceClient } from './support/serviceClient.mjs';
 
 const fixture = new URL('../../tests/fixtures/pdf/A-101.pdf', import.meta.url);
@@ -12,7 +14,8 @@ let double;
 let client;
 
 before(async () => {
-  double = await startServiceDouble({ port: 0, credits: { balance: 10, low: false } });
+  double = await startServiceDouble({ port: 0, credits: { balance: 10 }, token: 'e2e-token' });
+  globalThis.fetch = trustingFetch(double.ca);
   client = await loadServiceClient(double.apiBase);
   client.api.setToken('e2e-token');
 });
@@ -24,7 +27,7 @@ test('a drawing goes from upload to a completed document with OCR', async () => 
 
   const ticket = await api.requestUploadUrl('A-101.pdf', bytes.length, 'application/pdf');
   assert.match(ticket.documentId, /^[0-9a-f-]{36}$/);
-  assert.ok(ticket.uploadUrl.startsWith(`${double.origin}/uploads/`));
+  assert.ok(ticket.uploadUrl.startsWith(`https://uploads.localhost:${double.port}/uploads/`));
   assert.equal(typeof ticket.expiresAt, 'string');
 
   const put = await fetch(ticket.uploadUrl, { method: 'PUT', body: bytes, headers: { 'Content-Type': 'application/pdf' } });
@@ -36,15 +39,17 @@ test('a drawing goes from upload to a completed document with OCR', async () => 
     { balance: 9, low: false },
   );
 
+  // The double moves a document on with its clock; each poll here is one step later.
   const poll = async () => {
     const statuses = await api.getDocumentStatuses([ticket.documentId]);
     assert.equal(statuses.length, 1);
+    double.advance(1000);
     return statuses[0];
   };
-  const inspecting = await poll();
-  assert.equal(inspecting.status, 'processing');
-  assert.equal(inspecting.processingStage, 'inspecting');
-  assert.equal((await poll()).status, 'processing');
+  for (const stage of ['inspecting', 'processing', 'verifying']) {
+    const step = await poll();
+    assert.deepEqual([step.status, step.processingStage], ['processing', stage]);
+  }
 
   const withoutMethod = await poll();
   assert.equal(withoutMethod.status, 'completed');
@@ -56,7 +61,7 @@ test('a drawing goes from upload to a completed document with OCR', async () => 
   assert.equal(withMethod.extractionMethod, 'text_layer');
   assert.equal(withMethod.sheetNumber, 'A-101');
   assert.equal(withMethod.sheetTitle, 'FLOOR PLAN - LEVEL 1');
-  assert.equal(typeof withMethod.extractionConfidence, 'number');
+  assert.equal(withMethod.extractionConfidence > 0.9, true, 'a number found in the title block is read with confidence');
 
   const info = await api.getDocument(ticket.documentId);
   assert.equal(info.status, 'completed');
@@ -73,8 +78,10 @@ test('a drawing goes from upload to a completed document with OCR', async () => 
 
   const processed = await fetch(info.downloadUrl);
   assert.equal(processed.headers.get('content-type'), 'application/pdf');
-  assert.deepEqual(Buffer.from(await processed.arrayBuffer()), bytes);
-  assert.ok(info.originalDownloadUrl);
+  const copy = await PDFDocument.load(await processed.arrayBuffer(), { updateMetadata: false });
+  assert.equal(copy.getProducer(), PROCESSED_PRODUCER, 'the searchable copy, not the original');
+  const original = await fetch(info.originalDownloadUrl);
+  assert.deepEqual(Buffer.from(await original.arrayBuffer()), bytes);
 
   const upload = double.log().find((r) => r.path === '/api/v1/documents/upload-url');
   assert.equal(

@@ -193,8 +193,8 @@ test('an unseen feature release has a banner and a dot until dismissed; export s
         headline: 'Data Rules',
         feature: true,
         summary: ['Tidy sheet numbers and titles as they arrive.', 'More.'],
-        url: 'https://localhost/releases/0.6.0',
-        embedUrl: 'https://localhost/releases/0.6.0/embed',
+        url: '/releases/0.6.0',
+        embedUrl: '/releases/0.6.0/embed',
       },
     ],
   });

@@ -5,7 +5,6 @@ import { toBase64 } from '../foundation/bindings/fs';
 import type { SessionFile } from '../store/sessionFiles';
 import { createFakeFileSystem, type FakeFileSystem } from './fakeFileSystem';
 import {
-  NO_SEARCHABLE_COPY,
   downloadSearchableCopy,
   exportToFolder,
   isExportable,
@@ -13,6 +12,9 @@ import {
   type ExportResult,
 } from './exportToFolder';
 import { sessionFile } from './testFiles';
+
+// Written out, so that a change to the text the user reads fails a test.
+const NO_SEARCHABLE_COPY = 'No searchable copy is available to download';
 
 const TEMPLATE = '{sheet_number}';
 

@@ -1,15 +1,14 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../foundation/fakeBridge';
 import { createFakeFileSystem } from './fakeFileSystem';
-import {
-  FILE_MOVED_AWAY,
-  NO_FILE_ON_DISK,
-  NOT_IN_LIST,
-  RENAME_NOT_IN_BROWSER,
-  renameSourceFiles,
-  type RenameResult,
-} from './renameSourceFiles';
+import { renameSourceFiles, type RenameResult } from './renameSourceFiles';
 import { sessionFile } from './testFiles';
+
+// The texts the user reads, written out here so that a change to them fails a test.
+const RENAME_NOT_IN_BROWSER = 'Renaming files is not supported in the browser';
+const NO_FILE_ON_DISK = 'No original file on disk to rename';
+const NOT_IN_LIST = 'File is not in the current list';
+const FILE_MOVED_AWAY = 'The original file is no longer at this location — it may have been moved, renamed, or deleted.';
 
 const TEMPLATE = '{sheet_number}';
 

@@ -7,14 +7,18 @@ import type { StoreContext } from './fileStoreState';
  */
 export async function acceptFields(ctx: StoreContext, id: string, automatic: boolean): Promise<void> {
   const { get } = ctx;
-  const entry = get().files.find((f) => f.id === id);
-  if (!entry) return;
-  await get().updateFile(id, { auto_fields: [], auto_accepted: automatic });
+  const accepted = await ctx.enqueueFile(id, async () => {
+    if (!get().files.some((f) => f.id === id)) return null;
+    await ctx.writeFile(id, { auto_fields: [], auto_accepted: automatic });
+    // The fields as stored at the moment of acceptance, not as the data rules show them.
+    return get().files.find((f) => f.id === id) ?? null;
+  });
+  if (!accepted) return;
   get().syncAutoRename();
   get().syncAutoExport();
-  if (entry.document_id) {
-    const current = get().files.find((f) => f.id === id) ?? entry;
-    const fields = { sheet_number: current.metadata.sheet_number ?? null, sheet_title: current.metadata.sheet_title ?? null };
-    api.submitMetadata(entry.document_id, fields, 'confirmed').catch(() => undefined);
+  if (accepted.document_id) {
+    const { metadata } = accepted;
+    const fields = { sheet_number: metadata.sheet_number ?? null, sheet_title: metadata.sheet_title ?? null };
+    api.submitMetadata(accepted.document_id, fields, 'confirmed').catch(() => undefined);
   }
 }

@@ -200,11 +200,14 @@ export function automation(
           filename: result.filename,
           renamed_at: startedAt,
         };
-        const current = get().files.find((f) => f.id === result.fileId);
-        if (result.outcome === 'renamed' && current && !current.original_filename) {
-          patch.original_filename = nameBefore.get(result.fileId) ?? null;
-        }
-        await get().updateFile(result.fileId, patch);
+        // The first name is recorded once, so the look and the write go together.
+        await ctx.enqueueFile(result.fileId, async () => {
+          const current = get().files.find((f) => f.id === result.fileId);
+          if (result.outcome === 'renamed' && current && !current.original_filename) {
+            patch.original_filename = nameBefore.get(result.fileId) ?? null;
+          }
+          await ctx.writeFile(result.fileId, patch);
+        });
       };
       const results = await renameSourceFiles(
         selected,

@@ -3,7 +3,7 @@
 // change is written to the database first and then merged into memory.
 import { create } from 'zustand';
 import { DEFAULT_DATA_RULES, DEFAULT_FILENAME_TEMPLATE, renderFilename } from '../naming';
-import { createWriteQueue } from '../store/writeQueue';
+import { createKeyedWriteQueue, createWriteQueue } from '../store/writeQueue';
 import { DEFAULT_PREFIX_START, DEFAULT_PREFIX_WIDTH, updateSessionFile } from '../store/sessionFiles';
 import { acceptFields } from './acceptFields';
 import { automation } from './automation';
@@ -44,14 +44,21 @@ export function createFileStore() {
       get,
       set,
       patchInMemory(id, patch) {
+        // An unchanged entry keeps the state as it is, so no subscriber is told of a change.
         set((state) => {
           const files = patchEntries(state.files, id, patch, activeRules(state));
-          return files === state.files ? {} : { files };
+          return files === state.files ? state : { files };
         });
       },
-      enqueueMetadata: createWriteQueue(),
+      enqueueFile: createKeyedWriteQueue(),
+      enqueueList: createWriteQueue(),
+      async writeFile(id, patch) {
+        if (!get().files.some((f) => f.id === id)) return;
+        await updateSessionFile(id, patch);
+        ctx.patchInMemory(id, patch);
+      },
       initializing: null,
-      schedulePolling: () => polling.schedulePolling(),
+      schedulePolling: (confirmed) => polling.schedulePolling(confirmed),
       acceptFields: (id, automatic) => acceptFields(ctx, id, automatic),
       cancelAutoRename: () => runs.cancelAutoRename(),
       cancelAutoExport: () => runs.cancelAutoExport(),
@@ -66,12 +73,8 @@ export function createFileStore() {
         return renderFilename(filenameTemplate, index, prefixWidth, prefixStart, metadata, originalFilename);
       },
       initialize: () => initialize(ctx),
-      async updateFile(id, patch) {
-        // A file no longer in the list is not written either.
-        if (!get().files.some((f) => f.id === id)) return;
-        await updateSessionFile(id, patch);
-        ctx.patchInMemory(id, patch);
-      },
+      // Behind any read-modify-write of the file that is already under way.
+      updateFile: (id, patch) => ctx.enqueueFile(id, () => ctx.writeFile(id, patch)),
       ...uploadActions(ctx),
       ...reviewActions(ctx),
       restoreOriginalName: (id) => restoreOriginalName(ctx, id),
@@ -81,6 +84,11 @@ export function createFileStore() {
       exportFiles: runs.exportFiles,
       ...settingSetters(ctx),
       ...draftRuleActions(ctx),
+      dispose() {
+        polling.dispose();
+        runs.cancelAutoRename();
+        runs.cancelAutoExport();
+      },
     };
   });
 }

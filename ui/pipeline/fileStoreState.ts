@@ -75,6 +75,8 @@ export interface FileStoreActions {
   setDraftRules(rules: DataRules): void;
   applyDraftRules(): void;
   revertDraftRules(): void;
+  /** Stops the store's timers (polling, automation); for a reload and for tests. */
+  dispose(): void;
 }
 
 export type FileStoreState = FileStoreData & FileStoreActions;
@@ -87,11 +89,22 @@ export interface StoreContext {
   set: SetState;
   /** Merges a patch into one entry and recomputes its effective fields; unknown ids change nothing. */
   patchInMemory(id: string, patch: EntryPatch): void;
-  /** Runs every change of a file's fields one at a time, in the order asked. */
-  enqueueMetadata<T>(operation: () => Promise<T>): Promise<T>;
+  /**
+   * Runs every read-modify-write of one file one at a time, in the order asked: the user's
+   * edits, pins, rotation, acceptance and restore, and the merge of a final status.
+   */
+  enqueueFile<T>(id: string, operation: () => Promise<T>): Promise<T>;
+  /** Runs the changes of the list as a whole (adding, removing, storing an order) one at a time. */
+  enqueueList<T>(operation: () => Promise<T>): Promise<T>;
+  /**
+   * Writes a patch and then merges it into memory, outside the file's queue: for operations
+   * already running on it. A file no longer in the list is not written.
+   */
+  writeFile(id: string, patch: EntryPatch): Promise<void>;
   /** The running `initialize`, which adding waits for; null when none runs. */
   initializing: Promise<void> | null;
-  schedulePolling(): void;
+  /** Polls every file in progress; `confirmed` names a file whose upload was just confirmed. */
+  schedulePolling(confirmed?: string): void;
   acceptFields(id: string, automatic: boolean): Promise<void>;
   cancelAutoRename(): void;
   cancelAutoExport(): void;

@@ -59,6 +59,10 @@ describe('the poll loop', () => {
     expect(asked()).toEqual([['d-a', 'd-b'], ['d-a', 'd-b'], ['d-b'], ['d-b']]);
     expect(s.file('a')).toMatchObject({ status: 'failed', error: 'Unreadable PDF', processing_stage: null });
     expect(s.row('a')?.status).toBe('failed');
+
+    answerWith((id) => (id === 'd-b' ? { status: 'failed' } : {}));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(s.file('b')).toMatchObject({ status: 'failed', error: 'Processing failed' });
   });
 
   it('keeps asking about a file completed without an extraction method', async () => {

@@ -25,14 +25,23 @@ export function createPolling(ctx: StoreContext) {
   const deadlines = new Map<string, number>();
   let pending: ReturnType<typeof setTimeout> | null = null;
   let running = false;
+  let disposed = false;
 
   const candidates = () => ctx.get().files.filter(isPollCandidate);
+  const later = () => {
+    if (!disposed) pending = setTimeout(pollStatuses, POLL_INTERVAL_MS);
+  };
 
-  function schedulePolling(): void {
+  function schedulePolling(confirmed?: string): void {
     const now = Date.now();
     const found = candidates();
-    for (const file of found) if (!deadlines.has(file.id)) deadlines.set(file.id, now + POLL_DEADLINE_MS);
-    if (pending === null && !running && found.length > 0) pending = setTimeout(pollStatuses, POLL_INTERVAL_MS);
+    for (const file of found) {
+      // A file still sending its bytes is polled without a deadline; its six minutes start
+      // when its upload is confirmed, afresh for a retried one.
+      if (file.id === confirmed) deadlines.set(file.id, now + POLL_DEADLINE_MS);
+      else if (file.status !== 'uploading' && !deadlines.has(file.id)) deadlines.set(file.id, now + POLL_DEADLINE_MS);
+    }
+    if (pending === null && !running && found.length > 0) later();
   }
 
   async function pollStatuses(): Promise<void> {
@@ -50,63 +59,78 @@ export function createPolling(ctx: StoreContext) {
         const fileByDocument = new Map(due.map((f) => [f.document_id as string, f.id]));
         const answers = await api.getDocumentStatuses([...fileByDocument.keys()]);
         const finals: Array<[string, DocumentStatus]> = [];
-        const stages = new Map<string, string | null>();
+        const stages = new Map<string, DocumentStatus>();
         for (const answer of answers) {
           const id = fileByDocument.get(answer.documentId);
           if (id === undefined) continue;
           if (answer.status === 'completed' || answer.status === 'failed') finals.push([id, answer]);
-          else stages.set(id, answer.processingStage ?? null);
+          else stages.set(id, answer);
         }
         if (stages.size > 0) updateStages(stages);
         for (const [id, answer] of finals) await applyFinalStatus(id, answer);
       } catch (err) {
         console.error('[poll] batch status error:', err);
       }
-      pending = setTimeout(pollStatuses, POLL_INTERVAL_MS);
+      later();
     } finally {
       running = false;
     }
   }
 
+  /** An answer about a document the file no longer has (it was retried) is not its answer. */
+  const answersFile = (file: FileEntry | undefined, answer: DocumentStatus): file is FileEntry =>
+    file !== undefined && file.document_id === answer.documentId;
+
   /** Stage changes of one poll in one state change; the entries keep their effective fields. */
-  function updateStages(stages: Map<string, string | null>): void {
+  function updateStages(stages: Map<string, DocumentStatus>): void {
     ctx.set((state) => {
       let changed = false;
       const files = state.files.map((f) => {
-        if (!stages.has(f.id) || f.processing_stage === stages.get(f.id)) return f;
+        const answer = stages.get(f.id);
+        if (!answer || !answersFile(f, answer)) return f;
+        const stage = answer.processingStage ?? null;
+        if (f.processing_stage === stage) return f;
         changed = true;
-        return { ...f, processing_stage: stages.get(f.id) ?? null };
+        return { ...f, processing_stage: stage };
       });
-      return changed ? { files } : {};
+      return changed ? { files } : state;
     });
   }
 
   async function applyFinalStatus(id: string, answer: DocumentStatus): Promise<void> {
-    const { get, patchInMemory } = ctx;
-    if (!get().files.some((f) => f.id === id)) return;
-    if (answer.status === 'failed') {
-      await get().updateFile(id, { status: 'failed', processing_stage: null, error: answer.error || PROCESSING_FAILED });
-      return;
-    }
-    patchInMemory(id, { processing_stage: answer.processingStage ?? null });
-    if (!answer.extractionMethod) {
-      await get().updateFile(id, { status: 'completed', pages: answer.pages ?? null });
-      return;
-    }
-    await get().updateFile(id, {
-      status: 'completed',
-      pages: answer.pages ?? null,
-      extraction_confidence: answer.extractionConfidence ?? null,
-      extraction_method: answer.extractionMethod,
-    });
-    // After any edit the user made before it, and on the fields as that edit left them.
-    await ctx.enqueueMetadata(async () => {
-      const entry = get().files.find((f) => f.id === id);
-      if (!entry) return;
+    const { get } = ctx;
+    const current = () => get().files.find((f) => f.id === id);
+    // On the file's queue: after any edit the user made before it, on the fields as that edit
+    // left them. Status and merged fields land in one write and one state change, so nothing
+    // ever sees the file completed with its fields still empty.
+    const extracted = await ctx.enqueueFile(id, async () => {
+      const entry = current();
+      if (!answersFile(entry, answer)) return false;
+      if (answer.status === 'failed') {
+        await ctx.writeFile(id, { status: 'failed', processing_stage: null, error: answer.error || PROCESSING_FAILED });
+        return false;
+      }
+      if (!answer.extractionMethod) {
+        await ctx.writeFile(id, {
+          status: 'completed',
+          pages: answer.pages ?? null,
+          processing_stage: answer.processingStage ?? null,
+        });
+        return false;
+      }
       const filled = fillMetadataFromExtraction(entry.metadata ?? {}, answer);
-      await get().updateFile(id, { metadata: filled.metadata, auto_fields: filled.autoFields });
+      await ctx.writeFile(id, {
+        status: 'completed',
+        pages: answer.pages ?? null,
+        extraction_confidence: answer.extractionConfidence ?? null,
+        extraction_method: answer.extractionMethod,
+        metadata: filled.metadata,
+        auto_fields: filled.autoFields,
+        processing_stage: null,
+      });
+      return true;
     });
-    patchInMemory(id, { processing_stage: null });
+    if (!extracted) return;
     await seedRotation(id);
 
     const { autoExport, autoAccept } = get();
@@ -137,12 +161,21 @@ export function createPolling(ctx: StoreContext) {
         }
       }
       const rotation = rotationFromPageAngle(ocr?.pages?.[0]?.angle);
+      if (rotation === 0) return;
       // The user may have turned the file while the answer was on its way.
-      if (rotation !== 0 && undecided()) await ctx.get().updateFile(id, { rotation });
+      await ctx.enqueueFile(id, async () => {
+        if (undecided()?.document_id === documentId) await ctx.writeFile(id, { rotation });
+      });
     } catch (err) {
       console.warn('[auto-rotate] seed skipped:', err);
     }
   }
 
-  return { schedulePolling, pollStatuses, applyFinalStatus, seedRotation };
+  function dispose(): void {
+    disposed = true;
+    if (pending !== null) clearTimeout(pending);
+    pending = null;
+  }
+
+  return { schedulePolling, pollStatuses, applyFinalStatus, seedRotation, dispose };
 }

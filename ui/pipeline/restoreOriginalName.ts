@@ -16,6 +16,12 @@ function numbered(name: string, n: number): string {
 
 export async function restoreOriginalName(ctx: StoreContext, id: string): Promise<boolean> {
   if (!isInShell()) return false;
+  // A rename or another restore of the same file between the look and the move would
+  // move it from a path it no longer has.
+  return ctx.enqueueFile(id, () => restore(ctx, id));
+}
+
+async function restore(ctx: StoreContext, id: string): Promise<boolean> {
   const entry = ctx.get().files.find((f) => f.id === id);
   if (!entry || !entry.local_path || !entry.original_filename) return false;
   const original = entry.original_filename;
@@ -38,6 +44,6 @@ export async function restoreOriginalName(ctx: StoreContext, id: string): Promis
   }
 
   await fs.rename(path, folder + candidate);
-  await ctx.get().updateFile(id, { local_path: folder + candidate, filename: candidate, renamed_at: null });
+  await ctx.writeFile(id, { local_path: folder + candidate, filename: candidate, renamed_at: null });
   return true;
 }

@@ -20,13 +20,13 @@ export function reviewActions(
   return {
     async setFileMetadataField(id, key, value) {
       const cleared = value === null || value === '';
-      await ctx.enqueueMetadata(async () => {
+      await ctx.enqueueFile(id, async () => {
         const entry = entryOf(id);
         if (!entry) return;
         const metadata = { ...entry.metadata };
         if (cleared) delete metadata[key];
         else metadata[key] = value;
-        await get().updateFile(id, {
+        await ctx.writeFile(id, {
           metadata,
           auto_fields: entry.auto_fields.filter((k) => k !== key),
           auto_accepted: false,
@@ -43,24 +43,30 @@ export function reviewActions(
     },
 
     async toggleFieldPin(id, key) {
-      const entry = entryOf(id);
-      if (!entry) return;
-      const pinned = entry.pinned_fields.includes(key)
-        ? entry.pinned_fields.filter((k) => k !== key)
-        : [...entry.pinned_fields, key];
-      await get().updateFile(id, { pinned_fields: pinned });
+      const toggled = await ctx.enqueueFile(id, async () => {
+        const entry = entryOf(id);
+        if (!entry) return false;
+        const pinned = entry.pinned_fields.includes(key)
+          ? entry.pinned_fields.filter((k) => k !== key)
+          : [...entry.pinned_fields, key];
+        await ctx.writeFile(id, { pinned_fields: pinned });
+        return true;
+      });
+      if (!toggled) return;
       get().syncAutoRename();
       get().syncAutoExport();
     },
 
     async setFileRotation(id, degrees) {
-      const entry = entryOf(id);
-      if (!entry) return;
       const rotation = normalizeRotation(degrees);
-      // Undecided (null) differs from 0: choosing 0 also keeps the rotation from being seeded.
-      if (entry.rotation === rotation) return;
-      await get().updateFile(id, { rotation });
-      get().syncAutoExport();
+      const changed = await ctx.enqueueFile(id, async () => {
+        const entry = entryOf(id);
+        // Undecided (null) differs from 0: choosing 0 also keeps the rotation from being seeded.
+        if (!entry || entry.rotation === rotation) return false;
+        await ctx.writeFile(id, { rotation });
+        return true;
+      });
+      if (changed) get().syncAutoExport();
     },
 
     confirmFile: (id) => ctx.acceptFields(id, false),
@@ -73,15 +79,26 @@ export function reviewActions(
       }
       // Memory first, so the list moves at once.
       set({ files: ids.map((id, position) => ({ ...(byId.get(id) as (typeof files)[number]), sort_order: position })) });
-      await reorderSessionFiles(ids);
+      // The order stored is the list as it is when the write runs, so overlapping reorders
+      // and additions all end in the order memory shows.
+      await ctx.enqueueList(async () => {
+        const order = get().files.map((f) => f.id);
+        await reorderSessionFiles(order);
+        set((state) =>
+          state.files.every((f, position) => f.sort_order === position)
+            ? state
+            : { files: state.files.map((f, position) => (f.sort_order === position ? f : { ...f, sort_order: position })) },
+        );
+      });
       get().syncAutoRename();
       get().syncAutoExport();
     },
 
-    async removeFiles(ids) {
-      await deleteSessionFiles(ids);
-      const gone = new Set(ids);
-      set((state) => ({ files: state.files.filter((f) => !gone.has(f.id)) }));
-    },
+    removeFiles: (ids) =>
+      ctx.enqueueList(async () => {
+        await deleteSessionFiles(ids);
+        const gone = new Set(ids);
+        set((state) => (state.files.some((f) => gone.has(f.id)) ? { files: state.files.filter((f) => !gone.has(f.id)) } : state));
+      }),
   };
 }

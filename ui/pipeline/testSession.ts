@@ -1,7 +1,7 @@
 // Test support: a fresh page over one sql.js database, with the host's bridge faked and the
 // service client's calls stubbed. Test files route the store's database to it with
 //   vi.mock('../store/hostDatabase', () => ({ openHostDatabase: async () => globalThis.__pipelineDatabase }));
-import { vi, type MockInstance } from 'vitest';
+import { afterEach, vi, type MockInstance } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../foundation/fakeBridge';
 import type { ApiClient, DocumentInfo, DocumentStatus, UploadTicket } from '../service/api';
 import type { DatabaseHandle } from '../store/databaseHandle';
@@ -48,6 +48,13 @@ export interface SessionOptions {
 }
 
 let serial = 0;
+
+// A store left running would go on polling through whatever the next test has stubbed, or
+// through the real client once the stubs are restored.
+const running: Array<TestSession['store']> = [];
+afterEach(() => {
+  for (const store of running.splice(0)) store.getState().dispose();
+});
 
 /** A status answer with only what the test cares about. */
 export function statusAnswer(documentId: string, fields: Partial<DocumentStatus> = {}): DocumentStatus {
@@ -104,6 +111,7 @@ export async function openTestSession({ inShell = true, db: given }: SessionOpti
   const pipeline = await import('./index');
   const events = await import('../service/usageEvents');
   const store = pipeline.useFileStore;
+  running.push(store);
 
   return {
     db,
@@ -123,7 +131,10 @@ export async function openTestSession({ inShell = true, db: given }: SessionOpti
         db.exec(`INSERT OR REPLACE INTO app_state (key, value) VALUES (${sqlValue(key)}, ${sqlValue(value)})`);
       }
     },
-    restart: () => openTestSession({ inShell, db }),
+    restart: () => {
+      store.getState().dispose();
+      return openTestSession({ inShell, db });
+    },
   };
 }
 

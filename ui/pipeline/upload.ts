@@ -47,7 +47,8 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
       phase = 'confirm';
       await api.confirmUpload(documentId, true);
       await get().updateFile(id, { status: 'processing', upload_progress: null, processing_stage: 'inspecting' });
-      ctx.schedulePolling();
+      // The file's time at the service starts now, not while its bytes were on their way.
+      ctx.schedulePolling(id);
     } catch (err) {
       console.error('[upload] failed', {
         filename,
@@ -74,22 +75,25 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
     async addFileEntries(entries) {
       // The list that start-up loads would replace entries added before it completes.
       if (ctx.initializing) await ctx.initializing.catch(() => undefined);
-      const rows: SessionFile[] = [];
-      for (const entry of entries) {
-        try {
-          rows.push(await insertSessionFile(crypto.randomUUID(), entry.name, entry.localPath, 0));
-        } catch (err) {
-          console.warn('[add] entry failed', entry.name, err);
+      // One batch after another, so the stored positions run in the order the list shows.
+      return ctx.enqueueList(async () => {
+        const rows: SessionFile[] = [];
+        for (const entry of entries) {
+          try {
+            rows.push(await insertSessionFile(crypto.randomUUID(), entry.name, entry.localPath, 0));
+          } catch (err) {
+            console.warn('[add] entry failed', entry.name, err);
+          }
         }
-      }
-      let added: FileEntry[] = [];
-      if (rows.length > 0) {
-        ctx.set((state) => {
-          added = rows.map((row) => withEffective(row, activeRules(state)));
-          return { files: [...state.files, ...added] };
-        });
-      }
-      return added;
+        let added: FileEntry[] = [];
+        if (rows.length > 0) {
+          ctx.set((state) => {
+            added = rows.map((row) => withEffective(row, activeRules(state)));
+            return { files: [...state.files, ...added] };
+          });
+        }
+        return added;
+      });
     },
 
     startUpload,

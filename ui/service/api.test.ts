@@ -175,6 +175,65 @@ describe('answer handling', () => {
   });
 });
 
+describe('time-out', () => {
+  /** A service that takes the request and never answers, as a hung one does; aborting ends it. */
+  function hungService() {
+    const stub = vi.fn(
+      (_url: string, init: RequestInit = {}) =>
+        new Promise<Response>((_resolve, reject) => {
+          init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+        }),
+    );
+    vi.stubGlobal('fetch', stub);
+    return stub;
+  }
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  it('gives an attempt up after 30 s with a logged error', async () => {
+    hungService();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const result = settle(client().fetch('/documents/status', { method: 'POST', body: '{}' }));
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(errors).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    const { error } = await result;
+    expect(error).toBeInstanceOf(Error);
+    expect(error).not.toBeInstanceOf(ApiException);
+    expect((error as Error).message).toBe('The service did not answer in time');
+    expect(errors).toHaveBeenCalledWith('[service] POST /documents/status gave no answer within 30 s');
+  });
+
+  it('times each attempt on its own and not the wait a Retry-After asks for', async () => {
+    vi.spyOn(Math, 'random').mockReturnValue(0);
+    const { stub } = recordingFetch({ status: 429, json: {}, headers: { 'Retry-After': '45' } }, { json: { ok: true } });
+    const result = client().fetch('/documents/status');
+    await vi.advanceTimersByTimeAsync(45_000);
+    expect(stub).toHaveBeenCalledTimes(2);
+    await expect(result).resolves.toEqual({ ok: true });
+  });
+
+  it('also bounds an answer whose body never ends', async () => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (_url: string, init: RequestInit = {}) => {
+        const body = new ReadableStream({
+          start(controller) {
+            init.signal?.addEventListener('abort', () => controller.error(new DOMException('aborted', 'AbortError')));
+          },
+        });
+        return new Response(body, { status: 200 });
+      }),
+    );
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const result = settle(client().fetch('/documents/status'));
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(((await result).error as Error).message).toBe('The service did not answer in time');
+  });
+});
+
 describe('headers', () => {
   it('sends the JSON headers on every request and the token over any caller value', async () => {
     const { requests } = recordingFetch({ json: {} });

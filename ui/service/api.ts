@@ -52,6 +52,40 @@ function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+/** How long one attempt of a request may take, answer and body, before it is given up. */
+export const REQUEST_TIMEOUT_MS = 30_000;
+
+export const REQUEST_TIMED_OUT = 'The service did not answer in time';
+
+/**
+ * One attempt: the answer and its parsed body (204 has none; a 429 that will be retried is
+ * discarded unread). A service that does not answer within the time-out fails the attempt,
+ * so one hung request cannot hold up its callers, polling among them.
+ */
+async function send(
+  url: string,
+  init: RequestInit,
+  path: string,
+  retryable: boolean,
+): Promise<{ response: Response; body: unknown }> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
+  try {
+    const response = await fetch(url, { ...init, signal: controller.signal });
+    if (response.status === 429 && retryable) {
+      response.body?.cancel().catch(() => {});
+      return { response, body: undefined };
+    }
+    return { response, body: response.status === 204 ? null : await response.json() };
+  } catch (err) {
+    if (!controller.signal.aborted) throw err;
+    console.error(`[service] ${init.method ?? 'GET'} ${path} gave no answer within ${REQUEST_TIMEOUT_MS / 1000} s`);
+    throw new Error(REQUEST_TIMED_OUT);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 function post(body?: object, extra: RequestOptions = {}): RequestOptions {
   return body === undefined ? { method: 'POST', ...extra } : { method: 'POST', body: JSON.stringify(body), ...extra };
 }
@@ -122,16 +156,15 @@ export class ApiClient {
     for (const [name, value] of Object.entries(options.headers ?? {})) headers.set(name, value);
     if (this.token) headers.set('Authorization', `Bearer ${this.token}`);
 
-    const response = await fetch(url, { ...options, headers });
+    const retryable = attempt < MAX_RATE_LIMIT_RETRIES;
+    const { response, body } = await send(url, { ...options, headers }, path, retryable);
 
-    if (response.status === 429 && attempt < MAX_RATE_LIMIT_RETRIES) {
-      const wait = rateLimitWait(response.headers.get('Retry-After'), attempt);
-      response.body?.cancel().catch(() => {});
-      await sleep(wait);
+    // The wait itself is not bounded by the time-out: the service asked for it.
+    if (response.status === 429 && retryable) {
+      await sleep(rateLimitWait(response.headers.get('Retry-After'), attempt));
       return this.fetch<T>(path, options, resent, attempt + 1);
     }
 
-    const body: unknown = response.status === 204 ? null : await response.json();
     const record = isRecord(body) ? body : {};
 
     const credits = record.credits;

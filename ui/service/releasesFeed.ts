@@ -1,6 +1,6 @@
 // The release-notes feed of the service's web site, and its copy in local storage from the
 // last successful fetch. A plain GET: not the service client (no token, no retries).
-import { compareVersions } from './releasesVersion';
+import { compareVersionParts, versionParts } from './releasesVersion';
 import { isServiceWebAddress, SERVICE_WEB_SITE } from './webSite';
 
 export interface ReleaseNote {
@@ -37,10 +37,12 @@ export function readFeedDocument(doc: unknown): ReleaseNote[] | null {
   if (typeof doc !== 'object' || doc === null || Array.isArray(doc)) return null;
   const releases = (doc as Record<string, unknown>).releases;
   if (!Array.isArray(releases)) return null;
-  return releases
-    .map(parseReleaseNote)
-    .filter((r): r is ReleaseNote => r !== undefined)
-    .sort((a, b) => compareVersions(b.version, a.version));
+  const keyed: Array<{ parts: number[]; note: ReleaseNote }> = [];
+  for (const entry of releases) {
+    const note = parseReleaseNote(entry);
+    if (note) keyed.push({ parts: versionParts(note.version), note });
+  }
+  return keyed.sort((a, b) => compareVersionParts(b.parts, a.parts)).map((k) => k.note);
 }
 
 /** The list kept from the last successful fetch; empty when there is none or it cannot be read. */

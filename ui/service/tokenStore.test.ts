@@ -27,6 +27,7 @@ beforeEach(() => {
   inShell = false;
 });
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -45,9 +46,41 @@ describe('service token storage', () => {
     invoke.mockResolvedValue(null);
     localStorage.setItem('lunvar_token', 'old');
     const c = await freshClient();
-    expect(localStorage.getItem('lunvar_token')).toBeNull();
-    expect(invoke).toHaveBeenCalledWith('plugin:secret|set', { key: 'lunvar_token', value: 'old' });
     expect(await authorizationOfFirstRequest(c)).toBe('Bearer old');
+    expect(invoke).toHaveBeenCalledWith('plugin:secret|set', { key: 'lunvar_token', value: 'old' });
+    expect(localStorage.getItem('lunvar_token')).toBeNull();
+  });
+
+  it('in the host removes the local copy only once the secret store has taken it', async () => {
+    inShell = true;
+    let stored!: () => void;
+    invoke.mockImplementation((cmd: string) =>
+      cmd === 'plugin:secret|set' ? new Promise<null>((r) => (stored = () => r(null))) : Promise.resolve(null),
+    );
+    localStorage.setItem('lunvar_token', 'old');
+    const c = await freshClient();
+    expect(await authorizationOfFirstRequest(c)).toBe('Bearer old');
+    expect(localStorage.getItem('lunvar_token')).toBe('old');
+    stored();
+    await vi.waitFor(() => expect(localStorage.getItem('lunvar_token')).toBeNull());
+  });
+
+  it('a secret store that does not answer within 3 s counts as no stored token, with one warning', async () => {
+    vi.useFakeTimers();
+    inShell = true;
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    invoke.mockImplementation((cmd: string) => (cmd === 'plugin:secret|get' ? new Promise(() => {}) : Promise.resolve(null)));
+    const c = await freshClient();
+    const { requests } = recordingFetch({ json: {} });
+    const first = c.fetch('/documents/status');
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(requests).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await first;
+    await c.fetch('/documents/status');
+    expect(requests.map((r) => r.headers.get('Authorization'))).toEqual([null, null]);
+    expect(warn).toHaveBeenCalledTimes(1);
+    vi.useRealTimers();
   });
 
   it('in the host starts from the secret store, and the first request waits for it', async () => {
@@ -83,8 +116,9 @@ describe('service token storage', () => {
     await saveToken('next');
     await expect(loadStoredToken()).resolves.toBeNull();
 
-    expect(localStorage.getItem('lunvar_token')).toBeNull();
     expect(await authorizationOfFirstRequest(c)).toBe('Bearer old');
+    // Not lost: the next start tries the secret store again.
+    expect(localStorage.getItem('lunvar_token')).toBe('old');
     expect(warn).toHaveBeenCalledTimes(1);
   });
 

@@ -34,8 +34,21 @@ function loopbackOrigin(site: string): string | null {
  * A site on this machine (the development double) is admitted with its own host and port.
  */
 export function isServiceWebAddress(address: string, web: WebSite = CONFIGURED): boolean {
-  const domain = web.domain.replaceAll('.', '\\.');
-  if (new RegExp(`^https://([a-z0-9-]+\\.)?${domain}(/.*)?$`).test(address)) return true;
-  const origin = loopbackOrigin(web.site);
-  return origin !== null && (address === origin || address.startsWith(`${origin}/`));
+  return addressTest(web)(address);
+}
+
+// Made once per site: a feed asks for every entry twice.
+const tests = new Map<string, (address: string) => boolean>();
+
+function addressTest({ domain, site }: WebSite): (address: string) => boolean {
+  const key = `${domain} ${site}`;
+  let test = tests.get(key);
+  if (!test) {
+    const scope = new RegExp(`^https://([a-z0-9-]+\\.)?${domain.replaceAll('.', '\\.')}(/.*)?$`);
+    const origin = loopbackOrigin(site);
+    test = (address) =>
+      scope.test(address) || (origin !== null && (address === origin || address.startsWith(`${origin}/`)));
+    tests.set(key, test);
+  }
+  return test;
 }

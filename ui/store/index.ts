@@ -14,6 +14,7 @@ export {
   updateSessionFile,
   type EditableField,
   type SessionFile,
+  type LoadedSessionFile,
   type SessionFilePatch,
   type SessionFileStatus,
   type SheetFields,

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SessionFile } from './sessionFiles';
+import type { SessionFile, SessionFilePatch } from './sessionFiles';
 import { createTestDatabase, type TestDatabase } from './testDatabase';
 
 const page = vi.hoisted(() => ({ handle: undefined as unknown }));
@@ -44,7 +44,7 @@ describe('buildSessionFileUpdate', () => {
       values: ['f'],
     },
   ])('$query', ({ patch, query, values }) => {
-    expect(store.buildSessionFileUpdate('f', patch)).toEqual({ query: `UPDATE session_files SET ${query}`, values });
+    expect(store.buildSessionFileUpdate('f', patch as SessionFilePatch)).toEqual({ query: `UPDATE session_files SET ${query}`, values });
   });
 
   it('numbers every field once, in the fixed order, with the id last', () => {
@@ -118,6 +118,31 @@ describe('session file rows', () => {
     expect(positions()).toEqual([['a', 2], ['b', 3], ['c', 0], ['d', 3]]);
   });
 
+  it('stores a reorder of more rows than SQLite binds values in one statement, whole', async () => {
+    await store.listSessionFiles();
+    db.exec(`WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 32999)
+             INSERT INTO session_files (id, filename, sort_order) SELECT printf('f%05d', i), 'x.pdf', i FROM n`);
+    const ids = db.rows('SELECT id FROM session_files ORDER BY sort_order').map((r) => String(r.id));
+    expect(ids).toHaveLength(33_000);
+    db.statements.length = 0;
+    const reversed = [...ids].reverse();
+    await store.reorderSessionFiles(reversed);
+    expect(db.statements.filter((st) => st.kind === 'execute')).toHaveLength(1);
+    expect(db.rows('SELECT id FROM session_files ORDER BY sort_order').map((r) => r.id)).toEqual(reversed);
+  });
+
+  it('a reorder or removal that fails leaves every row as it was', async () => {
+    for (const id of ['a', 'b', 'c']) await store.insertSessionFile(id, `${id}.pdf`, null, null);
+    // Fails on the last row, after the first ones would have been written one by one.
+    db.exec(`CREATE TRIGGER refuse BEFORE UPDATE OF sort_order ON session_files WHEN OLD.id = 'a'
+             BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END`);
+    db.exec(`CREATE TRIGGER keep BEFORE DELETE ON session_files WHEN OLD.id = 'c'
+             BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END`);
+    await expect(store.reorderSessionFiles(['c', 'b', 'a'])).rejects.toThrow('disk I/O error');
+    await expect(store.deleteSessionFiles(['a', 'b', 'c'])).rejects.toThrow('disk I/O error');
+    expect(positions()).toEqual([['a', 0], ['b', 1], ['c', 2]]);
+  });
+
   it('lists in a stable order when positions tie', async () => {
     db.exec(`CREATE TABLE session_files (id TEXT PRIMARY KEY, filename TEXT NOT NULL, sort_order INTEGER NOT NULL, created_at DATETIME)`);
     db.exec(`INSERT INTO session_files VALUES
@@ -136,6 +161,37 @@ describe('session file rows', () => {
     expect(files[1]).toMatchObject({ metadata: {}, auto_fields: [], pinned_fields: [], auto_accepted: true });
     expect(warn).toHaveBeenCalledTimes(3);
     warn.mockRestore();
+  });
+
+  it('drops only the members of stored fields that are not text', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const file = store.toSessionFile({
+      id: 'f', filename: 'a.pdf', sort_order: 0, status: 'completed',
+      metadata: '{"sheet_number":"A1","pages":3,"sheet_title":null}',
+    });
+    expect(file.metadata).toEqual({ sheet_number: 'A1' });
+    warn.mockRestore();
+  });
+
+  it('loads a status it does not know as failed, saying which it was', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const row = { id: 'f', filename: 'a.pdf', sort_order: 0 };
+    expect(store.toSessionFile({ ...row, status: 'ocr_done' })).toMatchObject({
+      status: 'failed',
+      error: 'Unknown stored status "ocr_done"',
+    });
+    for (const status of ['pending', 'uploading', 'processing', 'completed', 'failed']) {
+      expect(store.toSessionFile({ ...row, status })).not.toHaveProperty('error');
+    }
+    expect(warn).toHaveBeenCalledTimes(1);
+    warn.mockRestore();
+  });
+
+  it('names the columns a patch may hold', () => {
+    // @ts-expect-error a misspelt column is a compile error
+    store.buildSessionFileUpdate('f', { sheet_nubmer: 'A-1' });
+    // @ts-expect-error a status outside the union is a compile error
+    store.buildSessionFileUpdate('f', { status: 'done' });
   });
 
   it('treats missing later columns and NULL flags as empty', () => {

@@ -4,7 +4,8 @@ import { openSessionDatabase } from './sessionDatabase';
 
 export type { SheetFields };
 
-export type SessionFileStatus = 'pending' | 'uploading' | 'processing' | 'completed' | 'failed';
+export const SESSION_FILE_STATUSES = ['pending', 'uploading', 'processing', 'completed', 'failed'] as const;
+export type SessionFileStatus = (typeof SESSION_FILE_STATUSES)[number];
 
 export interface SessionFile {
   id: string;
@@ -12,7 +13,7 @@ export interface SessionFile {
   local_path: string | null;
   filename: string;
   sort_order: number;
-  status: SessionFileStatus | string;
+  status: SessionFileStatus;
   file_size: number | null;
   pages: number | null;
   metadata: SheetFields;
@@ -62,8 +63,14 @@ const UPDATABLE_FIELDS = [
 ] as const;
 
 type UpdatableField = (typeof UPDATABLE_FIELDS)[number];
-/** Any subset of the stored fields; other fields a caller carries along are ignored. */
-export type SessionFilePatch = { [K in UpdatableField]?: SessionFile[K] | null } & { readonly [field: string]: unknown };
+/**
+ * Any subset of the stored fields, each by its column's name. A value built elsewhere may
+ * carry other fields along; they are not written.
+ */
+export type SessionFilePatch = { [K in UpdatableField]?: SessionFile[K] | null };
+
+/** A row as read: a status that no version of the store writes loads as a failure with this text. */
+export type LoadedSessionFile = SessionFile & { error?: string };
 
 const JSON_FIELDS = new Set<string>(['metadata', 'auto_fields', 'pinned_fields']);
 
@@ -86,18 +93,23 @@ function parseJsonColumn<T>(row: SqlRow, column: string, accept: (v: unknown) =>
   return empty;
 }
 
+/** The text members of a record; a member of any other kind is dropped on its own. */
 function asSheetFields(value: unknown): SheetFields | undefined {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return undefined;
-  const entries = Object.entries(value);
-  if (!entries.every(([, v]) => typeof v === 'string')) return undefined;
-  return Object.fromEntries(entries) as SheetFields;
+  return Object.fromEntries(Object.entries(value).filter(([, v]) => typeof v === 'string')) as SheetFields;
+}
+
+export const unknownStatusError = (status: unknown) => `Unknown stored status "${String(status)}"`;
+
+function isSessionFileStatus(value: unknown): value is SessionFileStatus {
+  return (SESSION_FILE_STATUSES as readonly unknown[]).includes(value);
 }
 
 function asKeyList(value: unknown): string[] | undefined {
   return Array.isArray(value) && value.every((v) => typeof v === 'string') ? value : undefined;
 }
 
-export function toSessionFile(row: SqlRow): SessionFile {
+export function toSessionFile(row: SqlRow): LoadedSessionFile {
   const file = {
     ...row,
     metadata: parseJsonColumn(row, 'metadata', asSheetFields, {}),
@@ -108,7 +120,13 @@ export function toSessionFile(row: SqlRow): SessionFile {
     upload_progress: null,
   } as Record<string, unknown>;
   for (const field of NULLABLE_FIELDS) file[field] = row[field] ?? null;
-  return file as unknown as SessionFile;
+  // The import of the older table copies its status text as it was stored.
+  if (!isSessionFileStatus(row.status)) {
+    console.warn(`[store] session file ${String(row.id)}: unknown status ${JSON.stringify(row.status)}, loaded as failed`);
+    file.status = 'failed';
+    file.error = unknownStatusError(row.status);
+  }
+  return file as unknown as LoadedSessionFile;
 }
 
 /**
@@ -120,7 +138,7 @@ export async function insertSessionFile(
   filename: string,
   localPath: string | null,
   fileSize: number | null,
-): Promise<SessionFile> {
+): Promise<LoadedSessionFile> {
   const db = await openSessionDatabase();
   await db.execute(
     'INSERT INTO session_files (id, filename, local_path, sort_order, file_size, status, metadata) ' +
@@ -131,7 +149,7 @@ export async function insertSessionFile(
   return toSessionFile(rows[0]);
 }
 
-export async function listSessionFiles(): Promise<SessionFile[]> {
+export async function listSessionFiles(): Promise<LoadedSessionFile[]> {
   const db = await openSessionDatabase();
   // Ties after an interrupted reorder must not reshuffle the list (and the prefixes) at start.
   const rows = await db.select('SELECT * FROM session_files ORDER BY sort_order ASC, created_at ASC, id ASC');
@@ -168,21 +186,22 @@ export async function updateSessionFile(id: string, patch: SessionFilePatch): Pr
   await db.execute(query, values);
 }
 
+/**
+ * Stores the positions of a new order in one statement, so it lands whole or not at all. The
+ * ids travel as one JSON list: a value per row would meet SQLite's limit on bound values.
+ */
 export async function reorderSessionFiles(ids: readonly string[]): Promise<void> {
   const db = await openSessionDatabase();
-  for (const [position, id] of ids.entries()) {
-    await db.execute('UPDATE session_files SET sort_order = $1, updated_at = CURRENT_TIMESTAMP WHERE id = $2', [
-      position,
-      id,
-    ]);
-  }
+  await db.execute(
+    'UPDATE session_files SET sort_order = positions.key, updated_at = CURRENT_TIMESTAMP ' +
+      'FROM json_each($1) AS positions WHERE session_files.id = positions.value',
+    [JSON.stringify(ids)],
+  );
 }
 
 export async function deleteSessionFiles(ids: readonly string[]): Promise<void> {
   const db = await openSessionDatabase();
-  for (const id of ids) {
-    await db.execute('DELETE FROM session_files WHERE id = $1', [id]);
-  }
+  await db.execute('DELETE FROM session_files WHERE id IN (SELECT value FROM json_each($1))', [JSON.stringify(ids)]);
 }
 
 export function isReadyToRename(file: SessionFile): boolean {

@@ -10,3 +10,20 @@ export function createWriteQueue() {
     return result;
   };
 }
+
+/**
+ * One chain per key: operations on one key run one at a time in the order asked, while
+ * different keys never wait for each other. A key's chain is forgotten once it runs dry.
+ */
+export function createKeyedWriteQueue() {
+  const tails = new Map<string, Promise<unknown>>();
+  return function enqueue<T>(key: string, operation: () => Promise<T>): Promise<T> {
+    const result = (tails.get(key) ?? Promise.resolve()).then(operation);
+    const tail = result.catch(() => undefined);
+    tails.set(key, tail);
+    void tail.then(() => {
+      if (tails.get(key) === tail) tails.delete(key);
+    });
+    return result;
+  };
+}

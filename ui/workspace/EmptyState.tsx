@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { Button, Link, makeStyles, Text, tokens } from '@fluentui/react-components';
+import { Button, Link, makeStyles, mergeClasses, Text, tokens } from '@fluentui/react-components';
 import { AddRegular } from '@fluentui/react-icons';
 import { useShallow } from 'zustand/react/shallow';
 import { LOGO_URL } from '../foundation/appInfo';
@@ -95,7 +95,7 @@ export function EmptyState({ outOfCredits, dropOverlay, onAddFiles, onOpenSettin
         {rows.map((row) => (
           <div className={styles.row} key={row.label}>
             <span className={styles.label}>{row.label}</span>
-            <span className={`${styles.value} ${row.mono ? styles.mono : ''}`}>{row.value}</span>
+            <span className={mergeClasses(styles.value, row.mono && styles.mono)}>{row.value}</span>
             <Link onClick={() => onOpenSettings(row.tab)}>{row.link}</Link>
           </div>
         ))}

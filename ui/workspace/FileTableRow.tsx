@@ -122,10 +122,9 @@ function FieldCell({ file, fieldKey, rulesEnabled, rulesRailOpen }: {
   );
 }
 
-function StatusCell({ file, position, naming, flags, onRetry }: {
+function StatusCell({ file, outputName, flags, onRetry }: {
   file: FileEntry;
-  position: number;
-  naming: Naming;
+  outputName: string;
   flags: SyncFlags;
   onRetry(id: string): void;
 }) {
@@ -144,7 +143,7 @@ function StatusCell({ file, position, naming, flags, onRetry }: {
       </div>
     );
   }
-  const marker = syncMarker(file, position, naming, flags);
+  const marker = syncMarker(file, outputName, flags);
   return (
     <div className={styles.statusRow}>
       {view.tooltip ? (
@@ -257,8 +256,7 @@ function FileTableRowView(props: FileTableRowProps) {
       <span role="gridcell" className={styles.cell} style={{ overflow: 'visible' }} data-status={file.status}>
         <StatusCell
           file={file}
-          position={position}
-          naming={naming}
+          outputName={output}
           flags={props}
           onRetry={actions.retry}
         />

@@ -4,6 +4,7 @@ import {
   Caption1,
   Input,
   makeStyles,
+  mergeClasses,
   shorthands,
   Spinner,
   Toolbar,
@@ -42,9 +43,14 @@ const useStyles = makeStyles({
     alignItems: 'center',
     gap: '10px',
     padding: '8px 14px',
+    // Items keep their one-line labels; the spacer, then the filter give way instead.
+    '& > :not([data-gives-way])': { flexShrink: 0 },
+    overflow: 'hidden',
+    '& button': { whiteSpace: 'nowrap' },
   },
-  spacer: { flex: 1 },
-  filter: { width: '220px' },
+  spacer: { flex: 1, minWidth: 0, display: 'flex', justifyContent: 'flex-end' },
+  // In a narrow window the filter gives up width before anything is pushed out of sight.
+  filter: { width: '220px', minWidth: '120px', flexShrink: 1 },
   muted: { color: tokens.colorNeutralForeground3, whiteSpace: 'nowrap' },
   counts: { color: tokens.colorNeutralForeground3, whiteSpace: 'nowrap', paddingLeft: '4px', fontSize: tokens.fontSizeBase200 },
   credits: { fontWeight: tokens.fontWeightSemibold, whiteSpace: 'nowrap' },
@@ -201,35 +207,36 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
           </Button>
         </MaybeTooltip>
       ) : null}
-      <div className={styles.spacer} />
-      {hasFiles ? (
-        <Input
-          className={styles.filter}
-          size="small"
-          appearance="filled-darker"
-          placeholder="Filter…"
-          aria-label="Filter files"
-          value={filterQuery}
-          onChange={(_, data) => actions.setFilter(data.value)}
-          onKeyDown={(e) => filterKeys(e, () => actions.setFilter(''))}
-          contentBefore={<SearchRegular />}
-          contentAfter={
-            filterQuery ? (
-              <Button
-                size="small"
-                appearance="transparent"
-                icon={<DismissRegular />}
-                aria-label="Clear filter"
-                onClick={() => actions.setFilter('')}
-              />
-            ) : undefined
-          }
-        />
-      ) : null}
+      <div className={styles.spacer} data-gives-way="">
+        {hasFiles ? (
+          <Input
+            className={styles.filter}
+            size="small"
+            appearance="filled-darker"
+            placeholder="Filter…"
+            aria-label="Filter files"
+            value={filterQuery}
+            onChange={(_, data) => actions.setFilter(data.value)}
+            onKeyDown={(e) => filterKeys(e, () => actions.setFilter(''))}
+            contentBefore={<SearchRegular />}
+            contentAfter={
+              filterQuery ? (
+                <Button
+                  size="small"
+                  appearance="transparent"
+                  icon={<DismissRegular />}
+                  aria-label="Clear filter"
+                  onClick={() => actions.setFilter('')}
+                />
+              ) : undefined
+            }
+          />
+        ) : null}
+      </div>
       {hasFiles ? <Caption1 className={styles.muted}>{text.fileCount(derived.visibleIds.length, s.total)}</Caption1> : null}
       {creditLine ? (
         <Tooltip content="1 credit per file" relationship="description" positioning="below">
-          <Caption1 className={`${styles.credits} ${creditLine.out ? styles.creditsOut : styles.creditsLow}`}>
+          <Caption1 className={mergeClasses(styles.credits, creditLine.out ? styles.creditsOut : styles.creditsLow)}>
             {creditLine.text}
           </Caption1>
         </Tooltip>

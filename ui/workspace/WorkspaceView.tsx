@@ -18,7 +18,13 @@ import {
   pickOutputFolder,
   revealInFileManager,
 } from '../foundation/hostBridge';
-import { FileStore, setAutoExportFailureHandler, setAutoRenameFailureHandler, useFileStore } from '../pipeline';
+import {
+  FileStore,
+  setAutoExportFailureHandler,
+  setAutoRenameFailureHandler,
+  useFileStore,
+  type FileEntry,
+} from '../pipeline';
 import type { CapturePanelHandle } from '../preview/capturePanelHandle';
 import type { PreviewPaneHandle } from '../preview/previewTypes';
 import { api } from '../service/api';
@@ -227,6 +233,16 @@ export function WorkspaceView() {
     [ops, view],
   );
 
+  const tableActions = useMemo(
+    () => ({
+      onFileSelected: (file: FileEntry) => ops.viewFile(file.id),
+      onRetry: (id: string) => void ops.retryFile(id),
+      onFilesReordered: (ids: string[]) => void FileStore.getState().reorderFiles(ids).catch(logFailure('[reorder]')),
+      onClearFilter: () => view.setState({ filterQuery: '' }),
+    }),
+    [ops, view],
+  );
+
   const hasFiles = fs.files.length > 0;
   return (
     <div className={styles.root} data-workspace="">
@@ -264,12 +280,12 @@ export function WorkspaceView() {
                 syncBusy={fs.isRenaming || fs.isExporting}
                 rulesEnabled={derived.activeRules.enabled}
                 rulesRailOpen={ui.rulesRailOpen}
-                onFileSelected={(file) => ops.viewFile(file.id)}
+                onFileSelected={tableActions.onFileSelected}
                 onToggleChecked={ops.toggleChecked}
                 onToggleAll={ops.toggleAllChecked}
-                onFilesReordered={(ids) => void FileStore.getState().reorderFiles(ids).catch(logFailure('[reorder]'))}
-                onRetry={(id) => void ops.retryFile(id)}
-                onClearFilter={() => view.setState({ filterQuery: '' })}
+                onFilesReordered={tableActions.onFilesReordered}
+                onRetry={tableActions.onRetry}
+                onClearFilter={tableActions.onClearFilter}
                 onRowContextMenu={ops.openRowMenu}
               />
               <DropOverlay shown={ui.dropOverlay} />

@@ -94,6 +94,19 @@ describe('small derived values', () => {
   });
 });
 
+describe('createEntryFacts', () => {
+  it('works a file out again only when the entry, its position or the naming changes', () => {
+    const facts = d.createEntryFacts();
+    const file = entry('x', { sheet: 'A1', local_path: '/d/001_A1.pdf' });
+    const first = facts(file, 0, naming);
+    expect(first).toMatchObject({ name: '001_A1.pdf', rename: false, export: true });
+    expect(facts(file, 0, naming)).toBe(first);
+    expect(facts(file, 1, naming)).toMatchObject({ name: '002_A1.pdf', rename: true });
+    expect(facts({ ...file, local_path: '/d/other.pdf' }, 1, naming).rename).toBe(true);
+    expect(facts(file, 1, { ...naming }).name).toBe('002_A1.pdf');
+  });
+});
+
 describe('createDerivations', () => {
   const files = [entry('a', { sheet: 'A1', local_path: '/d/a.pdf' }), entry('b', { sheet: 'B1' }), entry('c')];
   const inputs = (over: Partial<d.DerivationInputs> = {}): d.DerivationInputs => ({

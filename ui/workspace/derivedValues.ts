@@ -44,36 +44,50 @@ export function targetFiles(files: readonly FileEntry[], selection: Selection): 
   return index < 0 ? [] : [{ file: files[index], index }];
 }
 
-export type NameOf = (file: FileEntry, index: number, naming: Naming) => string;
-
-export function renameWouldChange(targets: readonly PlacedFile[], naming: Naming, nameOf: NameOf = renderedName): boolean {
-  return targets.some(
-    ({ file, index }) => !!file.local_path && !isNumberedVariant(pathBaseName(file.local_path), nameOf(file, index, naming)),
-  );
+/** Renaming this file would give it another name on disk. */
+export function renameChanges(file: FileEntry, name: string): boolean {
+  return !!file.local_path && !isNumberedVariant(pathBaseName(file.local_path), name);
 }
 
-export function exportWouldChange(targets: readonly PlacedFile[], naming: Naming, nameOf: NameOf = renderedName): boolean {
-  return targets.some(({ file, index }) => {
-    if (!isExportable(file)) return false;
-    if (!file.exported_path) return true;
-    if (!isNumberedVariant(pathBaseName(file.exported_path), nameOf(file, index, naming))) return true;
-    return (file.exported_rotation ?? 0) !== (file.rotation ?? 0);
-  });
+/** Exporting this file would write a new or different copy. */
+export function exportChanges(file: FileEntry, name: string): boolean {
+  if (!isExportable(file)) return false;
+  if (!file.exported_path) return true;
+  if (!isNumberedVariant(pathBaseName(file.exported_path), name)) return true;
+  return (file.exported_rotation ?? 0) !== (file.rotation ?? 0);
+}
+
+export function renameWouldChange(targets: readonly PlacedFile[], naming: Naming): boolean {
+  return targets.some(({ file, index }) => renameChanges(file, renderedName(file, index, naming)));
+}
+
+export function exportWouldChange(targets: readonly PlacedFile[], naming: Naming): boolean {
+  return targets.some(({ file, index }) => exportChanges(file, renderedName(file, index, naming)));
+}
+
+interface EntryFacts {
+  index: number;
+  naming: Naming;
+  name: string;
+  rename: boolean;
+  export: boolean;
 }
 
 /**
- * Rendered names remembered per list entry. The store replaces an entry whenever it changes,
- * so an entry seen before at the same position under the same naming has the same name: a
- * status update of one file renders one name again, not ten thousand.
+ * A file's rendered name and what renaming or exporting it would change, remembered per list
+ * entry. The store replaces an entry whenever it changes, so an entry seen before at the same
+ * position under the same naming has the same facts: a status update of one file works out
+ * one file again, not ten thousand.
  */
-export function createNameCache(): NameOf {
-  const names = new WeakMap<FileEntry, { index: number; naming: Naming; name: string }>();
+export function createEntryFacts(): (file: FileEntry, index: number, naming: Naming) => EntryFacts {
+  const known = new WeakMap<FileEntry, EntryFacts>();
   return (file, index, naming) => {
-    const known = names.get(file);
-    if (known && known.index === index && known.naming === naming) return known.name;
+    const facts = known.get(file);
+    if (facts && facts.index === index && facts.naming === naming) return facts;
     const name = renderedName(file, index, naming);
-    names.set(file, { index, naming, name });
-    return name;
+    const fresh = { index, naming, name, rename: renameChanges(file, name), export: exportChanges(file, name) };
+    known.set(file, fresh);
+    return fresh;
   };
 }
 
@@ -183,12 +197,12 @@ export function createDerivations(): (inputs: DerivationInputs) => Derived {
   const targets = memo((files: readonly FileEntry[], checkedIds: ReadonlySet<string>, selectedFileId: string | null) =>
     targetFiles(files, { checkedIds, selectedFileId, anchor: null }),
   );
-  const nameOf = createNameCache();
-  const rename = memo((t: PlacedFile[], n: Naming) => renameWouldChange(t, n, nameOf));
-  const exportChange = memo((t: PlacedFile[], n: Naming) => exportWouldChange(t, n, nameOf));
+  const facts = createEntryFacts();
+  const rename = memo((t: PlacedFile[], n: Naming) => t.some(({ file, index }) => facts(file, index, n).rename));
+  const exportChange = memo((t: PlacedFile[], n: Naming) => t.some(({ file, index }) => facts(file, index, n).export));
   const exportable = memo(anyExportable);
   const counts = memo(reviewCounts);
-  const preview = memo((file: FileEntry | null, at: number, n: Naming) => (file ? nameOf(file, at, n) : ''));
+  const preview = memo((file: FileEntry | null, at: number, n: Naming) => (file ? facts(file, at, n).name : ''));
   const rules = memo(activeRules);
   const badge = memo(rulesOffBadge);
   const visible = memo(visibleIds);

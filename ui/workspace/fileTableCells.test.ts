@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { sessionFile } from '../output/testFiles';
 import type { FileEntry } from '../pipeline';
 import type { SessionFile } from '../store/sessionFiles';
+import { renderedName } from './derivedValues';
 import { fieldCell, rowNumber, statusView, syncMarker, type SyncFlags } from './fileTableCells';
 
 type Fields = Partial<SessionFile> & { effective?: FileEntry['effective']; error?: string };
@@ -105,6 +106,6 @@ describe('syncMarker', () => {
     ['exported before a rotation', { ...ready, exported_path: '/o/001 A1.pdf', rotation: 90 }, both, { rename: false, export: true }],
     ['something pending while syncing', { ...ready, local_path: '/d/scan.pdf' }, { ...both, syncBusy: true }, 'syncing'],
   ])('%s', (_, fields, flags, expected) => {
-    expect(syncMarker(entry(fields), 0, naming, flags)).toEqual(expected);
+    expect(syncMarker(entry(fields), renderedName(entry(fields), 0, naming), flags)).toEqual(expected);
   });
 });

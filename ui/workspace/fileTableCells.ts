@@ -4,7 +4,7 @@
 import { effectiveMetadata, prefixNumber } from '../naming';
 import type { FileEntry } from '../pipeline';
 import { isReadyToRename } from '../store/sessionFiles';
-import { exportWouldChange, renameWouldChange, type NameOf, type Naming } from './derivedValues';
+import { exportChanges, renameChanges, type Naming } from './derivedValues';
 
 export const rowNumber = (position: number, naming: Pick<Naming, 'prefixWidth' | 'prefixStart'>): string =>
   prefixNumber(position, naming.prefixWidth, naming.prefixStart);
@@ -88,11 +88,11 @@ export interface SyncFlags {
 
 export type SyncMarker = 'none' | 'syncing' | 'up-to-date' | { rename: boolean; export: boolean };
 
-export function syncMarker(file: FileEntry, position: number, naming: Naming, flags: SyncFlags, nameOf?: NameOf): SyncMarker {
+/** `outputName` is the file's rendered name, as its output-name cell shows it. */
+export function syncMarker(file: FileEntry, outputName: string, flags: SyncFlags): SyncMarker {
   if (!isReadyToRename(file)) return 'none';
-  const placed = [{ file, index: position }];
-  const rename = flags.workflowRename && renameWouldChange(placed, naming, nameOf);
-  const exported = flags.workflowExport && exportWouldChange(placed, naming, nameOf);
+  const rename = flags.workflowRename && renameChanges(file, outputName);
+  const exported = flags.workflowExport && exportChanges(file, outputName);
   if (!rename && !exported) return 'up-to-date';
   return flags.syncBusy ? 'syncing' : { rename, export: exported };
 }

@@ -16,7 +16,8 @@ function nextFrame() {
   frames = [];
   due.forEach((cb) => cb(0));
 }
-const mutationsDelivered = () => new Promise((resolve) => setTimeout(resolve, 0));
+// The mirror's later refreshes run on the faked clock, so a slow test never meets them early.
+const mutationsDelivered = () => vi.advanceTimersByTimeAsync(0);
 const mirror = () => document.querySelector('style[data-webkit-paint-mirror]') as HTMLStyleElement | null;
 
 function addStyle(text = ''): HTMLStyleElement {
@@ -27,6 +28,7 @@ function addStyle(text = ''): HTMLStyleElement {
 }
 
 beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
   frames = [];
   requestFrame.mockClear();
   vi.stubGlobal('requestAnimationFrame', requestFrame);
@@ -93,7 +95,6 @@ describe('StyleMirror', () => {
   });
 
   it('refreshes again after 50 and 300 ms', () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     StyleMirror.install(WEBKIT_GTK);
     nextFrame();
     expect(requestFrame).toHaveBeenCalledTimes(1);
