@@ -210,6 +210,7 @@ function FileTableRowView(props: FileTableRowProps) {
       aria-selected={props.checked}
       data-index={props.row}
       data-row-id={file.id}
+      data-viewed={props.viewed ? '' : undefined}
       tabIndex={props.tabStop ? 0 : -1}
       className={mergeClasses(
         styles.grid,
