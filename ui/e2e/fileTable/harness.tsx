@@ -95,3 +95,12 @@ function Harness() {
 
 createRoot(document.getElementById('root')!).render(<Harness />);
 (window as unknown as { __table: { ready: boolean } }).__table.ready = true;
+
+// The benchmark runs on this page too; it hands its figures to whoever serves the page.
+if (params.has('bench')) {
+  void import('../../bench/fileTablePage').then(async ({ runFileTableBenchmark }) => {
+    const figures = await runFileTableBenchmark();
+    Object.assign(window, { __figures: figures });
+    await fetch('/__figures', { method: 'POST', body: JSON.stringify(figures) }).catch(() => undefined);
+  });
+}
