@@ -53,7 +53,7 @@ constexpr const char* kProbe = R"JS(
     rows: [...document.querySelectorAll('[data-row-id]')].map((row) => row.querySelector('[title]')?.getAttribute('title')),
     toolbar: toolbar ? toolbar.textContent : '',
     firstRow: document.querySelector('[data-row-id]') ? middle(document.querySelector('[data-row-id]')) : null,
-    viewed: document.querySelector('[data-row-id][aria-selected="true"] [title]')?.getAttribute('title') ?? null,
+    viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
     rename: rename ? { ...middle(rename), enabled: rename.getAttribute('aria-disabled') !== 'true' } : null,
     toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),
   });

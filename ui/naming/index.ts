@@ -1,6 +1,6 @@
 export { cleanNamePart } from './cleanNamePart';
 export { DEFAULT_FILENAME_TEMPLATE, FILENAME_TOKENS, type FilenameFormat, type FilenameToken } from './filenameTokens';
-export { renderFilename } from './renderFilename';
+export { prefixNumber, renderFilename } from './renderFilename';
 export { isNumberedVariant } from './isNumberedVariant';
 export { RULE_FIELDS, type RuleField, type SheetFields } from './sheetFields';
 export {

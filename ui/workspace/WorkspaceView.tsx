@@ -36,7 +36,7 @@ import { CARD } from './cardStyle';
 import { createDerivations, featureRelease, releaseToShow } from './derivedValues';
 import { DropOverlay } from './DropOverlay';
 import { EmptyState } from './EmptyState';
-import { FileListStandIn } from './FileListStandIn';
+import { FileTable } from './FileTable';
 import { followList } from './selection';
 import type { ToolbarActions } from './WorkspaceToolbar';
 import { WorkspaceBanners } from './WorkspaceBanners';
@@ -157,6 +157,10 @@ export function WorkspaceView() {
       prefixStart: s.prefixStart,
       dataRules: s.dataRules,
       draftRules: s.draftRules,
+      workflowRename: s.workflowRename,
+      workflowExport: s.workflowExport,
+      isRenaming: s.isRenaming,
+      isExporting: s.isExporting,
     })),
   );
   const derived = derive({ ...fs, selection: ui.selection, filterQuery: ui.filterQuery });
@@ -243,8 +247,10 @@ export function WorkspaceView() {
     () => ({
       onFileSelected: (file: FileEntry) => ops.viewFile(file.id),
       onRetry: (id: string) => void ops.retryFile(id),
+      onFilesReordered: (ids: string[]) => void FileStore.getState().reorderFiles(ids).catch(logFailure('[reorder]')),
+      onClearFilter: () => view.setState({ filterQuery: '' }),
     }),
-    [ops],
+    [ops, view],
   );
 
   const hasFiles = fs.files.length > 0;
@@ -271,18 +277,26 @@ export function WorkspaceView() {
         <div className={styles.splitArea}>
           <div className={styles.top} style={{ height: ui.topHeight }}>
             <div className={styles.tableWrap}>
-              <FileListStandIn
+              <FileTable
                 files={fs.files}
-                visibleIds={derived.visibleIds}
                 selectedFileId={ui.selection.selectedFileId}
                 checkedIds={ui.selection.checkedIds}
+                filterQuery={ui.filterQuery}
                 filenameTemplate={fs.filenameTemplate}
                 prefixWidth={fs.prefixWidth}
                 prefixStart={fs.prefixStart}
+                workflowRename={fs.workflowRename}
+                workflowExport={fs.workflowExport}
+                syncBusy={fs.isRenaming || fs.isExporting}
+                rulesEnabled={derived.activeRules.enabled}
+                rulesRailOpen={ui.rulesRailOpen}
                 onFileSelected={tableActions.onFileSelected}
                 onToggleChecked={ops.toggleChecked}
                 onToggleAll={ops.toggleAllChecked}
+                onFilesReordered={tableActions.onFilesReordered}
                 onRetry={tableActions.onRetry}
+                onClearFilter={tableActions.onClearFilter}
+                onRowContextMenu={ops.openRowMenu}
               />
               <DropOverlay shown={ui.dropOverlay} />
             </div>
