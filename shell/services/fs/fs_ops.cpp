@@ -6,10 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
 
+#include "shell/core/paths.h"
 #include "shell/core/system_error.h"
 
 namespace shell::services::fs {
@@ -171,17 +173,26 @@ Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes) 
 
 Result<std::string> read_file(const std::string& path) {
   const std::string what = "failed to read file " + path;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so a named pipe cannot hold the thread waiting for a writer.
+  int fd = paths::open_resolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fail<std::string>(what, errno);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = errno;
     ::close(fd);
-    return fail<std::string>(what, EISDIR);
+    if (S_ISDIR(st.st_mode)) return fail<std::string>(what, EISDIR);
+    // A device or a pipe may never end (/dev/zero) or never answer.
+    if (st.st_mode) return {std::nullopt, what + ": not a regular file"};
+    return fail<std::string>(what, e);
   }
+  // No more than the size the file had when it was opened, so a file that keeps growing
+  // cannot take all memory.
+  const auto size = static_cast<std::size_t>(st.st_size);
   std::string out;
+  out.reserve(size);
   char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < size) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, size - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;

@@ -37,6 +37,7 @@ Result<Unit> make_dir(const std::string& path, bool recursive);
 // file keeps its permission bits.
 Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes);
 
+// `path` as `paths::resolve_path` gives it: a symbolic link anywhere in it is refused.
 Result<std::string> read_file(const std::string& path);
 Result<FileInfo> stat_path(const std::string& path);
 
