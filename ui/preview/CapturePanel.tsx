@@ -249,7 +249,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
     }
     focusTimer.current = setTimeout(() => {
       focusTimer.current = null;
-      if (document.activeElement?.closest('[data-file-table]')) return;
+      if (document.activeElement?.closest('[data-file-table], [role="menu"]')) return;
       fieldEls.current.get(key)?.focus();
     }, AUTO_FOCUS_DELAY_MS);
   }, [fileId]);
