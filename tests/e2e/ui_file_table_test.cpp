@@ -1,12 +1,14 @@
 // The file table in the program's own window under a virtual display: three PDFs dropped
 // from another window, then the first row dragged by its handle with the real pointer onto
-// the third. The list takes the new order, and after the page is loaded again it reads the
-// same order back from the program's database. A probe script reports what the page shows.
+// the third. The list takes the new order, and the program started again shows the same
+// order from its database. Each run is a process of its own (this test program started
+// again for one phase), on its own display; a probe script reports what the page shows.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -70,20 +72,23 @@ void save_screen(GtkWidget* window, const fs::path& to) {
   g_object_unref(shot);
 }
 
-TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterAReload) {
+constexpr const char* kPhase = "LUNVAR_FILE_TABLE_PHASE";
+const std::vector<std::string> kNames{"A-101.pdf", "M-301-table.pdf", "S-201-turned.pdf"};
+const std::vector<std::string> kDragged{"M-301-table.pdf", "S-201-turned.pdf", "A-101.pdf"};
+
+// One run of the program: "drag" drops the PDFs and drags the first row onto the third;
+// "restart" starts on what the first run left and reads the order.
+TEST(FileTablePhase, Run) {
+  const char* phase = std::getenv(kPhase);
+  if (!phase) GTEST_SKIP() << "one phase of FileTableWindow, started by it";
+  const bool dragging = std::string(phase) == "drag";
   e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  e2e::TempHome home("lunvar-file-table-e2e");
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
-
-  const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pdf";
-  const fs::path drawings = fs::path(home.dir()) / "drawings";
-  fs::create_directories(drawings);
-  const std::vector<std::string> names{"A-101.pdf", "M-301-table.pdf", "S-201-turned.pdf"};
+  const fs::path drawings = fs::path(std::getenv("HOME")) / "drawings";
+  const auto& names = kNames;
   g_uris.clear();
   for (const auto& name : names) {
-    fs::copy_file(fixtures / name, drawings / name);
     gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
     g_uris.emplace_back(uri);
     g_free(uri);
@@ -188,25 +193,24 @@ TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterAReload) {
     }
     if (at == path.size() / 2) save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-dragging.png");
     if (!walk(true)) return false;
-    if (listed({names[1], names[2], names[0]})) {
+    if (listed(kDragged)) {
       save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-reordered.png");
       return true;
     }
     probe();
     return false;
   });
-  bool reloaded = false;
-  steps.emplace_back("after a reload the list reads the same order back", [&] {
-    if (!reloaded) {
-      window->eval("location.reload()");
-      reloaded = true;
-      page.reset();
+  if (!dragging) {
+    steps.clear();
+    steps.emplace_back("the list shows the dragged order again", [&] {
+      if (listed(kDragged)) {
+        save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-restarted.png");
+        return true;
+      }
+      probe();
       return false;
-    }
-    if (page && listed({names[1], names[2], names[0]})) return true;
-    probe();
-    return false;
-  });
+    });
+  }
 
   const auto deadline = Clock::now() + std::chrono::seconds(90);
   size_t current = 0;
@@ -247,11 +251,30 @@ TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterAReload) {
 
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(failure, "");
-  EXPECT_EQ(done, (std::vector<std::string>{"the empty state is shown", "the three PDFs are dropped and listed in their order",
-                                            "the first row, dragged by its handle onto the third, moves there",
-                                            "after a reload the list reads the same order back"}));
+  std::vector<std::string> expected{"the list shows the dragged order again"};
+  if (dragging)
+    expected = {"the empty state is shown", "the three PDFs are dropped and listed in their order",
+                "the first row, dragged by its handle onto the third, moves there"};
+  EXPECT_EQ(done, expected);
   if (page) SCOPED_TRACE(page->dump(2));
   XCloseDisplay(x);
+}
+
+TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) {
+  e2e::TempHome home("lunvar-file-table-e2e");
+  const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pdf";
+  const fs::path drawings = fs::path(home.dir()) / "drawings";
+  fs::create_directories(drawings);
+  for (const auto& name : kNames) fs::copy_file(fixtures / name, drawings / name);
+  // This program, named by its path: in the shell that runs the command /proc/self is the shell.
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  ASSERT_EQ(self.find('\''), std::string::npos);
+  auto run = [&](const std::string& phase) {
+    const std::string command = std::string(kPhase) + "=" + phase + " '" + self + "' --gtest_filter=FileTablePhase.Run";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(run("drag"), 0);
+  EXPECT_EQ(run("restart"), 0);
 }
 
 }  // namespace
