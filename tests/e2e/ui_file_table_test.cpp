@@ -25,6 +25,7 @@
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_steps.h"
 
 // Last: Xlib's macros clash with the headers above.
 #include <X11/Xlib.h>
@@ -34,7 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using shell::Json;
 
 constexpr const char* kProbe = R"JS(
@@ -53,25 +53,6 @@ constexpr const char* kProbe = R"JS(
 })();
 )JS";
 
-std::vector<std::string> g_uris;
-
-void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-  std::vector<char*> list;
-  for (auto& uri : g_uris) list.push_back(uri.data());
-  list.push_back(nullptr);
-  gtk_selection_data_set_uris(data, list.data());
-}
-
-void save_screen(GtkWidget* window, const fs::path& to) {
-  GdkWindow* gdk = gtk_widget_get_window(window);
-  if (!gdk) return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return;
-  fs::create_directories(to.parent_path());
-  gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-}
-
 constexpr const char* kPhase = "LUNVAR_FILE_TABLE_PHASE";
 const std::vector<std::string> kNames{"A-101.pdf", "M-301-table.pdf", "S-201-turned.pdf"};
 const std::vector<std::string> kDragged{"M-301-table.pdf", "S-201-turned.pdf", "A-101.pdf"};
@@ -87,17 +68,15 @@ TEST(FileTablePhase, Run) {
   ASSERT_NE(x, nullptr);
   const fs::path drawings = fs::path(std::getenv("HOME")) / "drawings";
   const auto& names = kNames;
-  g_uris.clear();
+  std::vector<std::string> uris;
   for (const auto& name : names) {
     gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
-    g_uris.emplace_back(uri);
+    uris.emplace_back(uri);
     g_free(uri);
   }
   const fs::path screens = fs::current_path() / "screens";
 
   std::optional<Json> page;
-  std::vector<std::string> done;
-  std::string failure;
 
   shell::Builder builder;
   host::register_services(builder);
@@ -154,8 +133,7 @@ TEST(FileTablePhase, Run) {
   };
   const std::pair<int, int> source_middle{1750, 1050};
 
-  using Step = std::function<bool()>;
-  std::vector<std::pair<std::string, Step>> steps;
+  e2e::Steps steps;
   // The probe answers on a later tick; each step looks at the last answer, then asks again.
   steps.emplace_back("the empty state is shown", [&] {
     if (page && !(*page)["target"].is_null()) {
@@ -191,10 +169,10 @@ TEST(FileTablePhase, Run) {
       planned = true;
       return false;
     }
-    if (at == path.size() / 2) save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-dragging.png");
+    if (at == path.size() / 2) e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-dragging.png");
     if (!walk(true)) return false;
     if (listed(kDragged)) {
-      save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-reordered.png");
+      e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-reordered.png");
       return true;
     }
     probe();
@@ -204,7 +182,7 @@ TEST(FileTablePhase, Run) {
     steps.clear();
     steps.emplace_back("the list shows the dragged order again", [&] {
       if (listed(kDragged)) {
-        save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-restarted.png");
+        e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-restarted.png");
         return true;
       }
       probe();
@@ -212,50 +190,24 @@ TEST(FileTablePhase, Run) {
     });
   }
 
-  const auto deadline = Clock::now() + std::chrono::seconds(90);
-  size_t current = 0;
-  shell::App* app_ptr = nullptr;
-  std::function<bool()> tick;
-  builder.setup([&](shell::App& app) {
-    host::startup_hook(app);
-    app_ptr = &app;
-    window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(offer_uris),
-                                  nullptr);
-    tick = [&]() -> bool {
-      if (Clock::now() > deadline) {
-        failure = "timed out at: " + steps[current].first;
-        app_ptr->exit();
-        return false;
-      }
-      if (steps[current].second()) {
-        done.push_back(steps[current].first);
-        if (++current == steps.size()) {
-          app_ptr->exit();
-          return false;
-        }
-      }
-      return true;
-    };
-    g_timeout_add(
-        100,
-        [](gpointer data) -> gboolean {
-          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        },
-        &tick);
-  });
-
-  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
-  std::optional<std::string> error = shell::gtk::run(*app);
+  e2e::StepRun run = e2e::run_steps(
+      builder, steps,
+      [&](shell::App& app) {
+        host::startup_hook(app);
+        window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+        source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200,
+                                      G_CALLBACK(e2e::offer_uris), &uris);
+      },
+      std::chrono::seconds(90));
   if (source) gtk_widget_destroy(source);
 
-  ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(failure, "");
+  ASSERT_FALSE(run.error) << *run.error;
+  EXPECT_EQ(run.failure, "");
   std::vector<std::string> expected{"the list shows the dragged order again"};
   if (dragging)
     expected = {"the empty state is shown", "the three PDFs are dropped and listed in their order",
                 "the first row, dragged by its handle onto the third, moves there"};
-  EXPECT_EQ(done, expected);
+  EXPECT_EQ(run.done, expected);
   if (page) SCOPED_TRACE(page->dump(2));
   XCloseDisplay(x);
 }

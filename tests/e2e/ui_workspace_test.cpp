@@ -25,6 +25,7 @@
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_steps.h"
 
 // Last: Xlib's macros clash with the headers above.
 #include <X11/Xlib.h>
@@ -34,7 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using shell::Json;
 
 constexpr const char* kProbe = R"JS(
@@ -60,25 +60,6 @@ constexpr const char* kProbe = R"JS(
 })();
 )JS";
 
-std::vector<std::string> g_uris;
-
-void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-  std::vector<char*> list;
-  for (auto& uri : g_uris) list.push_back(uri.data());
-  list.push_back(nullptr);
-  gtk_selection_data_set_uris(data, list.data());
-}
-
-void save_screen(GtkWidget* window, const fs::path& to) {
-  GdkWindow* gdk = gtk_widget_get_window(window);
-  if (!gdk) return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return;
-  fs::create_directories(to.parent_path());
-  gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-}
-
 TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -92,17 +73,15 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
   fs::create_directories(drawings);
   for (const char* name : {"A-101.pdf", "S-201-turned.pdf"}) fs::copy_file(fixtures / name, drawings / name);
   { std::ofstream(drawings / "notes.txt") << "not a drawing"; }
-  g_uris.clear();
+  std::vector<std::string> uris;
   for (const char* name : {"A-101.pdf", "notes.txt", "S-201-turned.pdf"}) {
     gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
-    g_uris.emplace_back(uri);
+    uris.emplace_back(uri);
     g_free(uri);
   }
   const fs::path screens = fs::current_path() / "screens";
 
   std::optional<Json> page;
-  std::vector<std::string> done;
-  std::string failure;
 
   shell::Builder builder;
   host::register_services(builder);
@@ -133,8 +112,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
   size_t at = 0;
   const std::pair<int, int> source_middle{1750, 1050};
 
-  using Step = std::function<bool()>;
-  std::vector<std::pair<std::string, Step>> steps;
+  e2e::Steps steps;
   steps.emplace_back("the empty state is shown", [&] {
     probe();
     if (!page || !(*page)["empty"].get<bool>() || (*page)["target"].is_null()) return false;
@@ -143,7 +121,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     for (int i = 0; i <= 24; ++i)
       path.emplace_back(source_middle.first + (target->first - source_middle.first) * i / 24,
                         source_middle.second + (target->second - source_middle.second) * i / 24);
-    save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-empty.png");
+    e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-empty.png");
     return true;
   });
   steps.emplace_back("files over the window show the drop overlay", [&] {
@@ -159,7 +137,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     XFlush(x);
     probe();
     if (!page || !(*page)["overlay"].get<bool>()) return false;
-    save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-drop-overlay.png");
+    e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-drop-overlay.png");
     return true;
   });
   bool released = false;
@@ -172,7 +150,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     }
     probe();
     if (!page || (*page)["rows"].size() < 2 || (*page)["overlay"].get<bool>()) return false;
-    save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-listed.png");
+    e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-listed.png");
     return true;
   });
 
@@ -206,54 +184,28 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
       if (toast.get<std::string>().find("1 renamed") != std::string::npos) {
         // The screenshot once the toast has slid in.
         if (++shown_for < 10) return false;
-        save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-renamed.png");
+        e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-renamed.png");
         return true;
       }
     return false;
   });
 
-  const auto deadline = Clock::now() + std::chrono::seconds(90);
-  size_t current = 0;
-  shell::App* app_ptr = nullptr;
-  std::function<bool()> tick;
-  builder.setup([&](shell::App& app) {
-    host::startup_hook(app);
-    app_ptr = &app;
-    window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(offer_uris),
-                                  nullptr);
-    tick = [&]() -> bool {
-      if (Clock::now() > deadline) {
-        failure = "timed out at: " + steps[current].first;
-        app_ptr->exit();
-        return false;
-      }
-      if (steps[current].second()) {
-        done.push_back(steps[current].first);
-        if (++current == steps.size()) {
-          app_ptr->exit();
-          return false;
-        }
-      }
-      return true;
-    };
-    g_timeout_add(
-        100,
-        [](gpointer data) -> gboolean {
-          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        },
-        &tick);
-  });
-
-  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
-  std::optional<std::string> error = shell::gtk::run(*app);
+  e2e::StepRun run = e2e::run_steps(
+      builder, steps,
+      [&](shell::App& app) {
+        host::startup_hook(app);
+        window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+        source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200,
+                                      G_CALLBACK(e2e::offer_uris), &uris);
+      },
+      std::chrono::seconds(90));
   if (source) gtk_widget_destroy(source);
 
-  ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(failure, "");
-  EXPECT_EQ(done, (std::vector<std::string>{"the empty state is shown", "files over the window show the drop overlay",
-                                            "the dropped PDFs are listed", "a clicked row is viewed and can be renamed",
-                                            "Rename File renames it on disk and says so"}));
+  ASSERT_FALSE(run.error) << *run.error;
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.done, (std::vector<std::string>{"the empty state is shown", "files over the window show the drop overlay",
+                                                "the dropped PDFs are listed", "a clicked row is viewed and can be renamed",
+                                                "Rename File renames it on disk and says so"}));
   ASSERT_TRUE(page);
   SCOPED_TRACE(page->dump(2));
   // Nothing read from the drawing yet: the name is the list number alone.
