@@ -33,7 +33,7 @@ describe('renameWouldChange', () => {
 
 describe('exportWouldChange', () => {
   const exported = { sheet: 'A1', exported_path: '/out/001_A1.pdf' };
-  it.each([
+  it.each<[string, Partial<SessionFile> & { sheet?: string }, boolean]>([
     ['never exported', { sheet: 'A1' }, true],
     ['exported under its rendered name', exported, false],
     ['exported under a numbered variant', { ...exported, exported_path: '/out/001_A1 (1).pdf' }, false],
