@@ -1,17 +1,21 @@
 // File-table figures with 10,000 rows on the table's own page: in Debian's Chromium, and in
 // WebKitGTK (the program's engine, drawing in software) through its MiniBrowser when a
-// display is there. The page times itself and posts its figures back.
+// display is there. The page is built for production (React's development build is several
+// times slower), times itself and posts its figures back.
 // Run: cd ui && xvfb-run -a -s "-screen 0 1400x900x24" node bench/fileTableBrowser.mjs
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { startFileTableServer } from '../e2e/support/fileTablePage.mjs';
+import { build, preview } from 'vite';
 
 const MINI_BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 let deliver = () => undefined;
 const figures = {
   name: 'figures',
-  configureServer(server) {
+  configurePreviewServer(server) {
     server.middlewares.use('/__figures', (req, res) => {
       let body = '';
       req.on('data', (chunk) => (body += chunk));
@@ -30,7 +34,28 @@ const print = (engine, f) =>
       `drag start ${f.dragStartMs.join(' / ')} ms`,
   );
 
-const server = await startFileTableServer([figures]);
+const configFile = new URL('../vite.config.ts', import.meta.url).pathname;
+const outDir = await mkdtemp(join(tmpdir(), 'lunvar-table-bench-'));
+await build({
+  configFile,
+  logLevel: 'error',
+  build: { outDir, emptyOutDir: true, rollupOptions: { input: { harness: new URL('../e2e/fileTable/harness.html', import.meta.url).pathname } } },
+});
+const previewServer = await preview({
+  configFile,
+  plugins: [figures],
+  build: { outDir },
+  preview: { port: 0, host: '127.0.0.1', strictPort: false },
+  logLevel: 'error',
+});
+const { port } = previewServer.httpServer.address();
+const server = {
+  url: (query) => `http://127.0.0.1:${port}/e2e/fileTable/harness.html?${new URLSearchParams(query)}`,
+  close: async () => {
+    await new Promise((resolve) => previewServer.httpServer.close(resolve));
+    await rm(outDir, { recursive: true, force: true });
+  },
+};
 try {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
   try {

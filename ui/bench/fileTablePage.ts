@@ -4,6 +4,7 @@
 
 interface TablePage {
   controls: { setFilter(q: string): void };
+  record: { order: string[] | null };
 }
 
 export interface FileTableFigures {
@@ -88,11 +89,14 @@ export async function runFileTableBenchmark(): Promise<FileTableFigures> {
   // A sort by a column, until the new first row is painted.
   const sortMs: number[] = [];
   for (const column of ['file', 'file', 'sheet_title', 'sheet_number']) {
-    const before = rows()[0]?.getAttribute('data-row-id');
+    const before = page.record.order;
     const button = scroll.querySelector(`[data-sort="${column}"]`) as HTMLElement;
     const start = performance.now();
     button.click();
-    await until(() => rows()[0]?.getAttribute('data-row-id') !== before);
+    await until(() => {
+      const order = page.record.order;
+      return order !== before && order !== null && rows()[0]?.getAttribute('data-row-id') === order[0];
+    });
     await painted();
     sortMs.push(performance.now() - start);
   }

@@ -11,10 +11,8 @@ import {
   useRef,
   useState,
   type KeyboardEvent,
-  type ReactNode,
 } from 'react';
-import { Button, Checkbox, mergeClasses, Tooltip } from '@fluentui/react-components';
-import { ArrowSortDownRegular, ArrowSortUpRegular } from '@fluentui/react-icons';
+import { Button, mergeClasses } from '@fluentui/react-components';
 import {
   DndContext,
   PointerSensor,
@@ -26,9 +24,8 @@ import {
 } from '@dnd-kit/core';
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { isMacUserAgent } from '../foundation/environment';
-import { formatShortcut } from '../foundation/keyBindings';
 import type { FileEntry } from '../pipeline';
-import { matchesFilter, type Naming } from './derivedValues';
+import type { Naming } from './derivedValues';
 import { closestRow, movedByPosition, movedOrder, rowShift } from './dragOrder';
 import {
   COLUMNS,
@@ -40,9 +37,11 @@ import {
   type ColumnId,
   type ColumnWidths,
 } from './fileTableColumns';
+import { filterMatcher, isFilterActive } from './fileTableFilter';
 import { tableKeyAction } from './fileTableKeys';
 import { FileTableRow, type RowActions } from './FileTableRow';
-import { nextDirection, sortDescriptor, sortedIds, type LastSort, type SortColumn } from './fileTableSort';
+import { FileTableHeader, type HeaderActions } from './FileTableHeader';
+import { nextDirection, sortedIds, type LastSort } from './fileTableSort';
 import { ROW_HEIGHT, useFileTableStyles } from './fileTableStyles';
 import { focusRow } from './focusRow';
 
@@ -83,7 +82,7 @@ interface DragState {
 }
 
 const OVERSCAN = 12;
-const SORTABLE = new Set<ColumnId>(['file', 'sheet_number', 'sheet_title']);
+const DROP_HOLD_MS = 1000;
 
 /** Dragged rows move up and down only. */
 const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });
@@ -102,19 +101,22 @@ export function FileTable(props: FileTableProps) {
   // list stay quick under a long list; sorting and the empty test read the current list.
   const files = useDeferredValue(props.files);
   const query = useDeferredValue(props.filterQuery);
-  const filterActive = props.filterQuery.trim() !== '';
+  const filterActive = isFilterActive(props.filterQuery);
   const visible = useMemo(() => {
     const rows: VisibleRow[] = [];
-    const blank = query.trim() === '';
+    const matches = filterMatcher(query);
     files.forEach((file, position) => {
-      if (blank || matchesFilter(file, query)) rows.push({ file, position });
+      if (matches(file)) rows.push({ file, position });
     });
     return rows;
   }, [files, query]);
   const rowOf = useMemo(() => new Map(visible.map((v, row) => [v.file.id, row])), [visible]);
   const latestVisible = useRef(visible);
   latestVisible.current = visible;
-  const noMatch = filterActive && !props.files.some((f) => matchesFilter(f, props.filterQuery));
+  const noMatch = useMemo(
+    () => isFilterActive(props.filterQuery) && !props.files.some(filterMatcher(props.filterQuery)),
+    [props.files, props.filterQuery],
+  );
 
   const naming = useMemo(
     () => ({ filenameTemplate: props.filenameTemplate, prefixWidth: props.prefixWidth, prefixStart: props.prefixStart }),
@@ -270,11 +272,8 @@ export function FileTable(props: FileTableProps) {
   };
 
   const [lastSort, setLastSort] = useState<LastSort | null>(null);
-  const sortBy = (column: SortColumn) => {
-    const direction = nextDirection(lastSort, column);
-    setLastSort({ column, direction });
-    latest.current.onFilesReordered(sortedIds(latest.current.files, column, direction));
-  };
+  const lastSortRef = useRef(lastSort);
+  lastSortRef.current = lastSort;
 
   // Dragging: positions come from the virtualiser's offsets, not from drawn rows.
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
@@ -315,6 +314,7 @@ export function FileTable(props: FileTableProps) {
       setDrag(null);
       return;
     }
+    droppedOn.current = drawnFiles.current;
     setDrag({ ...d, dropped: true });
     latest.current.onFilesReordered(order);
   };
@@ -324,21 +324,40 @@ export function FileTable(props: FileTableProps) {
     setDrag(null);
   };
 
-  // A drop keeps the rows where they landed until the reordered list is drawn.
+  // A drop keeps the rows where they landed until the reordered list is drawn, or for a
+  // second at most when no new list comes (a refused reorder).
+  const drawnFiles = useRef(files);
+  drawnFiles.current = files;
   const droppedOn = useRef<FileEntry[] | null>(null);
   useEffect(() => {
-    if (!drag?.dropped) {
-      droppedOn.current = null;
+    if (!drag?.dropped) return;
+    if (files !== droppedOn.current) {
+      setDrag(null);
       return;
     }
-    if (droppedOn.current === null) droppedOn.current = files;
-    else if (droppedOn.current !== files) setDrag(null);
+    const timer = setTimeout(() => setDrag(null), DROP_HOLD_MS);
+    return () => clearTimeout(timer);
   }, [drag, files]);
 
   useEffect(() => endDrag, [trackPointer]); // eslint-disable-line react-hooks/exhaustive-deps
 
+  const widthsRef = useRef(widths);
+  widthsRef.current = widths;
+  const headerActions: HeaderActions = useMemo(
+    () => ({
+      sort(column) {
+        const direction = nextDirection(lastSortRef.current, column);
+        setLastSort({ column, direction });
+        latest.current.onFilesReordered(sortedIds(latest.current.files, column, direction));
+      },
+      toggleAll: () => latest.current.onToggleAll(latestVisible.current.map((v) => v.file.id)),
+      startResize: (id, startX, element, pointerId) => startResize(id, startX, element, pointerId),
+    }),
+    [],
+  );
+
   const startResize = (id: ColumnId, startX: number, element: HTMLElement, pointerId: number) => {
-    const startWidth = widths[id];
+    const startWidth = widthsRef.current[id];
     try {
       element.setPointerCapture(pointerId);
     } catch {
@@ -355,76 +374,24 @@ export function FileTable(props: FileTableProps) {
     element.addEventListener('pointercancel', up);
   };
 
-  const visibleIds = visible.map((v) => v.file.id);
-  const checkedVisible = visibleIds.filter((id) => props.checkedIds.has(id)).length;
-  const allState = checkedVisible === 0 ? false : checkedVisible === visibleIds.length ? true : 'mixed';
+  const allState = useMemo(() => {
+    let checked = 0;
+    for (const v of visible) if (props.checkedIds.has(v.file.id)) checked++;
+    return checked === 0 ? false : checked === visible.length ? true : ('mixed' as const);
+  }, [visible, props.checkedIds]);
   const viewedRow = props.selectedFileId === null ? undefined : rowOf.get(props.selectedFileId);
   const tabStopRow = viewedRow ?? 0;
   const dragDisabled = filterActive;
 
   const header = (
-    <div ref={headerRef} role="rowgroup" className={styles.header} style={{ width: `max(${totalWidth}px, 100%)` }}>
-      <div role="row" aria-rowindex={1} className={styles.grid} style={{ gridTemplateColumns: template }}>
-        {COLUMNS.map(({ id, header: text }) => {
-          let content: ReactNode = text;
-          if (id === 'select') {
-            content = (
-              <Tooltip
-                relationship="description"
-                content={
-                  <>
-                    Select all <kbd className={styles.keyCap}>{formatShortcut('Mod+A')}</kbd>
-                  </>
-                }
-              >
-                <Checkbox
-                  aria-label="Select all rows"
-                  tabIndex={-1}
-                  checked={allState}
-                  onChange={() => latest.current.onToggleAll(visibleIds)}
-                />
-              </Tooltip>
-            );
-          } else if (SORTABLE.has(id)) {
-            const column = id as SortColumn;
-            const descending = nextDirection(lastSort, column) === 'desc';
-            const Arrow = descending ? ArrowSortDownRegular : ArrowSortUpRegular;
-            content = (
-              <Tooltip
-                relationship="label"
-                content={`Sort by ${sortDescriptor(column).label}${descending ? ' (descending)' : ''}`}
-              >
-                <button type="button" className={styles.sortButton} onClick={() => sortBy(column)} data-sort={column}>
-                  {text}
-                  <Arrow className="sort-arrow" />
-                </button>
-              </Tooltip>
-            );
-          }
-          return (
-            <div
-              key={id}
-              role="columnheader"
-              data-column={id}
-              className={mergeClasses(styles.headCell, id === 'drag' && styles.dragCell)}
-            >
-              {content}
-              {id === 'select' || id === 'drag' ? null : (
-                <span
-                  className={styles.resizer}
-                  aria-hidden
-                  onPointerDown={(e) => {
-                    e.preventDefault();
-                    e.stopPropagation();
-                    startResize(id, e.clientX, e.currentTarget, e.pointerId);
-                  }}
-                />
-              )}
-            </div>
-          );
-        })}
-      </div>
-    </div>
+    <FileTableHeader
+      headerRef={headerRef}
+      template={template}
+      totalWidth={totalWidth}
+      allState={allState}
+      lastSort={lastSort}
+      actions={headerActions}
+    />
   );
 
   const items = virtualizer.getVirtualItems();

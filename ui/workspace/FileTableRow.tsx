@@ -249,10 +249,9 @@ function FileTableRowView(props: FileTableRowProps) {
           <FieldCell file={file} fieldKey={key} rulesEnabled={props.rulesEnabled} rulesRailOpen={props.rulesRailOpen} />
         </span>
       ))}
-      <span role="gridcell" className={mergeClasses(styles.cell, styles.muted)}>
-        <Tooltip content={output} relationship="description">
-          <span data-output-name="">{output}</span>
-        </Tooltip>
+      {/* The browser's own tooltip: one toolkit tooltip per drawn row costs a third of a redraw. */}
+      <span role="gridcell" className={mergeClasses(styles.cell, styles.muted)} title={output} data-output-name="">
+        {output}
       </span>
       <span role="gridcell" className={styles.cell} style={{ overflow: 'visible' }} data-status={file.status}>
         <StatusCell
