@@ -25,6 +25,8 @@ export default defineConfig({
     __MAKER_NAME__: setting('MAKER_NAME', 'Korvenhall'),
     __MAKER_CONTACT__: setting('MAKER_CONTACT', ''),
   },
+  // Workers are modules, so they may share chunks and load parts lazily as the page does.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -30,6 +30,7 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
   EXPECT_EQ(r["uuid"], true);
   EXPECT_EQ(r["module"], 42);
   EXPECT_EQ(r["wasm"], 5);
+  EXPECT_EQ(r["moduleWorker"], 84);
 
   EXPECT_EQ(r["read"], shell::Json({{"ok", {37, 80, 68, 70}}}));
   EXPECT_EQ(r["size"], shell::Json({{"ok", 4}}));

@@ -81,6 +81,12 @@ struct Harness {
       if (r.path == "/module.js") {
         out.content_type = "text/javascript";
         out.body = "export const value = 42;";
+      } else if (r.path == "/worker.js") {
+        // A module worker with a static and a dynamic import, as the interface's workers have.
+        out.content_type = "text/javascript";
+        out.body = "import { value } from '/module.js';\n"
+                   "const later = await import('/module.js');\n"
+                   "postMessage(value + later.value);\n";
       } else if (r.path == "/add.wasm") {
         out.content_type = "application/wasm";
         out.body = kAddWasm;

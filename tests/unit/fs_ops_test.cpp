@@ -168,6 +168,40 @@ TEST_F(FsOpsTest, MkdirStatReadAndExists) {
   EXPECT_FALSE(fs::exists(at("a/nothing")));
 }
 
+TEST_F(FsOpsTest, WriteAndCaseRenameTakeTheLongestName) {
+  // Names of 255 bytes, multi-byte letters at the cut: the temporary names must fit too.
+  const std::string ascii(251, 'a');
+  std::string wide;
+  while (wide.size() + 3 <= 251) wide += "\xe5\xb9\xb3";  // three-byte letters
+  for (const std::string& stem : {ascii, wide}) {
+    const std::string name = stem + ".pdf";
+    ASSERT_TRUE(fs::write_file_atomic(at(name), "x")) << name.size();
+    EXPECT_EQ(get(name), "x");
+    ASSERT_TRUE(fs::write_file_atomic(at(name), "y"));
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+    ASSERT_TRUE(fs::rename_no_replace(at(name), at(name)));
+    stdfs::remove(dir_ / name);
+  }
+}
+
+TEST_F(FsOpsTest, ListDirNamesEveryEntryOnce) {
+  put("Cafe\xcc\x81.pdf", "decomposed");
+  put("Caf\xc3\xa9.pdf", "composed");
+  stdfs::create_directories(dir_ / "sub");
+  stdfs::create_symlink(dir_ / "sub", dir_ / "link");
+  auto listed = fs::list_dir(dir_.string());
+  ASSERT_TRUE(listed);
+  std::vector<std::string> seen;
+  for (const auto& e : *listed.value) {
+    seen.push_back(e.name + (e.is_directory ? "/" : "") + (e.is_symlink ? "@" : "") + (e.is_file ? "" : "!"));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Cafe\xcc\x81.pdf", "Caf\xc3\xa9.pdf", "link@!", "sub/!"}));
+  auto missing = fs::list_dir(at("nothing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error, "failed to read directory " + at("nothing") + ": No such file or directory (os error 2)");
+}
+
 TEST(Base64, RoundTripAndStrictDecoding) {
   const std::string cases[] = {"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)};
   for (const auto& c : cases) EXPECT_EQ(shell::services::base64_decode(shell::services::base64_encode(c)), c);

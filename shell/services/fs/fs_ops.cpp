@@ -1,5 +1,6 @@
 #include "shell/services/fs/fs_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "shell/core/paths.h"
@@ -66,12 +68,24 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The longest name most file systems take, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
 std::string temp_name(const std::string& path, const char* tag) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
   std::string dir = dir_of(path);
-  return (dir == "/" ? "" : dir) + "/." + base_of(path) + "." + tag + "-" + suffix;
+  // A name that itself fits must still get a temporary one: the base is shortened to leave
+  // room for the dot, the tag and the suffix, cut before a UTF-8 continuation byte.
+  std::string base = base_of(path);
+  const size_t room = kMaxNameBytes - (2 + std::strlen(tag) + 1 + 16);
+  if (base.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  return (dir == "/" ? "" : dir) + "/." + base + "." + tag + "-" + suffix;
 }
 
 }  // namespace
@@ -215,6 +229,31 @@ Result<FileInfo> stat_path(const std::string& path) {
   info.is_directory = S_ISDIR(st.st_mode);
   info.mtime_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return {info, {}};
+}
+
+Result<std::vector<DirEntry>> list_dir(const std::string& path) {
+  const std::string what = "failed to read directory " + path;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return fail<std::vector<DirEntry>>(what, errno);
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry{name, e->d_type == DT_DIR, e->d_type == DT_REG, e->d_type == DT_LNK};
+    struct stat st;
+    if (e->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entry.is_directory = S_ISDIR(st.st_mode);
+      entry.is_file = S_ISREG(st.st_mode);
+      entry.is_symlink = S_ISLNK(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+    errno = 0;
+  }
+  int e = errno;
+  ::closedir(dir);
+  if (e != 0) return fail<std::vector<DirEntry>>(what, e);
+  return {std::move(entries), {}};
 }
 
 }  // namespace shell::services::fs

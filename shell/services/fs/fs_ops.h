@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace shell::services::fs {
 
@@ -21,6 +22,11 @@ struct FileInfo {
   std::uint64_t size = 0;
   bool is_file = false, is_directory = false;
   std::optional<std::int64_t> mtime_ms;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_directory = false, is_file = false, is_symlink = false;
 };
 
 bool exists(const std::string& path);
@@ -40,5 +46,8 @@ Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes);
 // `path` as `paths::resolve_path` gives it: a symbolic link anywhere in it is refused.
 Result<std::string> read_file(const std::string& path);
 Result<FileInfo> stat_path(const std::string& path);
+
+// The entries of a folder (without "." and ".."), in the order the system gives them.
+Result<std::vector<DirEntry>> list_dir(const std::string& path);
 
 }  // namespace shell::services::fs

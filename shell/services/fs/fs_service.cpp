@@ -87,6 +87,14 @@ Service fs_service() {
   s.op("read_file", blocking_op([cache](Call& c) -> Json {
     return base64_encode(take(fs::read_file(checked_path(c, *cache, "path"))));
   }));
+  s.op("read_dir", blocking_op([cache](Call& c) -> Json {
+    Json entries = Json::array();
+    for (const auto& e : take(fs::list_dir(checked_path(c, *cache, "path")))) {
+      entries.push_back(
+          Json{{"name", e.name}, {"isDirectory", e.is_directory}, {"isFile", e.is_file}, {"isSymlink", e.is_symlink}});
+    }
+    return entries;
+  }));
   s.op("stat", blocking_op([cache](Call& c) -> Json {
     auto info = take(fs::stat_path(checked_path(c, *cache, "path")));
     return Json{{"size", info.size},
