@@ -431,8 +431,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
       ) : null}
       <div className={styles.actions}>
         {props.onShowInfo ? (
-          <Tooltip content="File info" relationship="label">
-            <Button appearance="subtle" icon={<InfoRegular />} onClick={props.onShowInfo} />
+          <Tooltip content="File info" relationship="description">
+            <Button appearance="subtle" icon={<InfoRegular />} aria-label="File info" onClick={props.onShowInfo} />
           </Tooltip>
         ) : null}
         {props.onShowReport ? (
@@ -449,9 +449,13 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
           }
           relationship="description"
         >
-          <Button appearance="subtle" icon={<ArrowResetRegular />} disabled={!anyValue} onClick={props.onClearAll}>
-            Clear fields
-          </Button>
+          <Button
+            appearance="subtle"
+            icon={<ArrowResetRegular />}
+            aria-label="Clear fields"
+            disabled={!anyValue}
+            onClick={props.onClearAll}
+          />
         </Tooltip>
         <div className={styles.flex} />
         {accept ? (
@@ -463,7 +467,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
             }
             relationship="description"
           >
-            <Button appearance="primary" icon={<CheckmarkRegular />} onClick={props.onConfirm}>
+            <Button appearance="primary" className={styles.mainAction} icon={<CheckmarkRegular />} onClick={props.onConfirm}>
               Accept <span className={styles.hint}>{formatShortcut('Mod+Enter')}</span>
             </Button>
           </Tooltip>
@@ -478,6 +482,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
           >
             <Button
               appearance="secondary"
+              className={styles.mainAction}
               icon={<ChevronRightRegular />}
               iconPosition="after"
               disabled={!hasNext}
