@@ -86,6 +86,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   const pending = useRef<PendingEdits | null>(null);
   const commitTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const focusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  /** A field was focused since the file showed. */
+  const userFocused = useRef(false);
   /** Values sent for the shown file and not yet seen back in its metadata. */
   const sent = useRef(new Map<string, string>());
   const inFlight = useRef(new Set<Promise<unknown>>());
@@ -247,9 +249,11 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
       blurFields();
       return;
     }
+    userFocused.current = false;
     focusTimer.current = setTimeout(() => {
       focusTimer.current = null;
-      if (document.activeElement?.closest('[data-file-table]')) return;
+      // A field the user has gone to meanwhile keeps the focus, so no keystroke lands elsewhere.
+      if (userFocused.current || document.activeElement?.closest('[data-file-table]')) return;
       fieldEls.current.get(key)?.focus();
     }, AUTO_FOCUS_DELAY_MS);
   }, [fileId]);
@@ -293,6 +297,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   };
 
   const onFocusField = (key: string) => {
+    userFocused.current = true;
     disarm();
     setActive(key);
   };
