@@ -14,7 +14,7 @@ import {
   SparkleFilled,
   TargetRegular,
 } from '@fluentui/react-icons';
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
+import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { formatShortcut } from '../foundation/keyBindings';
 import type { SheetFields } from '../naming';
 import type { OcrLine } from '../service/wireRecords';
@@ -68,6 +68,200 @@ function KeyHint({ combination }: { combination: string }) {
   return <kbd>{formatShortcut(combination)}</kbd>;
 }
 
+interface FieldHandlers {
+  type(key: string, value: string): void;
+  focus(key: string): void;
+  keyDown(field: EditableField, event: React.KeyboardEvent): void;
+  target(key: string, isArmed: boolean): void;
+  pin(key: string): void;
+  element(key: string, el: HTMLInputElement | HTMLTextAreaElement | null): void;
+}
+
+interface FieldRowProps {
+  field: EditableField;
+  value: string;
+  state: 'warning' | 'success' | 'none';
+  placeholder: string;
+  isArmed: boolean;
+  pinned: boolean;
+  showPin: boolean;
+  captureReady: boolean;
+  handlers: FieldHandlers;
+}
+
+const FieldRow = memo(function FieldRow(props: FieldRowProps) {
+  const { field, value, state, placeholder, isArmed, pinned, showPin, captureReady, handlers } = props;
+  const styles = useCapturePanelStyles();
+  const setEl = useCallback(
+    (el: HTMLInputElement | HTMLTextAreaElement | null) => handlers.element(field.key, el),
+    [handlers, field.key],
+  );
+  const common = {
+    value,
+    placeholder,
+    onFocus: () => handlers.focus(field.key),
+    onKeyDown: (event: React.KeyboardEvent) => handlers.keyDown(field, event),
+    className: styles.box,
+  };
+  return (
+    <div className={styles.field} data-field={field.key}>
+      <Field label={field.label} validationState={state}>
+        <div className={mergeClasses(styles.boxWrap, isArmed && styles.armedBox)}>
+          {field.multiline ? (
+            <Textarea
+              {...common}
+              ref={setEl}
+              resize="vertical"
+              textarea={{ className: styles.multiInput }}
+              onChange={(_, data) => handlers.type(field.key, data.value)}
+            />
+          ) : (
+            <Input
+              {...common}
+              ref={setEl}
+              appearance="outline"
+              input={{ className: styles.singleInput }}
+              onChange={(_, data) => handlers.type(field.key, data.value)}
+            />
+          )}
+          <Tooltip
+            content={isArmed ? 'Click text on the drawing (Esc to cancel)' : 'Capture from drawing'}
+            relationship="description"
+          >
+            <Button
+              appearance="transparent"
+              className={mergeClasses(styles.target, isArmed && styles.targetArmed)}
+              icon={<TargetRegular />}
+              aria-label={`Capture ${field.label} from drawing`}
+              aria-pressed={isArmed}
+              disabled={!captureReady}
+              onClick={() => handlers.target(field.key, isArmed)}
+            />
+          </Tooltip>
+        </div>
+      </Field>
+      <div className={styles.marks}>
+        {showPin ? (
+          <Tooltip
+            content={
+              pinned
+                ? 'Pinned — Data Rules skip this field. Click to unpin.'
+                : 'A Data Rule is rewriting this value. Pin it to keep exactly what’s here.'
+            }
+            relationship="label"
+          >
+            <Button
+              appearance="transparent"
+              size="small"
+              className={mergeClasses(styles.pinButton, pinned && styles.pinned)}
+              icon={pinned ? <PinFilled /> : <PinRegular />}
+              aria-pressed={pinned}
+              data-pin={field.key}
+              onClick={() => handlers.pin(field.key)}
+            />
+          </Tooltip>
+        ) : null}
+        {showPin && state !== 'none' ? <div className={styles.markDivider} /> : null}
+        {state === 'warning' ? (
+          <Tooltip content="Auto-extracted" relationship="label">
+            <span className={styles.auto} data-mark="auto" tabIndex={-1}>
+              <SparkleFilled />
+            </span>
+          </Tooltip>
+        ) : state === 'success' ? (
+          <Tooltip content="Confirmed" relationship="label">
+            <span className={styles.confirmed} data-mark="confirmed" tabIndex={-1}>
+              <CheckmarkCircleFilled />
+            </span>
+          </Tooltip>
+        ) : null}
+      </div>
+    </div>
+  );
+});
+
+interface PanelActionsProps {
+  anyValue: boolean;
+  accept: boolean;
+  hasNext: boolean;
+  onShowInfo?: () => void;
+  onShowReport?: () => void;
+  onClearAll: () => void;
+  onConfirm: () => void;
+  onAdvance: (direction: 'next' | 'prev') => void;
+}
+
+const PanelActions = memo(function PanelActions(props: PanelActionsProps) {
+  const { anyValue, accept, hasNext, onShowInfo, onShowReport, onClearAll, onConfirm, onAdvance } = props;
+  const styles = useCapturePanelStyles();
+  return (
+    <div className={styles.actions}>
+      {onShowInfo ? (
+        <Tooltip content="File info" relationship="description">
+          <Button appearance="subtle" icon={<InfoRegular />} aria-label="File info" onClick={onShowInfo} />
+        </Tooltip>
+      ) : null}
+      {onShowReport ? (
+        <Tooltip content="Report a problem with this sheet" relationship="description">
+          <Button appearance="subtle" icon={<FlagRegular />} aria-label="Report this file" onClick={onShowReport} />
+        </Tooltip>
+      ) : null}
+      {onShowInfo || onShowReport ? <div className={styles.actionDivider} /> : null}
+      <Tooltip
+        content={
+          <>
+            Clear fields <KeyHint combination="Mod+Backspace" />
+          </>
+        }
+        relationship="description"
+      >
+        <Button
+          appearance="subtle"
+          icon={<ArrowResetRegular />}
+          aria-label="Clear fields"
+          disabled={!anyValue}
+          onClick={onClearAll}
+        />
+      </Tooltip>
+      <div className={styles.flex} />
+      {accept ? (
+        <Tooltip
+          content={
+            <>
+              Accept &amp; next <KeyHint combination="Mod+Enter" />
+            </>
+          }
+          relationship="description"
+        >
+          <Button appearance="primary" className={styles.mainAction} icon={<CheckmarkRegular />} onClick={onConfirm}>
+            Accept <span className={styles.hint}>{formatShortcut('Mod+Enter')}</span>
+          </Button>
+        </Tooltip>
+      ) : (
+        <Tooltip
+          content={
+            <>
+              Next file <KeyHint combination="Mod+Enter" />
+            </>
+          }
+          relationship="description"
+        >
+          <Button
+            appearance="secondary"
+            className={styles.mainAction}
+            icon={<ChevronRightRegular />}
+            iconPosition="after"
+            disabled={!hasNext}
+            onClick={() => onAdvance('next')}
+          >
+            Next <span className={styles.hint}>{formatShortcut('Mod+Enter')}</span>
+          </Button>
+        </Tooltip>
+      )}
+    </div>
+  );
+});
+
 export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(function CapturePanel(props, ref) {
   const styles = useCapturePanelStyles();
   const { fileId, metadata, autoFields, pinnedFields, ruledFields, captureReady, hasNext } = props;
@@ -86,6 +280,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   const pending = useRef<PendingEdits | null>(null);
   const commitTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const focusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  /** A field was focused since the file showed. */
+  const userFocused = useRef(false);
   /** Values sent for the shown file and not yet seen back in its metadata. */
   const sent = useRef(new Map<string, string>());
   const inFlight = useRef(new Set<Promise<unknown>>());
@@ -247,9 +443,12 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
       blurFields();
       return;
     }
+    userFocused.current = false;
     focusTimer.current = setTimeout(() => {
       focusTimer.current = null;
-      if (document.activeElement?.closest('[data-file-table], [role="menu"]')) return;
+      // A field the user has gone to meanwhile keeps the focus, so no keystroke lands elsewhere;
+      // so does an open context menu.
+      if (userFocused.current || document.activeElement?.closest('[data-file-table], [role="menu"]')) return;
       fieldEls.current.get(key)?.focus();
     }, AUTO_FOCUS_DELAY_MS);
   }, [fileId]);
@@ -293,6 +492,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   };
 
   const onFocusField = (key: string) => {
+    userFocused.current = true;
     disarm();
     setActive(key);
   };
@@ -317,6 +517,24 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
     }
   };
 
+  // One set of handlers for the life of the panel, so typing in one field redraws only it.
+  const live = useRef({ onType, onFocusField, onKeyDown, arm, disarm, onTogglePin: props.onTogglePin, fieldEls });
+  live.current = { onType, onFocusField, onKeyDown, arm, disarm, onTogglePin: props.onTogglePin, fieldEls };
+  const handlers = useMemo<FieldHandlers>(
+    () => ({
+      type: (key, value) => live.current.onType(key, value),
+      focus: (key) => live.current.onFocusField(key),
+      keyDown: (field, event) => live.current.onKeyDown(field, event),
+      target: (key, isArmed) => (isArmed ? live.current.disarm() : live.current.arm(key)),
+      pin: (key) => live.current.onTogglePin(key),
+      element: (key, el) => {
+        if (el) live.current.fieldEls.current.set(key, el);
+        else live.current.fieldEls.current.delete(key);
+      },
+    }),
+    [],
+  );
+
   const anyValue = EditableFields.some(({ key }) => !isBlank(values[key]));
   const accept = autoFields.length > 0;
 
@@ -328,95 +546,20 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
       <div className={styles.fields}>
         {EditableFields.map((field) => {
           const value = values[field.key] ?? '';
-          const state = validationState(field.key, autoFields, value);
-          const isArmed = armed?.key === field.key;
           const pinned = pinnedFields.includes(field.key);
-          const showPin = pinned || ruledFields.includes(field.key);
-          const setEl = (el: HTMLInputElement | HTMLTextAreaElement | null) => {
-            if (el) fieldEls.current.set(field.key, el);
-            else fieldEls.current.delete(field.key);
-          };
-          const common = {
-            value,
-            placeholder: placeholderFor(field, armed, activeField),
-            onFocus: () => onFocusField(field.key),
-            onKeyDown: (event: React.KeyboardEvent) => onKeyDown(field, event),
-            className: styles.box,
-          };
           return (
-            <div key={field.key} className={styles.field} data-field={field.key}>
-              <Field label={field.label} validationState={state}>
-                <div className={mergeClasses(styles.boxWrap, isArmed && styles.armedBox)}>
-                  {field.multiline ? (
-                    <Textarea
-                      {...common}
-                      ref={setEl}
-                      resize="vertical"
-                      textarea={{ className: styles.multiInput }}
-                      onChange={(_, data) => onType(field.key, data.value)}
-                    />
-                  ) : (
-                    <Input
-                      {...common}
-                      ref={setEl}
-                      appearance="outline"
-                      input={{ className: styles.singleInput }}
-                      onChange={(_, data) => onType(field.key, data.value)}
-                    />
-                  )}
-                  <Tooltip
-                    content={isArmed ? 'Click text on the drawing (Esc to cancel)' : 'Capture from drawing'}
-                    relationship="description"
-                  >
-                    <Button
-                      appearance="transparent"
-                      className={mergeClasses(styles.target, isArmed && styles.targetArmed)}
-                      icon={<TargetRegular />}
-                      aria-label={`Capture ${field.label} from drawing`}
-                      aria-pressed={isArmed}
-                      disabled={!captureReady}
-                      onClick={() => (isArmed ? disarm() : arm(field.key))}
-                    />
-                  </Tooltip>
-                </div>
-              </Field>
-              <div className={styles.marks}>
-                {showPin ? (
-                  <Tooltip
-                    content={
-                      pinned
-                        ? 'Pinned — Data Rules skip this field. Click to unpin.'
-                        : 'A Data Rule is rewriting this value. Pin it to keep exactly what’s here.'
-                    }
-                    relationship="label"
-                  >
-                    <Button
-                      appearance="transparent"
-                      size="small"
-                      className={mergeClasses(styles.pinButton, pinned && styles.pinned)}
-                      icon={pinned ? <PinFilled /> : <PinRegular />}
-                      aria-pressed={pinned}
-                      data-pin={field.key}
-                      onClick={() => props.onTogglePin(field.key)}
-                    />
-                  </Tooltip>
-                ) : null}
-                {showPin && state !== 'none' ? <div className={styles.markDivider} /> : null}
-                {state === 'warning' ? (
-                  <Tooltip content="Auto-extracted" relationship="label">
-                    <span className={styles.auto} data-mark="auto" tabIndex={-1}>
-                      <SparkleFilled />
-                    </span>
-                  </Tooltip>
-                ) : state === 'success' ? (
-                  <Tooltip content="Confirmed" relationship="label">
-                    <span className={styles.confirmed} data-mark="confirmed" tabIndex={-1}>
-                      <CheckmarkCircleFilled />
-                    </span>
-                  </Tooltip>
-                ) : null}
-              </div>
-            </div>
+            <FieldRow
+              key={field.key}
+              field={field}
+              value={value}
+              state={validationState(field.key, autoFields, value)}
+              placeholder={placeholderFor(field, armed, activeField)}
+              isArmed={armed?.key === field.key}
+              pinned={pinned}
+              showPin={pinned || ruledFields.includes(field.key)}
+              captureReady={captureReady}
+              handlers={handlers}
+            />
           );
         })}
       </div>
@@ -429,65 +572,16 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
           </div>
         </div>
       ) : null}
-      <div className={styles.actions}>
-        {props.onShowInfo ? (
-          <Tooltip content="File info" relationship="label">
-            <Button appearance="subtle" icon={<InfoRegular />} onClick={props.onShowInfo} />
-          </Tooltip>
-        ) : null}
-        {props.onShowReport ? (
-          <Tooltip content="Report a problem with this sheet" relationship="description">
-            <Button appearance="subtle" icon={<FlagRegular />} aria-label="Report this file" onClick={props.onShowReport} />
-          </Tooltip>
-        ) : null}
-        {props.onShowInfo || props.onShowReport ? <div className={styles.actionDivider} /> : null}
-        <Tooltip
-          content={
-            <>
-              Clear fields <KeyHint combination="Mod+Backspace" />
-            </>
-          }
-          relationship="description"
-        >
-          <Button appearance="subtle" icon={<ArrowResetRegular />} disabled={!anyValue} onClick={props.onClearAll}>
-            Clear fields
-          </Button>
-        </Tooltip>
-        <div className={styles.flex} />
-        {accept ? (
-          <Tooltip
-            content={
-              <>
-                Accept &amp; next <KeyHint combination="Mod+Enter" />
-              </>
-            }
-            relationship="description"
-          >
-            <Button appearance="primary" icon={<CheckmarkRegular />} onClick={props.onConfirm}>
-              Accept <span className={styles.hint}>{formatShortcut('Mod+Enter')}</span>
-            </Button>
-          </Tooltip>
-        ) : (
-          <Tooltip
-            content={
-              <>
-                Next file <KeyHint combination="Mod+Enter" />
-              </>
-            }
-            relationship="description"
-          >
-            <Button
-              appearance="secondary"
-              icon={<ChevronRightRegular />}
-              iconPosition="after"
-              disabled={!hasNext}
-              onClick={() => props.onAdvance('next')}
-            >
-              Next <span className={styles.hint}>{formatShortcut('Mod+Enter')}</span>
-            </Button>
-          </Tooltip>
-        )}
-      </div>
+      <PanelActions
+        anyValue={anyValue}
+        accept={accept}
+        hasNext={hasNext}
+        onShowInfo={props.onShowInfo}
+        onShowReport={props.onShowReport}
+        onClearAll={props.onClearAll}
+        onConfirm={props.onConfirm}
+        onAdvance={props.onAdvance}
+      />
     </div>
   );
 });

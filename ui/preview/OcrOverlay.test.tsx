@@ -55,9 +55,9 @@ describe('OcrOverlay', () => {
 
   it('shows the hovered line’s text until the pointer leaves it', () => {
     const { shapes } = draw();
-    fireEvent.pointerEnter(shapes()[0]);
+    fireEvent.pointerOver(shapes()[0]);
     expect(document.querySelector('[data-line-tooltip]')?.textContent).toBe('A-101');
-    fireEvent.pointerLeave(shapes()[0]);
+    fireEvent.pointerOut(shapes()[0]);
     expect(document.querySelector('[data-line-tooltip]')).toBeNull();
   });
 });

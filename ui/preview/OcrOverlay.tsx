@@ -1,8 +1,9 @@
 // The OCR text lines over the drawn page, as outlined shapes the user clicks to capture.
-// Shapes are recomputed only when the page, the zoom or the rotation changes; a hover
-// changes the look of one shape.
+// Shapes are recomputed only when the page, the zoom or the rotation changes. A hover is
+// the browser's own hover state plus the tooltip beside the shapes, so it redraws neither
+// the list nor any shape but the one under the pointer.
 import { makeStyles, mergeClasses, tokens } from '@fluentui/react-components';
-import { memo, useMemo, useRef, useState, type RefObject } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { OcrLine, OcrPage } from '../service/wireRecords';
 import { LineTooltip } from './LineTooltip';
 import { polygonPoints } from './ocrPolygon';
@@ -26,9 +27,15 @@ const useStyles = makeStyles({
     transitionProperty: 'fill-opacity, stroke-width, stroke-opacity',
     transitionDuration: '0.12s',
     transitionTimingFunction: 'ease',
+    '&:hover': { fillOpacity: 0.1, strokeWidth: 2, strokeOpacity: 0.9 },
   },
-  hovered: { fillOpacity: 0.1, strokeWidth: 2, strokeOpacity: 0.9 },
-  marked: { fillOpacity: 0.18, strokeWidth: 2.5, strokeOpacity: 1 },
+  // Listed after the hover rule's class so a marked line keeps its look under the pointer.
+  marked: {
+    fillOpacity: 0.18,
+    strokeWidth: 2.5,
+    strokeOpacity: 1,
+    '&:hover': { fillOpacity: 0.18, strokeWidth: 2.5, strokeOpacity: 1 },
+  },
 });
 
 export interface OcrOverlayProps {
@@ -40,43 +47,65 @@ export interface OcrOverlayProps {
   boundsRef: RefObject<HTMLElement | null>;
 }
 
-interface ShapeProps {
-  index: number;
-  points: string;
-  hovered: boolean;
-  marked: boolean;
-  events: ShapeEvents;
+interface Hovered {
+  idx: number;
+  el: SVGPolygonElement;
 }
 
-interface ShapeEvents {
-  enter(index: number, el: SVGPolygonElement): void;
-  leave(index: number): void;
-  click(index: number): void;
+type ShowHovered = (next: (current: Hovered | null) => Hovered | null) => void;
+
+const indexOf = (target: EventTarget | null): number | null => {
+  if (!(target instanceof SVGPolygonElement)) return null;
+  const index = Number(target.dataset.lineIndex);
+  return Number.isInteger(index) ? index : null;
+};
+
+interface ShapeListProps {
+  shapes: ReadonlyArray<{ index: number; points: string }>;
+  marked: ReadonlySet<number>;
+  plain: string;
+  markedClass: string;
 }
 
-const Shape = memo(function Shape({ index, points, hovered, marked, events }: ShapeProps) {
-  const styles = useStyles();
+const ShapeList = memo(function ShapeList({ shapes, marked, plain, markedClass }: ShapeListProps) {
   return (
-    <polygon
-      points={points}
-      className={mergeClasses(styles.shape, hovered && !marked && styles.hovered, marked && styles.marked)}
-      data-no-pan=""
-      data-line-index={index}
-      data-marked={marked ? '' : undefined}
-      onPointerEnter={(event) => events.enter(index, event.currentTarget)}
-      onPointerLeave={() => events.leave(index)}
-      onClick={(event) => {
-        event.stopPropagation();
-        events.click(index);
-      }}
-    />
+    <>
+      {shapes.map(({ index, points }) => {
+        const on = marked.has(index);
+        return (
+          <polygon
+            key={index}
+            points={points}
+            className={on ? markedClass : plain}
+            data-no-pan=""
+            data-line-index={index}
+            data-marked={on ? '' : undefined}
+          />
+        );
+      })}
+    </>
   );
 });
 
+function HoverTooltip({ page, show, boundsRef }: { page: OcrPage; show: RefObject<ShowHovered | null>; boundsRef: RefObject<HTMLElement | null> }) {
+  const [hovered, setHovered] = useState<Hovered | null>(null);
+  useEffect(() => {
+    show.current = setHovered;
+    return () => {
+      show.current = null;
+    };
+  }, [show]);
+  const line = hovered ? page.lines[hovered.idx] : undefined;
+  if (!hovered || !line || !hovered.el.isConnected) return null;
+  return <LineTooltip text={line.content} anchor={hovered.el} boundsEl={boundsRef.current} />;
+}
+
 export function OcrOverlay({ page, canvasWidth, canvasHeight, rotation = 0, onLineClick, boundsRef }: OcrOverlayProps) {
   const styles = useStyles();
-  const [hovered, setHovered] = useState<{ idx: number; el: SVGPolygonElement } | null>(null);
+  const plain = styles.shape;
+  const markedClass = useMemo(() => mergeClasses(styles.shape, styles.marked), [styles]);
   const [marked, setMarked] = useState<ReadonlySet<number>>(() => new Set());
+  const show = useRef<ShowHovered | null>(null);
 
   const shapes = useMemo(() => {
     const out: Array<{ index: number; points: string }> = [];
@@ -88,29 +117,7 @@ export function OcrOverlay({ page, canvasWidth, canvasHeight, rotation = 0, onLi
     return out;
   }, [page, rotation, canvasWidth, canvasHeight]);
 
-  // The shapes keep one set of handlers; these read the latest page and callback.
-  const latest = useRef({ page, onLineClick });
-  latest.current = { page, onLineClick };
-  const events = useMemo<ShapeEvents>(
-    () => ({
-      enter: (idx, el) => setHovered({ idx, el }),
-      leave: (idx) => setHovered((h) => (h && h.idx === idx ? null : h)),
-      click: (idx) => {
-        const line = latest.current.page?.lines[idx];
-        if (!line) return;
-        setMarked((m) => {
-          const next = new Set(m);
-          if (next.has(idx)) next.delete(idx);
-          else next.add(idx);
-          return next;
-        });
-        latest.current.onLineClick(line, idx);
-      },
-    }),
-    [],
-  );
   if (!page || page.lines.length === 0) return null;
-  const hoveredLine = hovered ? page.lines[hovered.idx] : undefined;
   return (
     <>
       <svg
@@ -119,21 +126,35 @@ export function OcrOverlay({ page, canvasWidth, canvasHeight, rotation = 0, onLi
         height={canvasHeight}
         viewBox={`0 0 ${canvasWidth} ${canvasHeight}`}
         data-ocr-overlay=""
+        onPointerOver={(event) => {
+          const idx = indexOf(event.target);
+          if (idx !== null) {
+            const el = event.target as SVGPolygonElement;
+            show.current?.(() => ({ idx, el }));
+          }
+        }}
+        onPointerOut={(event) => {
+          const idx = indexOf(event.target);
+          if (idx !== null) show.current?.((h) => (h && h.idx === idx ? null : h));
+        }}
+        onClick={(event) => {
+          const idx = indexOf(event.target);
+          const line = idx === null ? undefined : page.lines[idx];
+          if (idx === null || !line) return;
+          // The viewport never sees a click on a line.
+          event.stopPropagation();
+          setMarked((m) => {
+            const next = new Set(m);
+            if (next.has(idx)) next.delete(idx);
+            else next.add(idx);
+            return next;
+          });
+          onLineClick(line, idx);
+        }}
       >
-        {shapes.map(({ index, points }) => (
-          <Shape
-            key={index}
-            index={index}
-            points={points}
-            hovered={hovered?.idx === index}
-            marked={marked.has(index)}
-            events={events}
-          />
-        ))}
+        <ShapeList shapes={shapes} marked={marked} plain={plain} markedClass={markedClass} />
       </svg>
-      {hovered && hoveredLine && hovered.el.isConnected ? (
-        <LineTooltip text={hoveredLine.content} anchor={hovered.el} boundsEl={boundsRef.current} />
-      ) : null}
+      <HoverTooltip page={page} show={show} boundsRef={boundsRef} />
     </>
   );
 }

@@ -77,7 +77,9 @@ export const useCapturePanelStyles = makeStyles({
     fontFamily: `ui-monospace, 'Cascadia Code', monospace`,
     wordBreak: 'break-all',
   },
-  actions: { display: 'flex', alignItems: 'center', gap: '8px', flexShrink: 0 },
+  // In a narrow panel the main button goes to a line of its own rather than being cut.
+  actions: { display: 'flex', alignItems: 'center', flexWrap: 'wrap', gap: '8px', flexShrink: 0 },
+  mainAction: { flexShrink: 0, marginLeft: 'auto', whiteSpace: 'nowrap' },
   actionDivider: { width: '1px', height: '20px', backgroundColor: tokens.colorNeutralStroke2 },
   flex: { flex: 1 },
   hint: { fontSize: '11px', fontWeight: tokens.fontWeightRegular, opacity: 0.65, marginLeft: '8px' },

@@ -235,6 +235,16 @@ describe('Enter, Tab and the focus', () => {
     expect(document.activeElement).toBe(want);
   });
 
+  it('leaves the focus in a field the user went to before the 30 ms are up', async () => {
+    const t = setup([entry('x', {}), entry('a', { sheet_number: 'A-1' })]);
+    t.view('x');
+    t.view('a');
+    await t.wait(10);
+    act(() => t.number().focus());
+    await t.wait(50);
+    expect(document.activeElement).toBe(t.number());
+  });
+
   it('leaves the focus in the file table', async () => {
     const t = setup([entry('x', {}), entry('a', {})]);
     t.view('x');
