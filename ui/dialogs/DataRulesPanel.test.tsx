@@ -19,15 +19,17 @@ function entry(id: string, metadata: FileEntry['metadata'], pinned: string[] = [
     filename: `${id}.pdf`,
     metadata,
     pinned_fields: pinned,
-    effective: metadata,
   } as FileEntry;
 }
 
-let onClose: ReturnType<typeof vi.fn>;
-let onGrow: ReturnType<typeof vi.fn>;
+let onClose: ReturnType<typeof vi.fn<() => void>>;
+let onGrow: ReturnType<typeof vi.fn<(extra: number) => void>>;
 
 function show(state: Partial<ReturnType<typeof useFileStore.getState>> = {}) {
-  useFileStore.setState({ ...initialFileStoreData(), ...state });
+  const rules = state.dataRules ?? DEFAULT_DATA_RULES;
+  // As the store keeps them: every entry's effective fields follow the rules in force.
+  const files = (state.files ?? []).map((f) => ({ ...f, effective: applyDataRules(f.metadata, rules, f.pinned_fields) }));
+  useFileStore.setState({ ...initialFileStoreData(), ...state, files });
   render(
     <FluentProvider theme={LIGHT_THEME}>
       <DataRulesPanel onClose={onClose} onGrow={onGrow} />
@@ -36,8 +38,8 @@ function show(state: Partial<ReturnType<typeof useFileStore.getState>> = {}) {
 }
 
 beforeEach(() => {
-  onClose = vi.fn();
-  onGrow = vi.fn();
+  onClose = vi.fn<() => void>();
+  onGrow = vi.fn<(extra: number) => void>();
 });
 afterEach(() => {
   cleanup();

@@ -20,7 +20,7 @@ import { useDataRulesStyles } from './dataRulesStyles';
 import { createFrameBatch } from './frameBatch';
 import { ReplacementList } from './ReplacementList';
 import { CASE_CHOICES, SEPARATOR_CHOICES, choiceLabel, type Choice } from './ruleOptions';
-import { automationWarning, computeImpact, impactLine, impactTooltip } from './rulesImpact';
+import { automationWarning, impactLine, impactOfEntries, impactTooltip } from './rulesImpact';
 
 export interface DataRulesPanelProps {
   onClose(): void;
@@ -102,8 +102,9 @@ export function DataRulesPanel({ onClose, onGrow }: DataRulesPanelProps) {
     run();
   };
 
-  // Counted over the rules the store applies, so once per frame however fast the typing.
-  const impact = useMemo(() => computeImpact(files, storeRules), [files, storeRules]);
+  // Counted over the rules the store applies (the entries' effective fields), so once per
+  // frame however fast the typing.
+  const impact = useMemo(() => impactOfEntries(files), [files]);
   const line = impactLine(impact, storeRules.enabled);
   const tooltip = impact.fileCount > 0 && storeRules.enabled ? impactTooltip(impact) : null;
   const warning = automationWarning(hasDraft, autoRename, autoExport);

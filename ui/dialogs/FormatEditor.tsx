@@ -1,6 +1,7 @@
 // The one-line template editor: tokens as pills that can be removed or dragged, the rest
 // plain editable text. The box's children are kept by hand; React renders only the box.
-import { useCallback, useImperativeHandle, useLayoutEffect, useRef, type Ref } from 'react';
+import { mergeClasses } from '@fluentui/react-components';
+import { useCallback, useImperativeHandle, useLayoutEffect, useRef, useState, type Ref } from 'react';
 import {
   createTokenPill,
   isPill,
@@ -39,14 +40,14 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
   const classesRef = useRef(classes);
   classesRef.current = classes;
 
-  const markEmpty = (box: HTMLElement, text: string) => box.classList.toggle(styles.empty, text === '');
+  const [empty, setEmpty] = useState(value === '');
 
   const readBack = useCallback(() => {
     const box = boxRef.current;
     if (!box) return;
     const next = readEditorValue(box);
     lastKnown.current = next;
-    markEmpty(box, next);
+    setEmpty(next === '');
     onChangeRef.current(next);
   }, []);
 
@@ -55,7 +56,7 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
     if (!box || value === lastKnown.current) return;
     renderEditorValue(box, value, classesRef.current);
     lastKnown.current = value;
-    markEmpty(box, value);
+    setEmpty(value === '');
   });
 
   useLayoutEffect(() => () => endDrag.current?.(), []);
@@ -160,7 +161,7 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
   return (
     <div
       ref={boxRef}
-      className={styles.box}
+      className={mergeClasses(styles.box, empty && styles.empty)}
       contentEditable
       suppressContentEditableWarning
       role="textbox"

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
-import { DEFAULT_DATA_RULES, type DataRules } from '../naming';
+import { DEFAULT_DATA_RULES, applyDataRules, type DataRules } from '../naming';
 import { replacementIsInvalid } from './ruleOptions';
-import { automationWarning, computeImpact, impactLine, impactTooltip, type ImpactFile } from './rulesImpact';
+import { automationWarning, computeImpact, impactLine, impactOfEntries, impactTooltip, type ImpactFile } from './rulesImpact';
 
 const on: DataRules = { ...DEFAULT_DATA_RULES, enabled: true };
 const upperNumbers: DataRules = { ...on, sheetNumber: { case: 'upper', separator: 'as-is' } };
@@ -43,6 +43,12 @@ describe('counts', () => {
     expect(impact.pinnedNames).toEqual(['a1', 'scan 4.pdf']);
     expect(impactTooltip(impact)).toBe('Changes 1 of 2 Sheet Number values. 3 fields pinned (exempt from rules) on: a1, scan 4.pdf.');
   });
+});
+
+test('entries counted by their effective fields agree with ruling the stored fields', () => {
+  const files = [file('a101', ' Roof  Plan '), file('A-2', 'x', ['sheet_number']), file('', 'site')];
+  const entries = files.map((f) => ({ ...f, effective: applyDataRules(f.metadata!, upperNumbers, [...f.pinned_fields!]) }));
+  expect(impactOfEntries(entries)).toEqual(computeImpact(files, upperNumbers));
 });
 
 describe('line and tooltip', () => {

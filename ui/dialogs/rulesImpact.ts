@@ -27,26 +27,40 @@ export interface RulesImpact {
   pinnedNames: string[];
 }
 
-export function computeImpact(files: readonly ImpactFile[], rules: DataRules): RulesImpact {
+function tally(files: readonly ImpactFile[], ruledOf: (file: ImpactFile) => SheetFields): RulesImpact {
   const fields = EditableFields.map(({ key, label }) => ({ key, label, total: 0, changed: 0 }));
   let pinnedCount = 0;
   const pinnedNames: string[] = [];
   for (const file of files) {
     const stored = file.metadata ?? {};
     const pins = file.pinned_fields ?? [];
-    const ruled = applyDataRules(stored, rules, [...pins]);
     if (pins.length > 0) {
       pinnedCount += pins.length;
       pinnedNames.push(stored.sheet_number || file.filename);
     }
+    let ruled: SheetFields | null = null;
     for (const field of fields) {
       const value = (stored[field.key] ?? '').trim();
       if (value === '') continue;
       field.total++;
+      ruled ??= ruledOf(file);
       if ((ruled[field.key] ?? '') !== value) field.changed++;
     }
   }
   return { fileCount: files.length, fields: fields.filter((f) => f.total > 0), pinnedCount, pinnedNames };
+}
+
+/** The impact of the rules on the files' stored fields, each file's pins respected. */
+export function computeImpact(files: readonly ImpactFile[], rules: DataRules): RulesImpact {
+  return tally(files, (file) => applyDataRules(file.metadata ?? {}, rules, [...(file.pinned_fields ?? [])]));
+}
+
+/**
+ * The same for the store's entries under the rules in force: their effective fields are
+ * those rules applied already, so a keystroke does not rule every file twice.
+ */
+export function impactOfEntries(files: readonly (ImpactFile & { effective: SheetFields })[]): RulesImpact {
+  return tally(files, (file) => (file as ImpactFile & { effective: SheetFields }).effective);
 }
 
 export type ImpactLine =

@@ -17,18 +17,13 @@ import { FileInfoDialog } from '../../dialogs/FileInfoDialog';
 import { anyDialogOpen } from '../../dialogs/openDialogs';
 import { ReportDialog } from '../../dialogs/ReportDialog';
 import { ShortcutsDialog } from '../../dialogs/ShortcutsDialog';
-import { sessionFile } from '../../dialogs/testFiles';
+import { sessionFile, TEST_RELEASE } from '../../dialogs/testFiles';
 import { WhatsNewDialog } from '../../dialogs/WhatsNewDialog';
 
 type Name = 'file-info' | 'report' | 'account' | 'whats-new' | 'shortcuts';
 const NAMES: Name[] = ['file-info', 'report', 'account', 'whats-new', 'shortcuts'];
 
 const log = { closes: [] as Name[], reports: [] as string[] };
-
-api.reportDocument = async (id: string) => {
-  log.reports.push(id);
-  return { refunded: true };
-};
 
 const run = () => {};
 const BINDINGS: KeyBinding[] = [
@@ -38,15 +33,8 @@ const BINDINGS: KeyBinding[] = [
   { key: 'ArrowLeft', alt: true, run },
 ];
 
-const RELEASE: ReleaseNote = {
-  version: '0.6.1',
-  date: '2025-03-01',
-  headline: 'Faster renames',
-  feature: true,
-  summary: ['Renames run in the background.', 'The table remembers its order.'],
-  url: 'https://lunvar.app/whats-new/0.6.1',
-  embedUrl: `${location.origin}/e2e/dialogs/embed.html`,
-};
+// The release page is this page's own stand-in, so the frame really loads.
+const RELEASE: ReleaseNote = { ...TEST_RELEASE, embedUrl: `${location.origin}/e2e/dialogs/embed.html` };
 
 let setFileState: (file: SessionFile) => void = () => {};
 
@@ -94,4 +82,14 @@ const harness = {
 };
 (window as unknown as { harness: typeof harness }).harness = harness;
 
-createRoot(document.getElementById('root')!).render(<Harness />);
+// Inside the test program the query names what to do, with the real store and no stubs.
+const query = new URLSearchParams(location.search);
+if (query.get('scenario')) {
+  void import('./hostScenario').then(({ runHostScenario }) => runHostScenario(query));
+} else {
+  api.reportDocument = async (id: string) => {
+    log.reports.push(id);
+    return { refunded: true };
+  };
+  createRoot(document.getElementById('root')!).render(<Harness />);
+}
