@@ -3,18 +3,10 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../foundation/fakeBridge';
 import { useThemeStore } from '../foundation/themeStore';
 import type { ReleaseNote } from '../service/releases';
-import { TestProviders } from './testFiles';
+import { TEST_RELEASE, TestProviders } from './testFiles';
 import { WhatsNewDialog } from './WhatsNewDialog';
 
-const RELEASE: ReleaseNote = {
-  version: '0.6.1',
-  date: '2025-03-01',
-  headline: 'Faster renames',
-  feature: true,
-  summary: ['Renames run in the background.', 'The table remembers its order.'],
-  url: 'https://lunvar.app/whats-new/0.6.1',
-  embedUrl: 'https://lunvar.app/whats-new/0.6.1/embed',
-};
+const RELEASE = TEST_RELEASE;
 
 let bridge: FakeBridge | undefined;
 afterEach(() => {
@@ -26,11 +18,13 @@ afterEach(() => {
 });
 
 function show(release: ReleaseNote | null = RELEASE) {
-  render(
+  const ui = (open: boolean) => (
     <TestProviders>
-      <WhatsNewDialog open release={release} onClose={() => {}} />
-    </TestProviders>,
+      <WhatsNewDialog open={open} release={release} onClose={() => {}} />
+    </TestProviders>
   );
+  const view = render(ui(true));
+  return (open: boolean) => view.rerender(ui(open));
 }
 
 const frame = () => document.querySelector('iframe')!;
@@ -60,6 +54,14 @@ describe('WhatsNewDialog', () => {
     expect(summary().getAttribute('aria-hidden')).toBeNull();
     fireEvent.load(frame());
     expect(summary().getAttribute('aria-hidden')).toBe('true');
+  });
+
+  it('a reopened dialog hides its new page until that one has loaded', () => {
+    const setOpen = show();
+    fireEvent.load(frame());
+    setOpen(false);
+    setOpen(true);
+    expect(summary().getAttribute('aria-hidden')).toBeNull();
   });
 
   it('shows nothing without a release', () => {

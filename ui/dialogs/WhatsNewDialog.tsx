@@ -80,7 +80,8 @@ export function WhatsNewDialog({ open, release, onClose }: WhatsNewDialogProps) 
   const dark = useThemeStore((s) => s.dark);
   const [loaded, setLoaded] = useState(false);
   const version = release?.version;
-  useEffect(() => setLoaded(false), [version, dark]);
+  // Reopening mounts a new frame too, which has not loaded yet.
+  useEffect(() => setLoaded(false), [version, dark, shown]);
   if (!release) return null;
   const src = embedAddress(release.embedUrl, dark);
 

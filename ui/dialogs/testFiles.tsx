@@ -3,6 +3,8 @@ import { FluentProvider } from '@fluentui/react-components';
 import { MotionBehaviourProvider } from '@fluentui/react-motion';
 import type { ReactNode } from 'react';
 import { LIGHT_THEME } from '../foundation/themes';
+import { sessionFile as recordOf } from '../output/testFiles';
+import type { ReleaseNote } from '../service/releases';
 import type { SessionFile } from '../store/sessionFiles';
 
 /** The theme, and no motion: the test document's animations reject when cancelled by an unmount. */
@@ -14,36 +16,24 @@ export function TestProviders({ children }: { children: ReactNode }) {
   );
 }
 
+/** A file as the dialogs see it: not yet uploaded, nothing extracted, unless told otherwise. */
 export function sessionFile(fields: Partial<SessionFile> = {}): SessionFile {
-  return {
-    id: 'f1',
+  return recordOf('f1', {
     document_id: null,
-    local_path: null,
     filename: 'scan 7.pdf',
-    sort_order: 0,
-    status: 'completed',
     file_size: 2048,
-    pages: 1,
-    metadata: {},
-    ocr_data: null,
-    extraction_confidence: null,
     extraction_method: null,
-    auto_fields: [],
-    pinned_fields: [],
-    auto_accepted: false,
-    saved_at: null,
-    renamed_at: null,
-    original_filename: null,
-    exported_path: null,
-    exported_at: null,
-    rotation: null,
-    exported_rotation: null,
-    reported_at: null,
-    refunded_at: null,
     created_at: '2026-03-01T09:00:00.000Z',
-    updated_at: null,
-    processing_stage: null,
-    upload_progress: null,
     ...fields,
-  };
+  });
 }
+
+export const TEST_RELEASE: ReleaseNote = {
+  version: '0.6.1',
+  date: '2025-03-01',
+  headline: 'Faster renames',
+  feature: true,
+  summary: ['Renames run in the background.', 'The table remembers its order.'],
+  url: 'https://lunvar.app/whats-new/0.6.1',
+  embedUrl: 'https://lunvar.app/whats-new/0.6.1/embed',
+};
