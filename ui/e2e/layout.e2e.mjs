@@ -90,10 +90,22 @@ test('row menus: one file, the checked files, and the focus back on the row', as
     await row(page, 'three.pdf').getByRole('checkbox', { name: 'Select row' }).click();
     await row(page, 'three.pdf').click({ button: 'right' });
     assert.deepEqual(await menuItems(page), ['Rename 2 files Ctrl+S', 'Export 2 files', 'Remove 2 files from list Del']);
-    await page.getByRole('menuitem', { name: /Remove 2 files/ }).click();
-    await until(async () => (await page.locator('[data-row-id]').count()) === 1, 'two rows removed');
+    await page.keyboard.press('Escape');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
 
-    // An unchecked row right-clicked while another is checked: the checks go, one file's menu.
+    // An unchecked row right-clicked while two others are checked: the checks go, one file's menu.
+    await row(page, 'two.pdf').click({ button: 'right' });
+    assert.deepEqual((await menuItems(page))[0], 'Accept');
+    assert.equal(await page.getByRole('checkbox', { name: 'Select row', checked: true }).count(), 0);
+    await page.keyboard.press('Escape');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
+
+    await row(page, 'one.pdf').getByRole('checkbox', { name: 'Select row' }).click();
+    await row(page, 'three.pdf').getByRole('checkbox', { name: 'Select row' }).click();
+    await row(page, 'one.pdf').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Remove 2 files from list' }).click();
+    await until(async () => (await page.locator('[data-row-id]').count()) === 1, 'two rows removed');
+    // The row the menu was opened on is gone: closing it did not throw.
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -140,9 +152,12 @@ test('the divider stops at L and at 140 px, and the rules rail raises and restor
     const split = await page.locator('[data-top-area]').evaluate((el) => el.parentElement.clientHeight);
     const limit = split - 200;
     assert.equal(await height(), 260);
+    const gripColour = () => page.locator('[data-grip]').evaluate((el) => getComputedStyle(el).backgroundColor);
+    const resting = await gripColour();
     const grip = await page.locator('[data-divider]').boundingBox();
     const y = grip.y + grip.height / 2;
     await page.mouse.move(grip.x + grip.width / 2, y);
+    assert.notEqual(await gripColour(), resting, 'the grip takes the brand colour under the pointer');
     await page.mouse.down();
     await page.mouse.move(grip.x + grip.width / 2, y + 2000, { steps: 4 });
     assert.equal(await height(), limit);
