@@ -7,7 +7,7 @@ import { openInWebKit, startBenchServer } from './engineBench.mjs';
 
 const bench = await startBenchServer({
   include: ['sql.js'],
-  entries: ['e2e/settings/settingsHarness.tsx', 'bench/dialogsPage.ts'],
+  entries: ['e2e/settingsDialogs/settingsHarness.tsx', 'bench/dialogsPage.ts'],
 });
 const url = bench.url('/bench/dialogsBench.html');
 const nextResult = bench.nextResult;

@@ -10,4 +10,9 @@ export interface CapturePanelHandle {
   restoreFieldFocus(): void;
   /** Remembers the focused field and commits it, before the workspace moves to another file. */
   prepareAdvance(): void;
+  /**
+   * Commits the edits still waiting for their timer and settles once every commit made so far
+   * is stored, so an accept sends what the user sees.
+   */
+  flushEdits(): Promise<void>;
 }

@@ -21,7 +21,7 @@ before(async () => {
   server = await createServer({
     configFile: join(ui, 'vite.config.ts'),
     server: { port: 0, host: '127.0.0.1' },
-    optimizeDeps: { include: ['sql.js'], entries: ['e2e/settings/settingsHarness.tsx'] },
+    optimizeDeps: { include: ['sql.js'], entries: ['e2e/settingsDialogs/settingsHarness.tsx'] },
     logLevel: 'error',
   });
   await server.listen();
@@ -43,7 +43,7 @@ async function openHarness({ olderCaretOnly = false } = {}) {
     });
   }
   page.on('pageerror', (err) => console.error('[page]', err));
-  await page.goto(`${base}/e2e/settings/index.html`);
+  await page.goto(`${base}/e2e/settingsDialogs/index.html`);
   await page.waitForFunction(() => window.harness?.ready);
   return { page, close: () => context.close() };
 }

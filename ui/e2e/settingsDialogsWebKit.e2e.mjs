@@ -15,10 +15,10 @@ test('pills dragged in WebKitGTK land where they are dropped; Escape cancels and
   if (!existsSync(join(ui, 'public/tamsel/sql-wasm.wasm'))) execFileSync('node', [join(ui, 'scripts/copyPublic.mjs')]);
   const server = await startBenchServer({
     include: ['sql.js'],
-    entries: ['e2e/settings/settingsHarness.tsx', 'e2e/settings/dragCheck.ts'],
+    entries: ['e2e/settingsDialogs/settingsHarness.tsx', 'e2e/settingsDialogs/dragCheck.ts'],
   });
   const result = server.nextResult(150_000);
-  const close = openInWebKit(server.url('/e2e/settings/dragCheck.html'), ['-s', '-screen 0 1400x900x24']);
+  const close = openInWebKit(server.url('/e2e/settingsDialogs/dragCheck.html'), ['-s', '-screen 0 1400x900x24']);
   try {
     const r = await result;
     assert.equal(r.error, undefined);
