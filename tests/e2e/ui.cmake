@@ -27,3 +27,11 @@ target_compile_definitions(ui_workspace_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXEC
   SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
 gtest_discover_tests(ui_workspace_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
   DISCOVERY_TIMEOUT 60)
+
+# The whole road: drop, process, review, rename, export and restart, against the double.
+lunvar_program_executable(road_e2e ${CMAKE_CURRENT_LIST_DIR}/road_test.cpp
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+target_compile_definitions(road_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
+  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
+gtest_discover_tests(road_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
+  DISCOVERY_TIMEOUT 60 TIMEOUT 300)

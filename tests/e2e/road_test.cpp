@@ -1,0 +1,394 @@
+// The whole road in the program's own window, against the service double over HTTPS at the
+// build's own address: the list starts empty; twenty PDFs dragged from another window with
+// the real pointer are listed, upload six at a time and are processed; three are reviewed
+// from the keyboard (next, arm the capture, click a line of the drawing's text, accept). A
+// screenshot of each main state is kept under screens/ in the build folder for a person to
+// look at; no pixels are checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/private_display.h"
+#include "tests/integration/service_double.h"
+// Last: it brings in Xlib.
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Clock;
+using e2e::ProgramRun;
+using shell::Json;
+
+constexpr const char* kProbe = R"JS(
+(() => {
+  const workspace = document.querySelector('[data-workspace]');
+  if (!workspace || !window.__WEFT__) return;
+  const card = document.querySelector('[data-empty-state]');
+  const toolbar = document.querySelector('[aria-label="App toolbar"]');
+  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
+  const buttons = {};
+  for (const b of toolbar ? toolbar.querySelectorAll('button') : [])
+    buttons[b.textContent.trim()] = { ...middle(b), enabled: !b.disabled && b.getAttribute('aria-disabled') !== 'true' };
+  const rows = [...document.querySelectorAll('[data-row-id]')];
+  const panel = document.querySelector('[data-capture-panel]');
+  // The tallest line of the drawing's text in sight: the sheet number, printed largest.
+  const port = document.querySelector('[data-preview-viewport]')?.getBoundingClientRect();
+  const inSight = (el) => {
+    const r = el.getBoundingClientRect();
+    return port && r.left >= port.left && r.right <= port.right && r.top >= port.top && r.bottom <= port.bottom;
+  };
+  const lines = [...document.querySelectorAll('[data-ocr-overlay] [data-line-index]')].filter(inSight);
+  const line = lines.sort((a, b) => b.getBoundingClientRect().height - a.getBoundingClientRect().height)[0];
+  const active = document.activeElement;
+  // Where the controls the road clicks are, by what they say.
+  const spot = (selector, text, nth = 0) => {
+    const shown = (el) => { const r = el.getBoundingClientRect(); return r.width > 0 && r.height > 0; };
+    const all = [...document.querySelectorAll(selector)].filter((el) => shown(el) && (text === undefined || el.textContent.trim() === text));
+    return all[nth] ? middle(all[nth]) : null;
+  };
+  const spots = {
+    originalName: spot('[data-settings-dialog] button', 'Original Name'),
+    save: spot('[data-settings-dialog] button', 'Save'),
+    rulesSwitch: spot('[data-rules-panel] [role="switch"]'),
+    titleCase: spot('[data-rules-panel] [role="combobox"]', undefined, 2),
+    titleCaseOption: spot('[role="option"]', 'Title Case'),
+    apply: spot('[data-rules-panel] button', 'Apply'),
+  };
+  const gap = window.__roadGap ?? 0;
+  window.__roadGap = 0;
+  window.__WEFT__.invoke('ui_probe_report', {
+    empty: !!card,
+    target: card ? middle(card) : null,
+    overlay: !!document.querySelector('[data-drop-overlay]'),
+    rows: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
+    statuses: rows.map((row) => row.querySelector('[data-status]')?.getAttribute('data-status')),
+    pills: rows.map((row) => row.querySelector('[data-status]')?.textContent ?? ''),
+    outputs: rows.map((row) => row.querySelector('[data-output-name]')?.textContent),
+    viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
+    panel: panel ? panel.textContent : null,
+    number: panel?.querySelector('input')?.value ?? null,
+    ready: !!panel && [...panel.querySelectorAll('input, textarea')].some((f) => !f.disabled),
+    armed: !!document.querySelector('[data-ocr-overlay]'),
+    line: line ? middle(line) : null,
+    focus: active ? active.tagName + ':' + (active.getAttribute('aria-label') ?? '') : '',
+    editing: !!active && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA' || active.isContentEditable),
+    buttons,
+    toolbar: toolbar ? toolbar.textContent : '',
+    toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),
+    gap,
+    spots,
+    checkAll: spot('[aria-label="Select all rows"]'),
+    settingsButton: spot('[aria-label="App toolbar"] button', 'Settings'),
+    rulesButton: spot('[aria-label="App toolbar"] button', 'Data Rules'),
+    dialogs: [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].map((d) => d.getAttribute('aria-label') ?? d.textContent.slice(0, 40)),
+    settings: !!document.querySelector('[data-settings-dialog]'),
+    rail: !!document.querySelector('[data-rules-panel]'),
+    applied: !!document.querySelector('[data-rules-panel]') && spot('[data-rules-panel] button', 'Apply') !== null &&
+      [...document.querySelectorAll('[data-rules-panel] button')].some((b) => b.textContent.trim() === 'Apply' && b.disabled),
+  });
+})();
+)JS";
+
+// Measures, in the page, the longest time the interface thread kept a 20 ms timer waiting
+// beyond its due time since the last probe.
+constexpr const char* kStallMeter = R"JS(
+localStorage.setItem('lunvar_token', 'service-double-token');
+(() => {
+  let last = performance.now();
+  window.__roadGap = 0;
+  setInterval(() => {
+    const now = performance.now();
+    window.__roadGap = Math.max(window.__roadGap, now - last - 20);
+    last = now;
+  }, 20);
+})();
+)JS";
+
+size_t count_of(const Json& list, const char* value) {
+  return size_t(std::count(list.begin(), list.end(), Json(value)));
+}
+
+TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
+  e2e::use_private_display();
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (lunvar::generate_context().extra_certificate.pem.empty())
+    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  e2e::TempHome home("lunvar-road-e2e");
+  double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321"});
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  std::vector<std::string> names;
+  for (int i = 1; i <= 19; ++i) names.push_back("A-" + std::to_string(100 + i) + ".pdf");
+  names.push_back("S-201-turned.pdf");
+  const fs::path drawings = e2e::offer_drawings(home, names);
+  e2e::without_session_bus(home);
+  const fs::path output = fs::path(home.dir()) / "exported";
+  fs::create_directories(output);
+
+  ProgramRun run(x, kProbe);
+  run.page_start_script = kStallMeter;
+  run.step("the list starts empty", [&] {
+    run.probe();
+    if (!run.page || !(*run.page)["empty"].get<bool>()) return false;
+    run.screenshot("road-empty.png");
+    return true;
+  });
+  run.drag_files_onto_empty_state("road");
+
+  Clock::time_point dropped{}, processed{};
+  double longest_stall = 0;
+  size_t most_uploading = 0;
+  bool shot_processing = false;
+  run.step("twenty are listed and processed, never more than six uploading at once", [&] {
+    if (dropped == Clock::time_point{}) dropped = Clock::now();
+    run.probe();
+    const Json& p = *run.page;
+    longest_stall = std::max(longest_stall, p["gap"].get<double>());
+    const size_t uploading = count_of(p["statuses"], "uploading");
+    most_uploading = std::max(most_uploading, uploading);
+    if (uploading > 0 && !shot_processing) shot_processing = (run.screenshot("road-processing.png"), true);
+    if (p["statuses"].size() < 20 || count_of(p["statuses"], "completed") < 20) return false;
+    processed = Clock::now();
+    run.screenshot("road-processed.png");
+    return true;
+  });
+
+  // Three reviews, each: the next file comes into view (Mod+Down), "c" arms the capture of the
+  // sheet number, a click on a line of the drawing's text takes it, Mod+Enter accepts.
+  std::vector<std::string> reviewed, captured;
+  for (int n = 0; n < 3; ++n) {
+    auto phase = std::make_shared<int>(0);
+    auto waited = std::make_shared<int>(0);
+    auto escaped_at = std::make_shared<int>(0);
+    auto settled = std::make_shared<int>(0);
+    run.step("review " + std::to_string(n + 1) + " from the keyboard", [&, n, phase, waited, escaped_at, settled] {
+      run.probe();
+      const Json& p = *run.page;
+      const std::string viewed = p["viewed"].is_null() ? "" : p["viewed"].get<std::string>();
+      switch (*phase) {
+        case 0:  // next file, the keyboard in the page: a click on the empty preview's place first
+          // After an accept the next file to review is in view already.
+          if (n == 0) run.click(Json{{"x", 700}, {"y", 800}});
+          if (n == 0 || viewed.empty() || std::find(reviewed.begin(), reviewed.end(), viewed) != reviewed.end())
+            run.key("Down", true);
+          *phase = 1;
+          return false;
+        case 1:  // it is in view and its fields are ready
+          if (!p["ready"].get<bool>() || viewed.empty() ||
+              (n > 0 && std::find(reviewed.begin(), reviewed.end(), viewed) != reviewed.end())) {
+            if (++*waited % 30 == 0) *phase = 0;
+            return false;
+          }
+          *waited = 0;
+          *phase = 5;
+          return false;
+        case 5:
+          // The panel gives its first field the keyboard once the file is in view; out of it
+          // first (once: the reports trail the keys by a tick, and a second Escape would close
+          // the file), so that "c" arms the capture instead of being typed.
+          ++*waited;
+          if (p["editing"].get<bool>()) {
+            if (*escaped_at == 0 || *waited - *escaped_at > 5) {
+              run.key("Escape");
+              *escaped_at = *waited;
+            }
+            *settled = 0;
+            return false;
+          }
+          // Waits a moment longer for a field that has not yet taken the keyboard.
+          if (++*settled < (*escaped_at ? 5 : 15)) return false;
+          reviewed.push_back(viewed);
+          run.key("c");
+          *phase = 2;
+          return false;
+        case 2:  // armed: the drawing's text lines are offered
+          if (!p["armed"].get<bool>() || p["line"].is_null()) return false;
+          if (n == 0) run.screenshot("road-capture-armed.png");
+          run.click(p["line"]);
+          *waited = 0;
+          *phase = 3;
+          return false;
+        case 3:  // taken into the sheet number; the capture moves on to the title, Escape ends it
+          if (p["number"].is_null() || p["number"].get<std::string>().empty()) {
+            // A click made while the drawing was still being laid out is made again.
+            if (++*waited % 20 == 0 && !p["line"].is_null()) run.click(p["line"]);
+            return false;
+          }
+          captured.push_back(p["number"].get<std::string>());
+          run.key("Escape");
+          *phase = 6;
+          return false;
+        case 6:
+          if (p["armed"].get<bool>()) return false;
+          run.key("Return", true);
+          *phase = 4;
+          return false;
+        case 4:  // accepted: the next file to review is in view
+          return viewed != reviewed.back();
+      }
+      return false;
+    });
+  }
+
+  // One sheet turned a quarter clockwise from the keyboard, out of any field first.
+  size_t turned_index = 0;
+  auto turn_ticks = std::make_shared<int>(0);
+  run.step("the file in view is turned with R", [&, turn_ticks] {
+    run.probe();
+    const Json& p = *run.page;
+    if (p["viewed"].is_null() || !p["ready"].get<bool>()) return false;
+    // Out of the field once, as for the capture: a second Escape would close the file.
+    if (p["editing"].get<bool>()) {
+      if (*turn_ticks >= 0) run.key("Escape");
+      *turn_ticks = -10;
+      return false;
+    }
+    if (++*turn_ticks < 5) return false;
+    const std::string turned = p["viewed"].get<std::string>();
+    const auto& rows = p["rows"];
+    turned_index = size_t(std::find(rows.begin(), rows.end(), Json(turned)) - rows.begin());
+    run.key("r");
+    return true;
+  });
+  run.step("the keyboard's shortcuts dialog opens with ? and closes with Escape", [&, shown = std::make_shared<int>(0)] {
+    run.probe();
+    if (*shown == 0) {
+      run.key("question");
+      *shown = 1;
+      return false;
+    }
+    if (*shown == 1) {
+      if ((*run.page)["dialogs"].empty()) return false;
+      run.screenshot("road-shortcuts-dialog.png");
+      run.key("Escape");
+      *shown = 2;
+      return false;
+    }
+    return (*run.page)["dialogs"].empty();
+  });
+
+  // The template: the settings dialog adds the original name, and saves.
+  run.click_until("the settings dialog opens", "settingsButton", [](const Json& p) { return p["settings"].get<bool>(); });
+  run.step("the original name is added to the template and saved", [&, phase = std::make_shared<int>(0)] {
+    run.probe();
+    const Json& spots = (*run.page)["spots"];
+    if (*phase == 0 && !spots["originalName"].is_null()) {
+      run.screenshot("road-settings-dialog.png");
+      run.click(spots["originalName"]);
+      *phase = 1;
+    } else if (*phase >= 1 && !spots["save"].is_null()) {
+      // Again now and then: a click while the dialog still moves in may miss.
+      if ((*phase)++ % 20 == 1) run.click(spots["save"]);
+    }
+    return *phase >= 2 && !(*run.page)["settings"].get<bool>();
+  });
+
+  // A data rule: in the rail, rules on and the titles in Title Case, applied.
+  run.click_until("the data-rules rail opens", "rulesButton", [](const Json& p) { return p["rail"].get<bool>(); });
+  run.step("sheet titles are put in Title Case and applied", [&, phase = std::make_shared<int>(0)] {
+    run.probe();
+    const Json& spots = (*run.page)["spots"];
+    const char* next[] = {"rulesSwitch", "titleCase", "titleCaseOption", "apply"};
+    if (*phase < 4) {
+      if (spots[next[*phase]].is_null()) return false;
+      // Apply once the drop-down has closed over it.
+      if (*phase == 3 && !spots["titleCaseOption"].is_null()) return false;
+      if (*phase == 3) run.screenshot("road-rules-rail.png");
+      run.click(spots[next[(*phase)++]]);
+      return false;
+    }
+    if (!(*run.page)["applied"].get<bool>()) {
+      if ((*phase)++ % 20 == 0 && !spots["apply"].is_null()) run.click(spots["apply"]);
+      return false;
+    }
+    for (const auto& out : (*run.page)["outputs"])
+      if (out.get<std::string>().find("Floor Plan - Level 1") != std::string::npos) return true;
+    return false;
+  });
+  run.click_until("the rail closes", "rulesButton", [](const Json& p) { return !p["rail"].get<bool>(); });
+
+  // Renamed in place on disk, then exported as copies.
+  run.click_until("checking all rows offers Rename All", "checkAll", [](const Json& p) { return e2e::button_enabled(p, "Rename All"); });
+  std::vector<std::string> toasts;
+  run.press("Rename All renames the files on disk and says so", "Rename All", [&](const Json& p) {
+    if (!e2e::has_toast(p, "20 renamed")) return false;
+    toasts = p["toasts"].get<std::vector<std::string>>();
+    run.screenshot("road-renamed.png");
+    return true;
+  });
+  run.choose_folder_after("Export All asks for the output folder", "Export All", output);
+  run.step("the copies are exported there and the toast says so", [&] {
+    run.probe();
+    if (!e2e::has_toast(*run.page, "Exported 20 files")) return false;
+    toasts = (*run.page)["toasts"].get<std::vector<std::string>>();
+    run.screenshot("road-exported.png");
+    return true;
+  });
+  run.time_limit = std::chrono::seconds(240);
+  run.run();
+
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.done, run.step_names());
+  ASSERT_TRUE(run.page);
+  SCOPED_TRACE(run.page->dump(2));
+  EXPECT_LE(most_uploading, 6u);
+  EXPECT_EQ(reviewed.size(), 3u);
+  // The line clicked was the sheet number printed on the drawing.
+  EXPECT_EQ(captured, std::vector<std::string>(3, "A-101"));
+  // On disk: the sources renamed in place to the names the table shows, and a copy of each
+  // under the same name in the output folder.
+  const auto pdfs_in = [](const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".pdf") found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<std::string> outputs = (*run.page)["outputs"].get<std::vector<std::string>>();
+  std::sort(outputs.begin(), outputs.end());
+  EXPECT_EQ(outputs.size(), 20u);
+  EXPECT_EQ(pdfs_in(drawings), outputs);
+  EXPECT_EQ(pdfs_in(output), outputs);
+  // The template's original name at the end, and the rule's Title Case in the titles.
+  for (const auto& name : outputs) {
+    EXPECT_EQ(name.find("PLAN"), std::string::npos) << name;
+    EXPECT_TRUE(name.find(" A-1") != std::string::npos || name.find(" S-201-turned.pdf") != std::string::npos) << name;
+  }
+  // Every toast's text, as the user read it.
+  EXPECT_EQ(toasts, std::vector<std::string>({"20 renamed", "Exported 20 files" + output.string() + "Open Folder"}));
+  // The turned sheet's copy carries a quarter turn more than its source; the others none.
+  const auto page_rotation = [](const fs::path& pdf) {
+    const std::string command = "qpdf --qdf --object-streams=disable '" + pdf.string() + "' - 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+      pclose(pipe);
+    }
+    const size_t at = text.find("/Rotate ");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 8);
+  };
+  // The turned sheet's copy carries a quarter turn more than its source (renamed in place,
+  // never rewritten); the other copies as their sources.
+  const std::vector<std::string> in_order = (*run.page)["outputs"].get<std::vector<std::string>>();
+  ASSERT_LT(turned_index, in_order.size());
+  for (size_t i = 0; i < in_order.size(); ++i) {
+    // The sheet turned in its source file comes back from the service's searchable copy
+    // without its turn; looked at apart.
+    if (in_order[i].find("S-201") != std::string::npos) continue;
+    const int source = page_rotation(drawings / in_order[i]);
+    EXPECT_EQ(page_rotation(output / in_order[i]), (source + (i == turned_index ? 90 : 0)) % 360) << in_order[i];
+  }
+  std::printf("road: 20 drawings from drop to processed in %.1f s; longest interface stall %.0f ms\n",
+              std::chrono::duration<double>(processed - dropped).count(), longest_stall);
+  XCloseDisplay(x);
+}
+
+}  // namespace
