@@ -264,11 +264,12 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
       *shown = 1;
       return false;
     }
-    if (*shown == 1) {
-      if ((*run.page)["dialogs"].empty()) return false;
+    if (*shown >= 1 && *shown < 12) {
+      // The screenshot once the dialog has faded in.
+      if ((*run.page)["dialogs"].empty() || ++*shown < 12) return false;
       run.screenshot("road-shortcuts-dialog.png");
       run.key("Escape");
-      *shown = 2;
+      *shown = 12;
       return false;
     }
     return (*run.page)["dialogs"].empty();
@@ -386,6 +387,19 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     const int source = page_rotation(drawings / in_order[i]);
     EXPECT_EQ(page_rotation(output / in_order[i]), (source + (i == turned_index ? 90 : 0)) % 360) << in_order[i];
   }
+  // Restarted: the same list, names and all.
+  ProgramRun again(x, kProbe);
+  again.page_start_script = kStallMeter;
+  again.step("after a restart the same list is shown", [&] {
+    again.probe();
+    if (!again.page || (*again.page)["outputs"] != (*run.page)["outputs"]) return false;
+    again.screenshot("road-restarted.png");
+    return true;
+  });
+  again.run();
+  EXPECT_EQ(again.failure, "");
+  EXPECT_EQ(again.done, again.step_names());
+
   std::printf("road: 20 drawings from drop to processed in %.1f s; longest interface stall %.0f ms\n",
               std::chrono::duration<double>(processed - dropped).count(), longest_stall);
   XCloseDisplay(x);
