@@ -1,9 +1,12 @@
 // The whole road in the program's own window, against the service double over HTTPS at the
 // build's own address: the list starts empty; twenty PDFs dragged from another window with
 // the real pointer are listed, upload six at a time and are processed; three are reviewed
-// from the keyboard (next, arm the capture, click a line of the drawing's text, accept). A
-// screenshot of each main state is kept under screens/ in the build folder for a person to
-// look at; no pixels are checked.
+// from the keyboard (next, arm the capture, click a line of the drawing's text, accept); a
+// sheet is turned; the shortcuts dialog opens; the template (settings dialog) and a data rule
+// (rules rail) change; all are renamed in place and exported. The names on disk, the copies'
+// page rotation and the toasts' texts are checked, and a restarted program shows the same
+// list. A screenshot of each main state is kept under screens/ in the build folder for a
+// person to look at; no pixels are checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
