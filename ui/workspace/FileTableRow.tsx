@@ -54,26 +54,24 @@ const stop = (e: MouseEvent) => e.stopPropagation();
 function DragHandle({ id, disabled }: { id: string; disabled: boolean }) {
   const styles = useFileTableStyles();
   const { attributes, listeners, setNodeRef } = useDraggable({ id, disabled });
-  const handle = (
+  // While filtered every drawn row has this hint; the browser's own tooltip keeps the redraw
+  // of a filter keystroke light.
+  const label = disabled ? 'Clear filter to reorder' : 'Drag to reorder';
+  return (
     <span
       ref={setNodeRef}
       {...attributes}
       {...listeners}
       tabIndex={-1}
-      aria-label="Drag to reorder"
+      data-drag-handle=""
+      aria-label={label}
+      title={disabled ? label : undefined}
       aria-disabled={disabled}
       className={mergeClasses(styles.handle, disabled && styles.handleOff)}
       onClick={stop}
     >
       <ReOrderDotsVerticalRegular />
     </span>
-  );
-  return disabled ? (
-    <Tooltip content="Clear filter to reorder" relationship="label">
-      {handle}
-    </Tooltip>
-  ) : (
-    handle
   );
 }
 
