@@ -44,7 +44,6 @@ export interface FileTableRowProps extends SyncFlags {
   /** Extra vertical offset: the drag's movement for the dragged row, room made for the others. */
   offset: number;
   dragging: boolean;
-  animate: boolean;
   actions: RowActions;
   measure(node: HTMLElement | null): void;
 }
@@ -198,7 +197,8 @@ function FileTableRowView(props: FileTableRowProps) {
     gridTemplateColumns: props.gridTemplate,
     width: `max(${props.width}px, 100%)`,
     transform: `translateY(${props.top + props.offset}px)`,
-    transition: props.animate && !props.dragging ? 'transform 200ms ease' : undefined,
+    // The held row follows the pointer at once; the body eases the others while a drag is on.
+    transition: props.dragging ? 'none' : undefined,
   };
   return (
     <div
