@@ -44,7 +44,6 @@ export interface FileTableRowProps extends SyncFlags {
   /** Extra vertical offset: the drag's movement for the dragged row, room made for the others. */
   offset: number;
   dragging: boolean;
-  animate: boolean;
   actions: RowActions;
   measure(node: HTMLElement | null): void;
 }
@@ -54,26 +53,24 @@ const stop = (e: MouseEvent) => e.stopPropagation();
 function DragHandle({ id, disabled }: { id: string; disabled: boolean }) {
   const styles = useFileTableStyles();
   const { attributes, listeners, setNodeRef } = useDraggable({ id, disabled });
-  const handle = (
+  // While filtered every drawn row has this hint; the browser's own tooltip keeps the redraw
+  // of a filter keystroke light.
+  const label = disabled ? 'Clear filter to reorder' : 'Drag to reorder';
+  return (
     <span
       ref={setNodeRef}
       {...attributes}
       {...listeners}
       tabIndex={-1}
-      aria-label="Drag to reorder"
+      data-drag-handle=""
+      aria-label={label}
+      title={disabled ? label : undefined}
       aria-disabled={disabled}
       className={mergeClasses(styles.handle, disabled && styles.handleOff)}
       onClick={stop}
     >
       <ReOrderDotsVerticalRegular />
     </span>
-  );
-  return disabled ? (
-    <Tooltip content="Clear filter to reorder" relationship="label">
-      {handle}
-    </Tooltip>
-  ) : (
-    handle
   );
 }
 
@@ -200,7 +197,8 @@ function FileTableRowView(props: FileTableRowProps) {
     gridTemplateColumns: props.gridTemplate,
     width: `max(${props.width}px, 100%)`,
     transform: `translateY(${props.top + props.offset}px)`,
-    transition: props.animate && !props.dragging ? 'transform 200ms ease' : undefined,
+    // The held row follows the pointer at once; the body eases the others while a drag is on.
+    transition: props.dragging ? 'none' : undefined,
   };
   return (
     <div
