@@ -1,12 +1,17 @@
 // One page of the viewed file's PDF, drawn on a canvas, with the viewer toolbar above it.
 import { mergeClasses, Spinner } from '@fluentui/react-components';
-import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from 'react';
+import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { normalizeRotation, type Rotation } from '../output/rotation';
 import { useFileStore } from '../pipeline';
 import { downloadPdf } from './downloadPdf';
+import { OcrFailureNotice } from './OcrFailureNotice';
+import { OcrOverlay } from './OcrOverlay';
+import { ocrPageFor } from './ocrPage';
+import { useOcrText } from './ocrText';
 import { isOversizedScan } from './oversizedScan';
 import { isRenderCancellation, openPdf, type OpenPdf, type RenderTask } from './pdfRenderer';
+import type { OcrLine } from '../service/wireRecords';
 import type { PreviewDocument, PreviewPaneHandle, PreviewPaneProps } from './previewTypes';
 import { usePreviewPaneStyles } from './previewPaneStyles';
 import { readLocalSheet, readServiceOriginal } from './sheetBytes';
@@ -81,7 +86,7 @@ interface LoadToken {
 }
 
 const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function PreviewPane(props, ref) {
-  const { document: doc, captureActive, onError, onRotationChange, onContextMenu, renderOverlay, viewportNotice } = props;
+  const { document: doc, captureActive, onLineClick, onError, onRotationChange, onContextMenu } = props;
   const styles = usePreviewPaneStyles();
   const pinLowerRight = useFileStore((s) => s.pinLowerRight);
   const setPinLowerRight = useFileStore((s) => s.setPinLowerRight);
@@ -104,6 +109,10 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const [cannotPreview, setCannotPreview] = useState(false);
   const [front, setFront] = useState<0 | 1>(0);
   const [retryTick, setRetryTick] = useState(0);
+  // The OCR text follows the document's id and status at once, without the settle time.
+  const ocr = useOcrText(doc?.documentId, doc?.status);
+  const ocrPage = useMemo(() => ocrPageFor(ocr.result, pageNum), [ocr.result, pageNum]);
+  const clickLine = useCallback((line: OcrLine) => onLineClick(line), [onLineClick]);
 
   // What asynchronous work and event handlers read: always the latest values.
   const pdfRef = useRef<OpenPdf | null>(null);
@@ -493,15 +502,16 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
                   data-front={front === index ? '' : undefined}
                 />
               ))}
-              {captureActive && pageSize && renderOverlay ? (
+              {captureActive && pageSize && drawnWidth > 0 && drawnHeight > 0 ? (
                 <div className={styles.overlay}>
-                  {renderOverlay({
-                    pageNumber: pageNum,
-                    canvasWidth: drawnWidth,
-                    canvasHeight: drawnHeight,
-                    rotation: userRotation,
-                    viewport: viewportRef.current,
-                  })}
+                  <OcrOverlay
+                    page={ocrPage}
+                    canvasWidth={drawnWidth}
+                    canvasHeight={drawnHeight}
+                    rotation={userRotation}
+                    onLineClick={clickLine}
+                    boundsRef={viewportRef}
+                  />
                 </div>
               ) : null}
             </div>
@@ -513,7 +523,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
             {message}
           </div>
         ) : null}
-        {captureActive ? viewportNotice : null}
+        {captureActive && ocr.failed ? <OcrFailureNotice /> : null}
       </div>
     </div>
   );

@@ -1,4 +1,3 @@
-import type { ReactNode } from 'react';
 import type { Rotation } from '../output/rotation';
 import type { OcrLine } from '../service/wireRecords';
 
@@ -31,19 +30,6 @@ export interface PreviewPaneHandle {
   viewportHasFocus(): boolean;
 }
 
-/** What the pane gives whatever it lays over the drawn page (the OCR overlay). */
-export interface PageOverlayContext {
-  /** Page number shown, from 1. */
-  pageNumber: number;
-  /** CSS size of the drawn page: page size × committed zoom. */
-  canvasWidth: number;
-  canvasHeight: number;
-  /** The user rotation on top of the page's own. */
-  rotation: Rotation;
-  /** The scroll area; bounds tooltips. */
-  viewport: HTMLElement | null;
-}
-
 export interface PreviewPaneProps {
   document: PreviewDocument | null;
   captureActive: boolean;
@@ -51,11 +37,4 @@ export interface PreviewPaneProps {
   onError: (title: string, body: string) => void;
   onRotationChange: (rotation: Rotation) => void;
   onContextMenu?: (x: number, y: number) => void;
-  /**
-   * Drawn inside the page wrapper above both canvases while the page has a drawn size; the
-   * OCR overlay goes here.
-   */
-  renderOverlay?: (context: PageOverlayContext) => ReactNode;
-  /** Drawn in the viewport over the page area (notices such as a failed OCR load). */
-  viewportNotice?: ReactNode;
 }
