@@ -106,13 +106,30 @@ const endOfBox = (box: HTMLElement): CaretPoint => ({ node: box, offset: box.chi
  */
 export function dropPositionAt(box: HTMLElement, caret: CaretPoint | null, x: number, indicator: Element | null): CaretPoint {
   if (!caret || !box.contains(caret.node)) return endOfBox(box);
+  const besidePill = (pill: HTMLElement): CaretPoint => {
+    const rect = pill.getBoundingClientRect();
+    const at = Array.prototype.indexOf.call(box.childNodes, pill) as number;
+    return { node: box, offset: x < rect.left + rect.width / 2 ? at : at + 1 };
+  };
   for (let node: Node | null = caret.node; node && node !== box; node = node.parentNode) {
     if (node === indicator) return endOfBox(box);
-    if (isPill(node)) {
-      const rect = node.getBoundingClientRect();
-      const at = Array.prototype.indexOf.call(box.childNodes, node) as number;
-      return { node: box, offset: x < rect.left + rect.width / 2 ? at : at + 1 };
-    }
+    if (isPill(node)) return besidePill(node);
+  }
+  // WebKit answers a point past a pill that ends the line with the last place before that
+  // pill (the end of the text run before it); the pill's centre decides there too.
+  const { node, offset } = caret;
+  let gap = -1;
+  if (node === box) gap = offset;
+  else if (node.nodeType === Node.TEXT_NODE && node.parentNode === box) {
+    const at = Array.prototype.indexOf.call(box.childNodes, node) as number;
+    if (offset === 0) gap = at;
+    else if (offset === (node.textContent ?? '').length) gap = at + 1;
+  }
+  if (gap >= 0) {
+    const after = box.childNodes[gap];
+    if (isPill(after) && besidePill(after).offset > gap) return besidePill(after);
+    const before = box.childNodes[gap - 1];
+    if (isPill(before) && besidePill(before).offset < gap) return besidePill(before);
   }
   return caret;
 }

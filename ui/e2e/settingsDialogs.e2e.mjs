@@ -45,11 +45,7 @@ async function openHarness({ olderCaretOnly = false } = {}) {
   page.on('pageerror', (err) => console.error('[page]', err));
   await page.goto(`${base}/e2e/settingsDialogs/index.html`);
   await page.waitForFunction(() => window.harness?.ready);
-  return {
-    page,
-
-    close: () => context.close(),
-  };
+  return { page, close: () => context.close() };
 }
 
 const editor = (page) => page.locator('[data-format-editor]');
@@ -270,10 +266,11 @@ describe('Data Rules rail', () => {
   const impact = (page) => page.locator('[data-rules-impact]').innerText();
   const names = (page) => page.locator('[data-names] li').allInnerTexts();
 
-  async function choose(page, fieldLabel, nth, option) {
+  // The rail's drop-downs in order: number case, separator, title case, then the list's.
+  const [NUMBER_CASE, SEPARATOR, TITLE_CASE] = [0, 1, 2];
+  async function choose(page, nth, option) {
     await page.locator('[data-rules-panel] [role="combobox"]').nth(nth).click();
     await page.getByRole('option', { name: option, exact: true }).click();
-    void fieldLabel;
   }
 
   test('a draft shows in the names at once; Apply saves it, Revert drops it', async () => {
@@ -283,8 +280,8 @@ describe('Data Rules rail', () => {
     await page.getByRole('switch', { name: 'Data rules enabled' }).click();
     await page.waitForFunction(() => window.harness.state().draftRules !== null);
     assert.equal(await impact(page), 'No files affected. · 1 pinned');
-    await choose(page, 'Separator', 1, 'Dash  (A-101)');
-    await choose(page, 'Case', 2, 'Title Case');
+    await choose(page, SEPARATOR, 'Dash  (A-101)');
+    await choose(page, TITLE_CASE, 'Title Case');
     await page.waitForFunction(() => document.querySelector('[data-rules-impact]').innerText.includes('Sheet Title'));
     assert.equal(await impact(page), '1/2 Sheet Number · 1/2 Sheet Title · 1 pinned');
     assert.deepEqual(await names(page), ['001 a-101 - First Floor Plan.pdf', '002 A-102 - roof.pdf']);
@@ -299,13 +296,13 @@ describe('Data Rules rail', () => {
     assert.deepEqual(state.dataRules.sheetNumber, { case: 'as-is', separator: 'dash' });
     assert.equal(await page.locator('[data-rules-warning]').count(), 0);
     // Back to the saved rules by editing: the draft ends by itself.
-    await choose(page, 'Case', 0, 'UPPERCASE');
+    await choose(page, NUMBER_CASE, 'UPPERCASE');
     await page.waitForFunction(() => window.harness.state().draftRules !== null);
-    await choose(page, 'Case', 0, 'Leave as-is');
+    await choose(page, NUMBER_CASE, 'Leave as-is');
     await page.waitForFunction(() => window.harness.state().draftRules === null);
     assert.equal(await page.getByRole('button', { name: 'Revert' }).isDisabled(), true);
     // Revert brings the saved rules back into the names.
-    await choose(page, 'Case', 0, 'UPPERCASE');
+    await choose(page, NUMBER_CASE, 'UPPERCASE');
     await page.waitForFunction(() => window.harness.state().draftRules !== null);
     await page.getByRole('button', { name: 'Revert' }).click();
     assert.deepEqual(await names(page), ['001 a-101 - First Floor Plan.pdf', '002 A-102 - roof.pdf']);
