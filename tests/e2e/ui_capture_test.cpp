@@ -21,19 +21,14 @@
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/web_window.h"
-#include "shell/gtk/window_state.h"
+#include "host/services.h"
 #include "shell/services/secret/secret_store.h"
-#include "shell/services/services.h"
-#include "shell/services/updater/updater_service.h"
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
 #include "tests/integration/service_double.h"
-
-// Last: Xlib's macros clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+// Last: it brings Xlib, whose macros clash with the headers above.
+#include "tests/e2e/window_pointer.h"
 
 namespace {
 
@@ -55,22 +50,6 @@ class MemoryStore : public shell::services::secret::SecretStore {
  private:
   std::map<std::string, std::string> values_{{"lunvar_token", "service-double-token"}};
 };
-
-// The program's services, with the secret store above in place of the desktop's.
-void register_services(shell::Builder& builder) {
-  namespace services = shell::services;
-  namespace flags = shell::gtk::state_flags;
-  for (shell::Service& core : services::core_services()) builder.service(std::move(core));
-  builder.service(services::shell_service())
-      .service(services::fs_service())
-      .service(services::updater_service())
-      .service(services::process_service())
-      .service(services::os_service())
-      .service(services::sql_service())
-      .service(services::dialog_service())
-      .service(shell::gtk::window_state_service(flags::kAll & ~flags::kDecorations))
-      .service(services::secret::service(std::make_shared<MemoryStore>()));
-}
 
 // What the page shows; the title block's lines are the drawn shapes in the page's lower-right
 // quarter, top to bottom (project name, title, sheet number).
@@ -112,25 +91,6 @@ constexpr const char* kProbe = R"JS(
 })();
 )JS";
 
-std::vector<std::string> g_uris;
-
-void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-  std::vector<char*> list;
-  for (auto& uri : g_uris) list.push_back(uri.data());
-  list.push_back(nullptr);
-  gtk_selection_data_set_uris(data, list.data());
-}
-
-void save_screen(GtkWidget* window, const fs::path& to) {
-  GdkWindow* gdk = gtk_widget_get_window(window);
-  if (!gdk) return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return;
-  fs::create_directories(to.parent_path());
-  gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-}
-
 TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -145,9 +105,9 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
   const fs::path drawings = fs::path(home.dir()) / "drawings";
   fs::create_directories(drawings);
   fs::copy_file(fs::path(LUNVAR_FIXTURES) / "pdf" / "A-101.pdf", drawings / "plan.pdf");
-  g_uris.clear();
+  e2e::offered_uris().clear();
   gchar* uri = g_filename_to_uri((drawings / "plan.pdf").c_str(), nullptr, nullptr);
-  g_uris.emplace_back(uri);
+  e2e::offered_uris().emplace_back(uri);
   g_free(uri);
   const fs::path screens = fs::current_path() / "screens";
 
@@ -157,7 +117,7 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
   std::string failure;
 
   shell::Builder builder;
-  register_services(builder);
+  host::register_services(builder, std::make_shared<MemoryStore>());
   shell::CommandRegistry commands = host::host_commands();
   commands.add("capture_probe_report", shell::sync_op([&](shell::Call& call) -> Json {
                  page = call.args;
@@ -169,25 +129,9 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
   shell::gtk::WebWindow* window = nullptr;
   GtkWidget* source = nullptr;
   auto probe = [&] { window->eval(kProbe); };
-  auto to_root = [&](double css_x, double css_y) -> std::optional<std::pair<int, int>> {
-    int wx = 0, wy = 0, rx = 0, ry = 0;
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(window->view()), GTK_WIDGET(window->native_window()), int(css_x),
-                                          int(css_y), &wx, &wy))
-      return std::nullopt;
-    ::Window child;
-    ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window->native_window())));
-    XTranslateCoordinates(x, xid, DefaultRootWindow(x), wx, wy, &rx, &ry, &child);
-    return std::make_pair(rx, ry);
-  };
-  auto click = [&](const Json& at) {
-    auto root = to_root(at["x"].get<double>(), at["y"].get<double>());
-    if (!root) return;
-    XTestFakeMotionEvent(x, -1, root->first, root->second, CurrentTime);
-    XTestFakeButtonEvent(x, 1, True, 20);
-    XTestFakeButtonEvent(x, 1, False, 20);
-    XFlush(x);
-  };
-  auto shot = [&](const char* name) { save_screen(GTK_WIDGET(window->native_window()), screens / name); };
+  auto to_root = [&](double css_x, double css_y) { return e2e::page_to_root(x, window, css_x, css_y); };
+  auto click = [&](const Json& at) { e2e::click_page(x, window, at["x"].get<double>(), at["y"].get<double>()); };
+  auto shot = [&](const char* name) { e2e::save_screen(GTK_WIDGET(window->native_window()), screens / name); };
 
   std::vector<std::pair<int, int>> path;
   size_t at = 0;
@@ -275,7 +219,7 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
     host::startup_hook(app);
     app_ptr = &app;
     window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(offer_uris),
+    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(e2e::offer_uris),
                                   nullptr);
     tick = [&]() -> bool {
       if (Clock::now() > deadline) {

@@ -25,11 +25,8 @@
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
-
-// Last: Xlib's macros clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+// Last: it brings Xlib, whose macros clash with the headers above.
+#include "tests/e2e/window_pointer.h"
 
 namespace {
 
@@ -60,25 +57,6 @@ constexpr const char* kProbe = R"JS(
 })();
 )JS";
 
-std::vector<std::string> g_uris;
-
-void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-  std::vector<char*> list;
-  for (auto& uri : g_uris) list.push_back(uri.data());
-  list.push_back(nullptr);
-  gtk_selection_data_set_uris(data, list.data());
-}
-
-void save_screen(GtkWidget* window, const fs::path& to) {
-  GdkWindow* gdk = gtk_widget_get_window(window);
-  if (!gdk) return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return;
-  fs::create_directories(to.parent_path());
-  gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-}
-
 TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -92,10 +70,10 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
   fs::create_directories(drawings);
   for (const char* name : {"A-101.pdf", "S-201-turned.pdf"}) fs::copy_file(fixtures / name, drawings / name);
   { std::ofstream(drawings / "notes.txt") << "not a drawing"; }
-  g_uris.clear();
+  e2e::offered_uris().clear();
   for (const char* name : {"A-101.pdf", "notes.txt", "S-201-turned.pdf"}) {
     gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
-    g_uris.emplace_back(uri);
+    e2e::offered_uris().emplace_back(uri);
     g_free(uri);
   }
   const fs::path screens = fs::current_path() / "screens";
@@ -116,16 +94,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
   shell::gtk::WebWindow* window = nullptr;
   GtkWidget* source = nullptr;
   auto probe = [&] { window->eval(kProbe); };
-  auto to_root = [&](double css_x, double css_y) -> std::optional<std::pair<int, int>> {
-    int wx = 0, wy = 0, rx = 0, ry = 0;
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(window->view()), GTK_WIDGET(window->native_window()), int(css_x),
-                                          int(css_y), &wx, &wy))
-      return std::nullopt;
-    ::Window child;
-    ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window->native_window())));
-    XTranslateCoordinates(x, xid, DefaultRootWindow(x), wx, wy, &rx, &ry, &child);
-    return std::make_pair(rx, ry);
-  };
+  auto to_root = [&](double css_x, double css_y) { return e2e::page_to_root(x, window, css_x, css_y); };
 
   // The drag, one pointer step per tick: press on the source, travel to the empty state's
   // middle, then hold there until the overlay is seen.
@@ -143,7 +112,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     for (int i = 0; i <= 24; ++i)
       path.emplace_back(source_middle.first + (target->first - source_middle.first) * i / 24,
                         source_middle.second + (target->second - source_middle.second) * i / 24);
-    save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-empty.png");
+    e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-empty.png");
     return true;
   });
   steps.emplace_back("files over the window show the drop overlay", [&] {
@@ -159,7 +128,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     XFlush(x);
     probe();
     if (!page || !(*page)["overlay"].get<bool>()) return false;
-    save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-drop-overlay.png");
+    e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-drop-overlay.png");
     return true;
   });
   bool released = false;
@@ -172,18 +141,11 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     }
     probe();
     if (!page || (*page)["rows"].size() < 2 || (*page)["overlay"].get<bool>()) return false;
-    save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-listed.png");
+    e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-listed.png");
     return true;
   });
 
-  auto click = [&](const Json& at) {
-    auto root = to_root(at["x"].get<double>(), at["y"].get<double>());
-    if (!root) return;
-    XTestFakeMotionEvent(x, -1, root->first, root->second, CurrentTime);
-    XTestFakeButtonEvent(x, 1, True, 20);
-    XTestFakeButtonEvent(x, 1, False, 20);
-    XFlush(x);
-  };
+  auto click = [&](const Json& at) { e2e::click_page(x, window, at["x"].get<double>(), at["y"].get<double>()); };
   int wait = 0;
   steps.emplace_back("a clicked row is viewed and can be renamed", [&] {
     probe();
@@ -206,7 +168,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
       if (toast.get<std::string>().find("1 renamed") != std::string::npos) {
         // The screenshot once the toast has slid in.
         if (++shown_for < 10) return false;
-        save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-renamed.png");
+        e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "workspace-renamed.png");
         return true;
       }
     return false;
@@ -220,7 +182,7 @@ TEST(WorkspaceWindow, DraggedPdfsShowTheOverlayAndAreListedWhenDropped) {
     host::startup_hook(app);
     app_ptr = &app;
     window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(offer_uris),
+    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(e2e::offer_uris),
                                   nullptr);
     tick = [&]() -> bool {
       if (Clock::now() > deadline) {
