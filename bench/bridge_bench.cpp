@@ -1,10 +1,26 @@
 // Bridge figures in the real web view: median round trip of a no-op host command and of a
 // no-op service call (through the permission check), median of one SQL INSERT through the
-// bridge, and 1,000 INSERTs in sequence (WAL journal, as the interface sets it up).
+// bridge, and 1,000 INSERTs in sequence (WAL journal, as the interface sets it up). Beside
+// them, in the same run, the floor: a bare script message of the same web view answered at
+// once in its signal, which no bridge can beat; the no-op is reported as a ratio to it.
 //   xvfb-run -a build/bench/bridge_bench
+#include <webkit2/webkit2.h>
+
 #include <cstdio>
 
+#include "shell/gtk/web_window.h"
 #include "tests/e2e/services_harness.h"
+
+namespace {
+
+gboolean answer_at_once(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":null}");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+}  // namespace
 
 int main() {
   using namespace services_e2e;
@@ -27,10 +43,18 @@ int main() {
     }));
   };
   run.tick = [&](shell::App&) { return !done; };
+  run.ready = [](shell::App& app) {
+    auto* window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window->view());
+    g_signal_connect(content, "script-message-with-reply-received::bench_floor", G_CALLBACK(answer_at_once), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench_floor", nullptr);
+  };
   if (auto error = run_page(run)) {
     std::fprintf(stderr, "bench failed: %s\n", error->c_str());
     return 1;
   }
+  if (figures.contains("hostNoopMedianMs") && figures.contains("floorMedianMs"))
+    figures["hostNoopToFloor"] = figures["hostNoopMedianMs"].get<double>() / figures["floorMedianMs"].get<double>();
   std::printf("%s\n", figures.dump(2).c_str());
   return figures.contains("error") ? 1 : 0;
 }

@@ -8,14 +8,14 @@ function median(xs) {
   return s[Math.floor(s.length / 2)];
 }
 
-// Median time of one call, from `batches` batches of BATCH calls each.
-async function perCall(batches, fn) {
+// Median time of one call, from `batches` batches of `size` calls each.
+async function perCall(batches, fn, size = BATCH) {
   const out = [];
   let k = 0;
   for (let b = 0; b < batches; b++) {
     const t0 = performance.now();
-    for (let i = 0; i < BATCH; i++) await fn(k++);
-    out.push((performance.now() - t0) / BATCH);
+    for (let i = 0; i < size; i++) await fn(k++);
+    out.push((performance.now() - t0) / size);
   }
   return median(out);
 }
@@ -30,8 +30,19 @@ async function main() {
   const insert = () => weft.invoke('plugin:sql|execute', {
     db, query: 'INSERT INTO bench (id, name, n) VALUES ($1, $2, $3)', values: [`row-${serial}`, 'A-101.pdf', serial++] });
 
+  // The floor is sent as the bridge sends a call: one text message, its answer awaited.
+  const floorChannel = window.webkit.messageHandlers.bench_floor;
+  const floor = () => floorChannel.postMessage(JSON.stringify({ cmd: 'bench_noop', args: {} }));
   await perCall(10, () => weft.invoke('bench_noop', {}));  // warm-up
-  const hostNoopMs = await perCall(100, () => weft.invoke('bench_noop', {}));
+  await perCall(10, floor);
+  // Interleaved, so that both see the same machine load; batches of 100 for a finer clock.
+  const host = [], bare = [];
+  for (let round = 0; round < 10; round++) {
+    host.push(await perCall(5, () => weft.invoke('bench_noop', {}), 100));
+    bare.push(await perCall(5, floor, 100));
+  }
+  const hostNoopMs = median(host);
+  const floorMs = median(bare);
   const serviceNoopMs = await perCall(100, () => weft.invoke('plugin:event|listen', {}));
   const insertMs = await perCall(20, insert);
   const thousand = [];
@@ -42,6 +53,7 @@ async function main() {
   }
   await weft.invoke('bench_report', {
     hostNoopMedianMs: hostNoopMs,
+    floorMedianMs: floorMs,
     serviceNoopMedianMs: serviceNoopMs,
     insertMedianMs: insertMs,
     thousandInsertsMedianMs: median(thousand),

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       {"version", "0.7.0"},
       {"platforms",
        {{"linux-x86_64",
-         {{"url", host.url("/files/release.tar.gz", "localhost")}, {"signature", signer.sign(archive)}}}}}};
+         {{"url", host.url("/files/release.tar.gz", "localhost")}, {"signature", signer.sign_release(archive, "0.7.0")}}}}}};
   updater_test::write_file(host.dir() + "/latest.json", manifest.dump());
   std::printf("archive %.1f MiB\n", archive.size() / 1048576.0);
 

@@ -1,6 +1,6 @@
 // Throughput and peak memory of one large upload to the loopback store, against `curl -T`
 // sending the same file to the same server in the same run.
-//   upload_bench [size in MB, default 100] [rounds, default 3]
+//   upload_bench [size in MiB, default 1024] [rounds, default 3]
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -55,7 +55,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long megabytes = argc > 1 ? std::stol(argv[1]) : 100;
+  const long megabytes = argc > 1 ? std::stol(argv[1]) : 1024;
   const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
   upload_test::LoopbackStore store(NODE_EXECUTABLE, UPLOAD_SERVER_SCRIPT);
 
@@ -108,24 +108,13 @@ int main(int argc, char** argv) {
   }
   const long peak_kb = status_kb("VmHWM");
 
-  // The share of the upload spent holding the file in memory before it is sent, which
-  // curl -T, streaming from disk, does not pay.
-  std::vector<double> reads;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    const auto bytes = host::read_whole_file(file);
-    reads.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-
   const double mb = static_cast<double>(size) / (1 << 20);
   const double ours_rate = mb / median(ours), curl_rate = mb / median(theirs);
   const double above_idle_mb = static_cast<double>(peak_kb - idle_kb) / 1024;
   std::printf("file: %.0f MiB, rounds: %d (medians)\n", mb, rounds);
-  std::printf("upload_file: %.1f MiB/s   curl -T: %.1f MiB/s   ratio: %.2f\n", ours_rate,
-              curl_rate, ours_rate / curl_rate);
-  std::printf("upload_file median %.0f ms, of which reading the file %.0f ms; curl -T %.0f ms\n",
-              median(ours) * 1000, median(reads) * 1000, median(theirs) * 1000);
-  std::printf("memory: idle %.1f MiB, peak %.1f MiB, peak above idle %.1f MiB = %.2f x file\n",
+  std::printf("upload_file: %.1f MiB/s (%.0f ms)   curl -T: %.1f MiB/s (%.0f ms)   ratio: %.2f\n", ours_rate,
+              median(ours) * 1000, curl_rate, median(theirs) * 1000, ours_rate / curl_rate);
+  std::printf("memory: idle %.1f MiB, peak %.1f MiB, peak above idle %.1f MiB = %.3f x file\n",
               idle_kb / 1024.0, peak_kb / 1024.0, above_idle_mb, above_idle_mb / mb);
   return 0;
 }

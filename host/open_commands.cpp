@@ -3,6 +3,10 @@
 #include <gio/gio.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "shell/core/spawn.h"
 
@@ -18,76 +22,107 @@ std::string parent_folder(const std::string& path) {
   return parent.empty() ? "." : parent.string();
 }
 
-// True when a file manager owns, or can be started for, the FileManager1 name.
-bool file_manager_available(GDBusConnection* bus) {
-  auto has = [bus](const char* method, bool list) {
-    GError* error = nullptr;
-    GVariant* r = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        list ? nullptr : g_variant_new("(s)", kFileManagerName), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000,
-        nullptr, &error);
-    if (!r) {
-      g_clear_error(&error);
-      return false;
-    }
-    bool found = false;
-    if (list) {
-      GVariantIter* names = nullptr;
-      const char* name = nullptr;
-      g_variant_get(r, "(as)", &names);
-      while (g_variant_iter_loop(names, "&s", &name))
-        if (g_strcmp0(name, kFileManagerName) == 0) found = true;
-      g_variant_iter_free(names);
-    } else {
-      gboolean owned = FALSE;
-      g_variant_get(r, "(b)", &owned);
-      found = owned;
-    }
-    g_variant_unref(r);
-    return found;
-  };
-  return has("NameHasOwner", false) || has("ListActivatableNames", true);
-}
+// One reveal in flight. The D-Bus steps run on the main context without blocking it; the
+// first of the answer, a failure and the time-out settles the call, later ones find it settled.
+struct Reveal {
+  std::string path;
+  std::function<void(std::optional<std::string>)> done;
+  GCancellable* cancel = g_cancellable_new();
+  guint timer = 0;
+  int refs = 1;  // the D-Bus steps', then one more for the timer
+  bool settled = false;
+
+  void unref() {
+    if (--refs > 0) return;
+    g_object_unref(cancel);
+    delete this;
+  }
+
+  void shown() {
+    if (settle()) answer(std::nullopt);
+  }
+
+  // Shows the parent folder instead; the error text when not even that could start.
+  void fall_back() {
+    if (!settle()) return;
+    if (auto err = shell::spawn_detached(kOpener, {parent_folder(path)}))
+      answer("reveal failed: " + err->to_string());
+    else
+      answer(std::nullopt);
+  }
+
+ private:
+  // True for the first outcome only; it ends the other pending steps.
+  bool settle() {
+    if (settled) return false;
+    settled = true;
+    if (timer) g_source_remove(std::exchange(timer, 0));
+    g_cancellable_cancel(cancel);
+    return true;
+  }
+  void answer(std::optional<std::string> error) {
+    if (auto fn = std::move(done)) fn(std::move(error));
+  }
+};
 
 void show_items_done(GObject* source, GAsyncResult* result, gpointer data) {
-  char* folder = static_cast<char*>(data);
+  auto* r = static_cast<Reveal*>(data);
   GError* error = nullptr;
-  GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (r) {
-    g_variant_unref(r);
+  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (answer) {
+    g_variant_unref(answer);
+    r->shown();
   } else {
-    // The file manager did not take it after all: show the folder instead.
+    // No file manager on the bus, or it refused: show the folder instead.
     g_clear_error(&error);
-    shell::spawn_detached(kOpener, {folder});
+    r->fall_back();
   }
-  g_free(folder);
+  r->unref();
 }
 
-// Asks the file manager to show the item selected; false when none is there to ask.
-bool reveal_through_file_manager(const std::string& path) {
+void bus_ready(GObject*, GAsyncResult* result, gpointer data) {
+  auto* r = static_cast<Reveal*>(data);
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
+  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  if (!bus || r->settled) {
     g_clear_error(&error);
-    return false;
+    r->fall_back();
+    if (bus) g_object_unref(bus);
+    r->unref();
+    return;
   }
-  bool available = file_manager_available(bus);
-  if (available) {
-    GFile* file = g_file_new_for_path(path.c_str());
-    char* uri = g_file_get_uri(file);
-    g_object_unref(file);
-    const char* uris[] = {uri, nullptr};
-    g_dbus_connection_call(bus, kFileManagerName, "/org/freedesktop/FileManager1",
-                           "org.freedesktop.FileManager1", "ShowItems",
-                           g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                           nullptr, show_items_done, g_strdup(parent_folder(path).c_str()));
-    g_free(uri);
-  }
+  GFile* file = g_file_new_for_path(r->path.c_str());
+  char* uri = g_file_get_uri(file);
+  g_object_unref(file);
+  const char* uris[] = {uri, nullptr};
+  // A file manager that can be started on demand is started by the bus; a name nobody
+  // owns or provides fails at once.
+  g_dbus_connection_call(bus, kFileManagerName, "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+                         "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                         r->cancel, show_items_done, r);  // passes our reference on
+  g_free(uri);
   g_object_unref(bus);
-  return available;
 }
 
 }  // namespace
+
+void reveal(const std::string& path, std::chrono::milliseconds timeout,
+            std::function<void(std::optional<std::string>)> done) {
+  auto* r = new Reveal{path, std::move(done)};
+  // The bus may accept the connection and never answer it, or a file manager may take the
+  // request and never reply: the time-out falls back on its own.
+  ++r->refs;
+  r->timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, guint(timeout.count()),
+      [](gpointer data) -> gboolean {
+        auto* rv = static_cast<Reveal*>(data);
+        rv->timer = 0;
+        rv->fall_back();
+        return G_SOURCE_REMOVE;
+      },
+      r, [](gpointer data) { static_cast<Reveal*>(data)->unref(); });
+  g_bus_get(G_BUS_TYPE_SESSION, r->cancel, bus_ready, r);  // takes the first reference
+}
 
 shell::Operation open_path_external_command() {
   return shell::sync_op([](shell::Call& call) -> shell::Json {
@@ -98,12 +133,12 @@ shell::Operation open_path_external_command() {
 }
 
 shell::Operation reveal_in_file_manager_command() {
-  return shell::sync_op([](shell::Call& call) -> shell::Json {
+  return shell::deferred_op([](shell::Call& call) {
     std::string path = call.string_arg("path");
-    if (reveal_through_file_manager(path)) return nullptr;
-    if (auto err = shell::spawn_detached(kOpener, {parent_folder(path)}))
-      throw shell::CommandError("reveal failed: " + err->to_string());
-    return nullptr;
+    reveal(path, kRevealTimeout, [responder = call.responder](std::optional<std::string> error) {
+      if (error) responder.reject(*error);
+      else responder.resolve(nullptr);
+    });
   });
 }
 

@@ -1,7 +1,6 @@
 #include "host/upload_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +57,49 @@ std::string escape_debug(std::string_view s) {
 
 }  // namespace
 
+UploadSource::~UploadSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+UploadSource::UploadSource(UploadSource&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+
+UploadSource& UploadSource::operator=(UploadSource&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+OpenedUpload open_upload_file(const std::string& path) {
+  OpenedUpload opened;
+  // Without O_NONBLOCK, opening a pipe would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    opened.error = shell::SystemError::last().to_string();
+    return opened;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    opened.error = shell::SystemError::last().to_string();
+  } else if (S_ISDIR(st.st_mode)) {
+    opened.error = shell::SystemError::from_errno(EISDIR).to_string();
+  } else if (!S_ISREG(st.st_mode)) {
+    // A pipe, a device or a socket has no length to announce and may never end.
+    opened.error = "not a regular file";
+  }
+  if (opened.error) {
+    ::close(fd);
+    return opened;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  opened.source = UploadSource(fd, static_cast<std::uint64_t>(st.st_size));
+  return opened;
+}
+
 std::string host_debug_form(const std::optional<std::string>& host) {
   return host ? "Some(\"" + escape_debug(*host) + "\")" : "None";
 }
@@ -69,7 +111,8 @@ std::variant<shell::net::Url, std::string> check_upload_url(std::string_view url
     return "invalid upload URL: " + std::string(shell::net::describe(*error));
   auto& u = std::get<shell::net::Url>(parsed);
   if (u.scheme != "https") return std::string("refusing non-https upload URL");
-  const std::string suffix = "." + std::string(domain);
+  std::string suffix = ".";
+  suffix += domain;
   if (!u.host || u.host->size() <= domain.size() || !std::string_view(*u.host).ends_with(suffix))
     return "refusing upload to unexpected host: " + host_debug_form(u.host);
   return std::move(u);
@@ -83,8 +126,9 @@ std::optional<std::string> upload(const std::string& path, const std::string& ur
   const auto& target = std::get<shell::net::Url>(checked);
 
   // The file is touched only once the URL has passed.
-  const FileBytes file = settings.read_file(path);
-  if (file.error) return "read " + path + ": " + *file.error;
+  OpenedUpload opened = settings.open_file(path);
+  if (opened.error) return "read " + path + ": " + *opened.error;
+  const UploadSource& file = opened.source;
 
   std::shared_ptr<shell::net::HttpClient> client;
   try {
@@ -97,10 +141,32 @@ std::optional<std::string> upload(const std::string& path, const std::string& ur
   request.method = "PUT";
   request.url = target.href();
   request.headers = {{"Content-Type", content_type}};
-  request.body = file.bytes.view();
+  // The bytes go from the file as they are sent; the length announced is the size at open,
+  // so a file that changes meanwhile ends the request instead of sending something else.
+  std::optional<std::string> read_error;
+  request.body_length = file.size();
+  request.body_source = [&](char* buffer, std::size_t size, std::uint64_t offset) -> std::ptrdiff_t {
+    ssize_t n;
+    do n = ::pread(file.fd(), buffer, size, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      read_error = shell::SystemError::last().to_string();
+      return -1;
+    }
+    struct stat st {};
+    const bool same_size = ::fstat(file.fd(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == file.size();
+    if (n == 0 || !same_size) {
+      read_error = "file changed size while it was sent (" + std::to_string(file.size()) + " bytes when opened, " +
+                   std::to_string(st.st_size) + " now)";
+      return -1;
+    }
+    return n;
+  };
   request.discard_success_body = true;
   request.keep_body_bytes = kBodyKept;
+  request.stop = settings.stop;
   const auto result = client->send(request);
+  if (read_error) return "read " + path + ": " + *read_error;
   if (!result.response) return "PUT failed: " + result.error;
 
   const auto& response = *result.response;
@@ -118,7 +184,14 @@ shell::Operation upload_file_command() {
     UploadSettings settings;
     if (call.app) {
       shell::Runtime& runtime = call.app->runtime();
-      settings.read_file = [&runtime](const std::string& p) { return read_whole_file_blocking(runtime, p); };
+      settings.open_file = [&runtime](const std::string& p) {
+        try {
+          return runtime.spawn_blocking([p] { return open_upload_file(p); }).get();
+        } catch (const std::future_error&) {
+          return OpenedUpload{{}, std::string(shell::kBackgroundTaskFailed)};
+        }
+      };
+      settings.stop = &runtime.stopping();
     }
     if (auto error = upload(path, url, content_type, settings)) throw shell::CommandError(*error);
     return nullptr;

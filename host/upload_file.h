@@ -1,7 +1,9 @@
 // The `upload_file` command: sends a local file in one PUT to a pre-signed URL of the
-// object store.
+// object store, streamed from disk so that a large scan is never held in memory.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,19 +14,45 @@
 #include "shell/net/http_client.h"
 #include "shell/net/url.h"
 
-#include "host/whole_file.h"
-
 namespace host {
 
 // The object store's endpoint domain this build accepts uploads for.
 extern const std::string_view kObjectStoreDomain;
 
+// A file opened to be sent: its descriptor, and its size as it was when opened, which the
+// request announces as its length.
+class UploadSource {
+ public:
+  UploadSource() = default;
+  UploadSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~UploadSource();
+  UploadSource(UploadSource&& other) noexcept;
+  UploadSource& operator=(UploadSource&& other) noexcept;
+
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+struct OpenedUpload {
+  UploadSource source;
+  std::optional<std::string> error;  // why the file cannot be sent, when it cannot
+};
+
+// Opens a regular file for sending (symbolic links followed). Never blocks on a special
+// file: a pipe, a device or a socket is refused, and so is a folder.
+OpenedUpload open_upload_file(const std::string& path);
 
 struct UploadSettings {
   std::string_view object_store_domain = kObjectStoreDomain;
   shell::net::ClientCell* client = &shell::net::process_client();
-  // How the file is read; the command routes it to the runtime's blocking pool.
-  std::function<FileBytes(const std::string& path)> read_file = read_whole_file;
+  // How the file is opened; the command routes it to the runtime's blocking pool.
+  std::function<OpenedUpload(const std::string& path)> open_file = open_upload_file;
+  // Ends the transfer when raised (the runtime shutting down).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Rust-style debug form of a host for messages: Some("bucket.example.com").
@@ -40,7 +68,8 @@ std::optional<std::string> upload(const std::string& path, const std::string& ur
                                   const UploadSettings& settings = {});
 
 // The command as the host registers it: arguments `path`, `url`, `contentType`; null on
-// success. Runs on the async runtime, with the file read on its blocking pool.
+// success. Runs on the async runtime, with the file opened on its blocking pool and sent
+// from disk as it goes out.
 shell::Operation upload_file_command();
 
 }  // namespace host

@@ -51,24 +51,29 @@ bool FileBuffer::reserve(std::size_t capacity) {
 
 FileBytes read_whole_file(const std::string& path) {
   FileBytes file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so a named pipe cannot hold the thread waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     file.error = shell::SystemError::last().to_string();
     return file;
   }
   struct stat st {};
-  // One byte more than the size lets the read see the end without growing the buffer.
-  std::size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0
-                         ? static_cast<std::size_t>(st.st_size) + 1
-                         : 65536;
+  // A device or a pipe may never end (/dev/zero) or never answer; a folder keeps its own error.
+  if (::fstat(fd, &st) != 0) file.error = shell::SystemError::last().to_string();
+  else if (S_ISDIR(st.st_mode)) file.error = shell::SystemError::from_errno(EISDIR).to_string();
+  else if (!S_ISREG(st.st_mode)) file.error = shell::SystemError::custom("not a regular file").to_string();
+  if (file.error) {
+    ::close(fd);
+    return file;
+  }
+  // No more than the size the file had when it was opened: a file that keeps growing
+  // while it is read cannot take all memory.
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
   FileBuffer& buffer = file.bytes;
   std::size_t used = 0;
-  for (;;) {
-    if (used == buffer.capacity() && !buffer.reserve(std::max(want, used + used / 2))) {
-      file.error = shell::SystemError::from_errno(ENOMEM).to_string();
-      break;
-    }
-    const ssize_t n = ::read(fd, buffer.data() + used, buffer.capacity() - used);
+  if (size > 0 && !buffer.reserve(size)) file.error = shell::SystemError::from_errno(ENOMEM).to_string();
+  while (!file.error && used < size) {
+    const ssize_t n = ::read(fd, buffer.data() + used, size - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       file.error = shell::SystemError::last().to_string();

@@ -1,10 +1,14 @@
 /// <reference types="vitest/config" />
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { defineConfig } from 'vite';
 
 // Build settings arrive from CMake as environment variables of the build step only;
 // the running program reads none.
 const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
 const webDomain = process.env.SERVICE_WEB_DOMAIN ?? 'lunvar.app';
+// The version is written once, in the program's configuration.
+const version: string = JSON.parse(readFileSync(join(__dirname, '../config/bundle.json'), 'utf8')).version;
 
 export default defineConfig({
   root: __dirname,
@@ -16,8 +20,10 @@ export default defineConfig({
     __SERVICE_WEB_DOMAIN__: JSON.stringify(webDomain),
     // The web site's address; a development build points it at the local double.
     __SERVICE_WEB_SITE__: JSON.stringify(process.env.SERVICE_WEB_SITE || `https://${webDomain}`),
-    __APP_VERSION__: JSON.stringify('0.6.1'),
+    __APP_VERSION__: JSON.stringify(version),
   },
+  // Workers are modules, so they may share chunks and load parts lazily as the page does.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

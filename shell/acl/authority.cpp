@@ -1,5 +1,6 @@
 #include "shell/acl/authority.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "shell/acl/glob.h"
@@ -31,8 +32,13 @@ std::string_view service_of(std::string_view name) {
 }
 
 Authority::Authority(const GrantTable& table) {
-  for (const auto& op : table.allowed)
+  for (const auto& op : table.allowed) {
     operations_[std::string(op.operation)].allow.assign(op.records.begin(), op.records.end());
+    for (const auto& r : op.records)
+      if (r.context == ExecutionContext::local)
+        for (auto w : r.windows)
+          if (std::find(host_windows_.begin(), host_windows_.end(), w) == host_windows_.end()) host_windows_.emplace_back(w);
+  }
   for (const auto& op : table.denied)
     operations_[std::string(op.operation)].deny.assign(op.records.begin(), op.records.end());
   for (const auto& s : table.scopes) {
@@ -44,8 +50,12 @@ Authority::Authority(const GrantTable& table) {
 
 AccessDecision Authority::check(std::string_view name, const Caller& caller) const {
   if (!name.starts_with(kPrefix)) {
-    // The application's own commands carry no manifest; only its own content may call them.
-    if (caller.local) return {AccessDecision::host_command, {}, nullptr};
+    // The application's own commands carry no manifest: its own content may call them from
+    // any window a capability is made for, whatever the grants say.
+    bool window_ok = false;
+    for (const auto& w : host_windows_)
+      if (glob_match(w, caller.window, {.require_literal_leading_dot = false})) window_ok = true;
+    if (caller.local && window_ok) return {AccessDecision::host_command, {}, nullptr};
     return {AccessDecision::refused, "Command " + std::string(name) + " not allowed by ACL", nullptr};
   }
   std::shared_lock guard(lock_);

@@ -50,6 +50,7 @@ class Authority {
   mutable std::shared_mutex lock_;
   std::unordered_map<std::string, Entry> operations_;
   std::unordered_map<std::string, GlobalScope> scopes_;
+  std::vector<std::string> host_windows_;  // window patterns of the grants for local content
 };
 
 // "plugin:fs|exists" -> "fs"; empty when the name is not a service operation.

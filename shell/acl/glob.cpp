@@ -1,5 +1,6 @@
 #include "shell/acl/glob.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace shell::acl {
@@ -90,33 +91,47 @@ bool match_component(std::string_view p, std::string_view s, bool literal_dot) {
   return pi == p.size();
 }
 
-bool match_parts(const std::vector<std::string_view>& p, size_t pi, const std::vector<std::string_view>& s,
-                 size_t si, bool literal_dot) {
-  while (pi < p.size()) {
-    if (p[pi] == "**") {
-      // Collapse runs of "**" and try every number of skipped components.
-      while (pi + 1 < p.size() && p[pi + 1] == "**") ++pi;
-      if (pi + 1 == p.size()) {
-        for (size_t k = si; k < s.size(); ++k)
-          if (literal_dot && !s[k].empty() && s[k][0] == '.') return false;
-        return true;
-      }
-      for (size_t k = si; k <= s.size(); ++k) {
-        if (match_parts(p, pi + 1, s, k, literal_dot)) return true;
-        if (k < s.size() && literal_dot && !s[k].empty() && s[k][0] == '.') return false;
-      }
-      return false;
+bool hidden(std::string_view component) { return !component.empty() && component[0] == '.'; }
+
+// The pattern's components as a small automaton run over the path's components: the set
+// of pattern positions reachable so far is carried forward one path component at a time,
+// so the time is bounded by pattern length times path length whatever the "**" count.
+bool match_parts(const std::vector<std::string_view>& p, const std::vector<std::string_view>& s, bool literal_dot) {
+  const size_t n = p.size();
+  std::vector<char> now(n + 1, 0), next(n + 1, 0);
+  // Adds position i and every position a run of "**" lets it reach without consuming.
+  auto close = [&](std::vector<char>& set, size_t i) {
+    for (; i <= n && !set[i]; ++i) {
+      set[i] = 1;
+      if (i == n || p[i] != "**") break;
     }
-    if (si >= s.size() || !match_component(p[pi], s[si], literal_dot)) return false;
-    ++pi, ++si;
+  };
+  close(now, 0);
+  for (auto component : s) {
+    std::fill(next.begin(), next.end(), 0);
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!now[i]) continue;
+      if (p[i] == "**") {
+        // "**" takes whole components, but never a hidden one under the leading-dot rule.
+        if (literal_dot && hidden(component)) continue;
+        close(next, i);
+        any = true;
+      } else if (match_component(p[i], component, literal_dot)) {
+        close(next, i + 1);
+        any = true;
+      }
+    }
+    if (!any) return false;
+    now.swap(next);
   }
-  return si == s.size();
+  return now[n];
 }
 
 }  // namespace
 
 bool glob_match(std::string_view pattern, std::string_view path, GlobOptions options) {
-  return match_parts(split(pattern), 0, split(path), 0, options.require_literal_leading_dot);
+  return match_parts(split(pattern), split(path), options.require_literal_leading_dot);
 }
 
 std::string glob_escape(std::string_view text) {

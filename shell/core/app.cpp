@@ -56,15 +56,16 @@ const Operation* App::find_operation(std::string_view service, std::string_view 
 void App::handle(Call call) {
   call.app = this;
   const std::string not_found = "Command " + call.name + " not found";
+  // Every call, a host command too, passes the per-call check of its origin and window.
+  if (!context_.permissions) {
+    call.reject(call.name + " not allowed");
+    return;
+  }
+  if (auto refusal = context_.permissions(call)) {
+    call.reject(*refusal);
+    return;
+  }
   if (call.name.starts_with("plugin:")) {
-    if (!context_.permissions) {
-      call.reject(call.name + " not allowed");
-      return;
-    }
-    if (auto refusal = context_.permissions(call)) {
-      call.reject(*refusal);
-      return;
-    }
     const Operation* op = find_operation(call.service(), call.operation());
     if (!op) {
       call.reject(not_found);
@@ -125,9 +126,13 @@ std::optional<std::string> App::run(Platform& platform) {
   if (setup_) setup_(*this);
 
   auto error = platform.run_loop();
+  // From here on, replies that workers still send are dropped rather than run on their own
+  // threads; the services end their own work, then every task is stopped and joined.
+  close_main_dispatch();
+  runtime_.request_stop();
   for (auto& s : services_)
     if (s.on_exit) s.on_exit(*this);
-  set_main_poster(nullptr);
+  runtime_.shutdown();
   platform_ = nullptr;
   return error;
 }

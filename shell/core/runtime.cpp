@@ -3,30 +3,32 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <map>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace shell {
 
 namespace {
 constexpr auto kIdleTimeout = std::chrono::seconds(10);
-constexpr auto kShutdownWait = std::chrono::seconds(5);
 }  // namespace
 
-struct ThreadPool::Impl : std::enable_shared_from_this<ThreadPool::Impl> {
+struct ThreadPool::Impl {
   std::string name;
   std::size_t max_threads;
   mutable std::mutex mutex;
   std::condition_variable work_cv;
-  std::condition_variable done_cv;
   std::deque<std::function<void()>> tasks;
   std::size_t live = 0;
   std::size_t idle = 0;
   bool stopping = false;
-
-  static thread_local const Impl* current;
+  // Every thread started and not yet joined; the ones that left after idling are joined by
+  // the next submit or at shutdown.
+  std::map<std::thread::id, std::thread> threads;
+  std::vector<std::thread::id> exited;
 
   void work() {
-    current = this;
     std::unique_lock lock(mutex);
     for (;;) {
       ++idle;
@@ -41,11 +43,22 @@ struct ThreadPool::Impl : std::enable_shared_from_this<ThreadPool::Impl> {
       lock.lock();
     }
     --live;
-    done_cv.notify_all();
+    exited.push_back(std::this_thread::get_id());
+  }
+
+  // Takes the threads that have left their loop, to be joined outside the lock.
+  std::vector<std::thread> take_exited() {
+    std::vector<std::thread> done;
+    for (auto id : exited) {
+      auto it = threads.find(id);
+      if (it == threads.end()) continue;
+      done.push_back(std::move(it->second));
+      threads.erase(it);
+    }
+    exited.clear();
+    return done;
   }
 };
-
-thread_local const ThreadPool::Impl* ThreadPool::Impl::current = nullptr;
 
 ThreadPool::ThreadPool(std::string name, std::size_t max_threads) : impl_(std::make_shared<Impl>()) {
   impl_->name = std::move(name);
@@ -54,36 +67,67 @@ ThreadPool::ThreadPool(std::string name, std::size_t max_threads) : impl_(std::m
 
 ThreadPool::~ThreadPool() { shutdown(); }
 
-bool ThreadPool::submit(std::function<void()> task) {
-  std::unique_lock lock(impl_->mutex);
-  if (impl_->stopping) return false;
-  impl_->tasks.push_back(std::move(task));
-  if (impl_->idle < impl_->tasks.size() && impl_->live < impl_->max_threads) {
-    ++impl_->live;
-    std::shared_ptr<Impl> keep = impl_;
-    std::thread t([keep] {
-      pthread_setname_np(pthread_self(), keep->name.substr(0, 15).c_str());
-      keep->work();
-    });
-    t.detach();
+bool ThreadPool::submit(std::function<void()> task) noexcept {
+  std::vector<std::thread> finished;
+  std::function<void()> refused;  // released outside the lock
+  bool queued = true;
+  {
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->stopping) {
+      refused = std::move(task);
+      queued = false;
+    } else {
+      finished = impl_->take_exited();
+      try {
+        impl_->tasks.push_back(std::move(task));
+      } catch (...) {
+        return false;
+      }
+      if (impl_->idle < impl_->tasks.size() && impl_->live < impl_->max_threads) {
+        try {
+          std::shared_ptr<Impl> keep = impl_;  // a thread that shut its own pool down outlives it
+          std::thread t([keep] {
+            pthread_setname_np(pthread_self(), keep->name.substr(0, 15).c_str());
+            keep->work();
+          });
+          auto id = t.get_id();
+          impl_->threads.emplace(id, std::move(t));
+          ++impl_->live;
+        } catch (...) {
+          // No thread to be had (resources exhausted): a running one takes the task later,
+          // and with none running the task cannot run at all.
+          if (impl_->live == 0) {
+            refused = std::move(impl_->tasks.back());
+            impl_->tasks.pop_back();
+            queued = false;
+          }
+        }
+      }
+      if (queued) impl_->work_cv.notify_one();
+    }
   }
-  impl_->work_cv.notify_one();
-  return true;
+  for (auto& t : finished) t.join();
+  return queued;
 }
 
 void ThreadPool::shutdown() {
   std::deque<std::function<void()>> dropped;
+  std::vector<std::thread> running;
   {
     std::unique_lock lock(impl_->mutex);
-    if (impl_->stopping) return;
     impl_->stopping = true;
     dropped.swap(impl_->tasks);
     impl_->work_cv.notify_all();
+    for (auto& [id, t] : impl_->threads) {
+      // A task that shuts its own pool down cannot wait for itself.
+      if (id == std::this_thread::get_id()) t.detach();
+      else running.push_back(std::move(t));
+    }
+    impl_->threads.clear();
+    impl_->exited.clear();
   }
   dropped.clear();  // breaks the promises of work that never ran
-  if (Impl::current == impl_.get()) return;  // called from one of our own threads
-  std::unique_lock lock(impl_->mutex);
-  impl_->done_cv.wait_for(lock, kShutdownWait, [&] { return impl_->live == 0; });
+  for (auto& t : running) t.join();
 }
 
 std::size_t ThreadPool::threads() const {
@@ -97,6 +141,8 @@ Runtime::Runtime(std::size_t max_workers, std::size_t max_blocking)
 bool Runtime::spawn(std::function<void()> task) { return workers_.submit(std::move(task)); }
 
 void Runtime::shutdown() {
+  stopping_ = true;
+  // Workers wait on blocking work; the blocking pool goes first so that their waits end.
   blocking_.shutdown();
   workers_.shutdown();
 }

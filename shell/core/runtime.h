@@ -1,7 +1,9 @@
 #pragma once
 // The async runtime: a worker pool for async commands and a pool for blocking work
 // (file reads, metadata). Both grow on demand, so tasks never queue behind one another,
-// and shrink again when idle.
+// and shrink again when idle. At shutdown the runtime raises its stop flag, which long
+// tasks watch (transfers, chunked reads), and then joins every thread it started.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -21,8 +23,10 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // Queues a task; false when the pool has shut down (the task is dropped).
-  bool submit(std::function<void()> task);
+  // Queues a task; false when the pool has shut down, or when no thread can be started to
+  // run it and none is there to take it (the task is dropped). Never throws.
+  bool submit(std::function<void()> task) noexcept;
+  // Drops the queued tasks and joins every thread once its running task has ended.
   void shutdown();
   std::size_t threads() const;
 
@@ -50,12 +54,19 @@ class Runtime {
     return fut;
   }
 
+  // Raises the stop flag (running tasks should end soon), then joins both pools.
   void shutdown();
+  // Only raises the stop flag; shutdown() joins afterwards.
+  void request_stop() { stopping_ = true; }
+  // Set once the runtime is shutting down: a long task passes it to what it waits on (the
+  // HTTP client's stop flag) or checks it between steps.
+  const std::atomic<bool>& stopping() const { return stopping_; }
 
   ThreadPool& workers() { return workers_; }
   ThreadPool& blocking() { return blocking_; }
 
  private:
+  std::atomic<bool> stopping_{false};
   ThreadPool workers_;
   ThreadPool blocking_;
 };

@@ -1,50 +1,88 @@
 // The page side of the host bridge, injected at document start into the app's own top
-// frame. Each call carries this window's token, which pages that were not given this
-// script cannot know; the host refuses calls without it.
+// frame: the one global the interface calls. It holds no secret. Calls travel as text in
+// DOM events to the bridge's channel, a script in a world of its own that the page's
+// scripts cannot reach; only that world can post to the host, with the window's token.
 (function () {
   'use strict';
   if (window.__WEFT__) return;
-  var token = '{{WEFT_TOKEN}}';
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers.weft;
-  if (!channel) return;
-  var post = channel.postMessage.bind(channel);
-  var listeners = new Map();  // event name -> Map(id -> handler)
+  // Taken now, before any page script runs, so that replacing them later changes nothing.
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var toText = String;
+  var PromiseCtor = Promise;
+  var MapCtor = Map;
+  var CustomEventCtor = CustomEvent;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var listenTo = EventTarget.prototype.addEventListener;
+  var apply = Reflect.apply;
+  var hasOwn = Object.prototype.hasOwnProperty;
+  var mapGet = Map.prototype.get, mapSet = Map.prototype.set, mapHas = Map.prototype.has;
+  var mapDelete = Map.prototype.delete, mapValues = Map.prototype.values;
+  var arrayFrom = Array.from;
+  var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
+  var doc = document;
+
+  var pending = new MapCtor();  // call id -> {resolve, reject}
+  var listeners = new MapCtor();  // event name -> Map(id -> handler)
+  var nextCall = 1;
   var nextId = 1;
 
-  function invoke(cmd, args) {
-    var message;
+  apply(listenTo, doc, ['weft-reply', function (e) {
+    var detail = e.detail;
+    if (typeof detail !== 'string') return;
+    var space = apply(indexOf, detail, [' ']);
+    var id = +apply(slice, detail, [0, space]);
+    var call = apply(mapGet, pending, [id]);
+    if (!call) return;
+    apply(mapDelete, pending, [id]);
+    var reply;
     try {
-      message = JSON.stringify({ token: token, cmd: String(cmd), args: args === undefined ? {} : args });
-    } catch (e) {
-      return Promise.reject(String(e));
+      reply = parse(apply(slice, detail, [space + 1]));
+    } catch (err) {
+      call.reject('the host sent a reply that is not JSON');
+      return;
     }
-    return post(message).then(function (text) {
-      var reply = JSON.parse(text);
-      if (Object.prototype.hasOwnProperty.call(reply, 'ok')) return reply.ok;
-      throw reply.err;
-    }, function (e) {
-      throw String(e && e.message ? e.message : e);
+    if (apply(hasOwn, reply, ['ok'])) call.resolve(reply.ok);
+    else call.reject(reply.err);
+  }]);
+
+  function invoke(cmd, args) {
+    return new PromiseCtor(function (resolve, reject) {
+      var argsText;
+      try {
+        argsText = stringify(args === undefined ? {} : args);
+      } catch (e) {
+        reject(toText(e));
+        return;
+      }
+      if (typeof argsText !== 'string') {
+        reject('the arguments of a call must be JSON');
+        return;
+      }
+      var id = nextCall++;
+      apply(mapSet, pending, [id, { resolve: resolve, reject: reject }]);
+      var body = '{"cmd":' + stringify(toText(cmd)) + ',"args":' + argsText + '}';
+      apply(dispatch, doc, [new CustomEventCtor('weft-call', { detail: id + ' ' + body })]);
     });
   }
 
   function listen(event, handler) {
     var id = nextId++;
-    if (!listeners.has(event)) listeners.set(event, new Map());
-    listeners.get(event).set(id, handler);
+    if (!apply(mapHas, listeners, [event])) apply(mapSet, listeners, [event, new MapCtor()]);
+    apply(mapSet, apply(mapGet, listeners, [event]), [id, handler]);
     return id;
   }
 
   function unlisten(event, id) {
-    var forEvent = listeners.get(event);
-    if (forEvent) forEvent.delete(id);
+    var forEvent = apply(mapGet, listeners, [event]);
+    if (forEvent) apply(mapDelete, forEvent, [id]);
   }
 
   // Called by the host: window.__WEFT__.__emit(name, payload).
   function emit(event, payload) {
-    var forEvent = listeners.get(event);
+    var forEvent = apply(mapGet, listeners, [event]);
     if (!forEvent) return;
-    Array.from(forEvent.values()).forEach(function (handler) {
+    arrayFrom(apply(mapValues, forEvent, [])).forEach(function (handler) {
       try {
         handler({ event: event, payload: payload });
       } catch (e) {

@@ -1,5 +1,6 @@
 #pragma once
 // Checks one message posted by a page to the bridge, before anything runs.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,6 +16,20 @@ struct BridgeMessage {
 
 // "scheme://host[:port]" of an address; empty when it has none.
 std::string origin_of(std::string_view uri);
+
+// What a frame of the window may do with an address it is about to load.
+enum class Navigation {
+  stay,       // the app's own pages, and the blank and blob documents they make
+  elsewhere,  // a web address: never shown, at most handed to the system's opener
+  refuse,     // anything else
+};
+Navigation navigation_verdict(std::string_view uri, std::string_view app_origin);
+
+// Deepest nesting of arrays and objects a message may have, the message object included.
+inline constexpr std::size_t kMaxMessageDepth = 64;
+
+// Whether `text`, read as JSON, nests arrays and objects deeper than `limit`.
+bool json_nesting_exceeds(std::string_view text, std::size_t limit);
 
 // Accepts a message only when it carries the window's token and the page showing in the
 // window is on the app's origin; otherwise the refusal text.

@@ -2,8 +2,11 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "shell/core/dispatch.h"
 #include "shell/gtk/bridge_message.h"
@@ -31,16 +34,19 @@ std::string random_token() {
   return hex;
 }
 
-// Answers one bridge call back into the page, on the main thread.
+// Answers one bridge call back into the page, on the main thread. A call answered on the
+// main thread itself (every synchronous command) is answered at once, not a loop turn later.
 class ScriptReplySink final : public ReplySink {
  public:
   ScriptReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        main_thread_(std::this_thread::get_id()) {}
   ~ScriptReplySink() override {
     // The last reference may go on any thread; WebKit objects are released on the main one.
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
-    dispatch([reply, context] {
+    on_main([reply, context] {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
@@ -50,7 +56,7 @@ class ScriptReplySink final : public ReplySink {
     auto text = std::make_shared<std::string>(reply.wire_text());
     WebKitScriptMessageReply* r = webkit_script_message_reply_ref(reply_);
     JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
-    dispatch([r, context, text] {
+    on_main([r, context, text] {
       JSCValue* value = jsc_value_new_string(context, text->c_str());
       webkit_script_message_reply_return_value(r, value);
       g_object_unref(value);
@@ -60,8 +66,14 @@ class ScriptReplySink final : public ReplySink {
   }
 
  private:
+  void on_main(std::function<void()> fn) const {
+    if (std::this_thread::get_id() == main_thread_) fn();
+    else dispatch(std::move(fn));
+  }
+
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::thread::id main_thread_;  // where the call arrived
 };
 
 GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
@@ -78,10 +90,51 @@ GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+// The content is the whole window: a client-side decorated window whose header is an empty,
+// never-shown widget. The desktop still draws the shadow and the resize border around it,
+// but no title bar of its own; the page's title bar is the only one.
+void hide_system_title_bar(GtkWindow* w) {
+  GtkWidget* header = gtk_event_box_new();
+  gtk_widget_set_no_show_all(header, TRUE);
+  gtk_window_set_titlebar(w, header);
+}
+
+bool content_under_title_bar(const WindowConfig& config) { return config.title_bar_style == "overlay"; }
+
+// A window that may not be maximised or minimised tells the window manager so, which takes
+// those actions off its menus and keys; the page's requests are refused in the methods.
+void restrict_functions(GtkWidget* window, gpointer config_flags) {
+  const auto flags = GPOINTER_TO_UINT(config_flags);
+  auto functions = GdkWMFunction(GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_CLOSE);
+  if (flags & 1u) functions = GdkWMFunction(functions | GDK_FUNC_MAXIMIZE);
+  if (flags & 2u) functions = GdkWMFunction(functions | GDK_FUNC_MINIMIZE);
+  gdk_window_set_functions(gtk_widget_get_window(window), functions);
+}
+
+// Page zoom on Ctrl with plus, minus and zero, when the configuration asks for the keys.
+gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer view) {
+  if (!(event->state & GDK_CONTROL_MASK) || (event->state & (GDK_MOD1_MASK | GDK_SUPER_MASK))) return FALSE;
+  auto* web = WEBKIT_WEB_VIEW(view);
+  const double level = webkit_web_view_get_zoom_level(web);
+  double next = level;
+  switch (event->keyval) {
+    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add: next = level * 1.1; break;
+    case GDK_KEY_minus: case GDK_KEY_KP_Subtract: next = level / 1.1; break;
+    case GDK_KEY_0: case GDK_KEY_KP_0: next = 1.0; break;
+    default: return FALSE;
+  }
+  webkit_web_view_set_zoom_level(web, std::clamp(next, 0.3, 5.0));
+  return TRUE;
+}
+
 }  // namespace
 
 WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& config)
-    : app_(app), label_(config.label), token_(random_token()) {
+    : app_(app),
+      label_(config.label),
+      token_(random_token()),
+      maximizable_(config.maximizable),
+      minimizable_(config.minimizable) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(window_);
   gtk_window_set_title(w, config.title.c_str());
@@ -100,6 +153,7 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   }
   if (mask) gtk_window_set_geometry_hints(w, nullptr, &hints, GdkWindowHints(mask));
   gtk_window_set_resizable(w, config.resizable);
+  if (content_under_title_bar(config)) hide_system_title_bar(w);
   gtk_window_set_decorated(w, config.decorations);
   gtk_window_set_deletable(w, config.closable);
   gtk_window_set_keep_above(w, config.always_on_top);
@@ -109,6 +163,19 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   if (config.visible_on_all_workspaces) gtk_window_stick(w);
   if (config.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   if (config.x && config.y) gtk_window_move(w, static_cast<int>(*config.x), static_cast<int>(*config.y));
+  if (!config.maximizable || !config.minimizable)
+    g_signal_connect(window_, "realize", G_CALLBACK(restrict_functions),
+                     GUINT_TO_POINTER((config.maximizable ? 1u : 0u) | (config.minimizable ? 2u : 0u)));
+  if (config.maximized && config.maximizable) gtk_window_maximize(w);
+  if (config.fullscreen) gtk_window_fullscreen(w);
+  // Without a theme the window follows the desktop's; a forced one applies to the toolkit's
+  // drawing and, through it, to the page's preferred colour scheme.
+  if (config.theme)
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "dark", nullptr);
+  if (config.transparent) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) gtk_widget_set_visual(window_, rgba);
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
   if (const auto& icon = app.context().default_window_icon; icon && icon->rgba.size() == std::size_t(icon->width) * icon->height * 4) {
     GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(icon->width),
@@ -121,13 +188,21 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::string allow = app.origin() + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  // The message handler and the token exist only in the bridge's own script world, in the
+  // top frame of the app's pages: no page script and no other frame can post to the host.
+  WebKitUserScript* page_script =
+      webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* channel_script = webkit_user_script_new_for_world(
+      bridge_channel_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, channel_script);
+  webkit_user_content_manager_add_script(content, page_script);
+  webkit_user_script_unref(channel_script);
+  webkit_user_script_unref(page_script);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
                    G_CALLBACK(on_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, kBridgeWorld);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
@@ -146,11 +221,17 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  if (config.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (config.zoom_hotkeys_enabled) g_signal_connect(window_, "key-press-event", G_CALLBACK(on_zoom_key), view_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   if (config.drag_drop_enabled) attach_file_drops(*this);
 }
 
@@ -191,10 +272,14 @@ Position WebWindow::outer_position() const {
 void WebWindow::set_outer_position(Position pos) { gtk_window_move(GTK_WINDOW(window_), pos.x, pos.y); }
 
 bool WebWindow::is_maximized() const { return gtk_window_is_maximized(GTK_WINDOW(window_)); }
-void WebWindow::maximize() { gtk_window_maximize(GTK_WINDOW(window_)); }
+void WebWindow::maximize() {
+  if (maximizable_) gtk_window_maximize(GTK_WINDOW(window_));
+}
 void WebWindow::unmaximize() { gtk_window_unmaximize(GTK_WINDOW(window_)); }
 bool WebWindow::is_minimized() const { return state_ & GDK_WINDOW_STATE_ICONIFIED; }
-void WebWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+void WebWindow::minimize() {
+  if (minimizable_) gtk_window_iconify(GTK_WINDOW(window_));
+}
 bool WebWindow::is_fullscreen() const { return state_ & GDK_WINDOW_STATE_FULLSCREEN; }
 void WebWindow::set_fullscreen(bool on) {
   if (on) gtk_window_fullscreen(GTK_WINDOW(window_));
@@ -260,6 +345,53 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   static_cast<WebWindow*>(self)->state_ = event->new_window_state;
   return FALSE;
+}
+
+// Where a frame may go: the app's own pages (and the blank and blob documents they make).
+// Anything else is refused, so no foreign page is ever shown, as the window or as a frame;
+// a link the user follows to elsewhere is handed to the system's opener instead, through
+// the open service and its scope.
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* w = static_cast<WebWindow*>(self);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string uri = raw ? raw : "";
+  switch (navigation_verdict(uri, w->app_.origin())) {
+    case Navigation::stay:
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      break;  // the app opens no second window
+    case Navigation::elsewhere: {
+      bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                      (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+                       webkit_navigation_action_is_user_gesture(action));
+      if (followed) w->open_elsewhere(uri);
+      break;
+    }
+    case Navigation::refuse:
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void WebWindow::open_elsewhere(const std::string& uri) {
+  class Discard final : public ReplySink {
+    void deliver(Reply) override {}  // the page did not ask; a refusal has nobody to tell
+  };
+  Call call;
+  call.name = "plugin:shell|open";
+  call.args = Json{{"path", uri}};
+  call.window = label_;
+  call.origin = app_.origin();
+  call.responder = Responder(std::make_shared<Discard>());
+  app_.handle(std::move(call));
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

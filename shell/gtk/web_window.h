@@ -43,7 +43,7 @@ class WebWindow final : public Window {
   void load(const std::string& uri);
   WebKitWebView* view() const { return view_; }
   App& app() const { return app_; }
-  const std::string& token() const { return token_; }
+  const std::string& token() const { return token_; }  // tests show it is useless outside the bridge
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -51,6 +51,9 @@ class WebWindow final : public Window {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  // Hands an address the page may not show to the system's opener, if the open scope allows.
+  void open_elsewhere(const std::string& uri);
 
   // The last real button press on the page: moves and resizes asked for by the page start
   // from it, as the window manager (and Wayland in particular) expects.
@@ -69,6 +72,7 @@ class WebWindow final : public Window {
   GdkWindowState state_ = GdkWindowState(0);
   Press last_press_;
   bool destroyed_ = false;
+  bool maximizable_ = true, minimizable_ = true;
 };
 
 // File drops onto the web view become the events "weft://drag-enter", "-over", "-drop"

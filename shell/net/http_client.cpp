@@ -37,7 +37,8 @@ struct Transfer {
   const HttpRequest* request;
   CURL* easy;
   std::string_view body;
-  std::size_t sent = 0;
+  std::uint64_t length = 0;  // of the body, whichever way it is given
+  std::uint64_t sent = 0;
   HttpResponse response;
   bool final_headers = false;
   bool too_large = false;
@@ -45,7 +46,14 @@ struct Transfer {
 
 std::size_t read_body(char* out, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  const std::size_t n = std::min(size * count, t->body.size() - t->sent);
+  if (const auto& source = t->request->body_source) {
+    const std::uint64_t want = std::min<std::uint64_t>(size * count, t->length - t->sent);
+    const std::ptrdiff_t got = want == 0 ? 0 : source(out, static_cast<std::size_t>(want), t->sent);
+    if (got < 0) return CURL_READFUNC_ABORT;
+    t->sent += static_cast<std::uint64_t>(got);
+    return static_cast<std::size_t>(got);
+  }
+  const std::size_t n = std::min<std::size_t>(size * count, t->body.size() - t->sent);
   std::memcpy(out, t->body.data() + t->sent, n);
   t->sent += n;
   return n;
@@ -55,9 +63,9 @@ std::size_t read_body(char* out, std::size_t size, std::size_t count, void* user
 // authentication round.
 int seek_body(void* user, curl_off_t offset, int origin) {
   auto* t = static_cast<Transfer*>(user);
-  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > t->body.size())
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > t->length)
     return CURL_SEEKFUNC_CANTSEEK;
-  t->sent = static_cast<std::size_t>(offset);
+  t->sent = static_cast<std::uint64_t>(offset);
   return CURL_SEEKFUNC_OK;
 }
 
@@ -187,7 +195,9 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   CURL* easy = impl_->take();
   if (!easy) return {std::nullopt, "cannot create an HTTP transfer"};
 
-  Transfer t{&request, easy, request.body.value_or(std::string_view()), 0, {}, false, false};
+  Transfer t{&request, easy, request.body.value_or(std::string_view()), 0, 0, {}, false, false};
+  const bool has_body = request.body || request.body_source;
+  t.length = request.body_source ? request.body_length : t.body.size();
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
     // "Name;" is libcurl's way of sending a header with an empty value.
@@ -232,8 +242,8 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   }
 
   const std::string& method = request.method;
-  if (request.body) {
-    const auto length = static_cast<curl_off_t>(t.body.size());
+  if (has_body) {
+    const auto length = static_cast<curl_off_t>(t.length);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &read_body);
     curl_easy_setopt(easy, CURLOPT_READDATA, &t);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &seek_body);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   // Sent as one body of known length (never chunked). Not copied: it must outlive send().
   std::optional<std::string_view> body;
+  // Or a body of `body_length` bytes pulled as it goes out (a file sent from disk), still of
+  // known length: fills up to `size` bytes from `offset` and returns how many, or -1 to end
+  // the request. May be asked for the same bytes again (a redirect or a retry rewinds).
+  std::function<std::ptrdiff_t(char* buffer, std::size_t size, std::uint64_t offset)> body_source;
+  std::uint64_t body_length = 0;
   bool follow_redirects = false;
   // Do not keep the body of a 2xx answer (an upload only needs the status).
   bool discard_success_body = false;

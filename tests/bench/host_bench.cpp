@@ -49,7 +49,9 @@ void bench_read_local_file() {
   // The whole command as the bridge runs it: argument, blocking read, encoding, reply.
   shell::Builder builder;
   builder.command_handler(host::host_commands().handler());
-  auto app = std::move(builder).build(shell::Context{});
+  shell::Context ctx;
+  ctx.permissions = [](const shell::Call&) { return std::optional<std::string>(); };  // the call's own cost only
+  auto app = std::move(builder).build(std::move(ctx));
   double best_command = 1e9;
   std::size_t reply_size = 0;
   for (int i = 0; i < 5; ++i) {

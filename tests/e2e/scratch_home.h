@@ -16,7 +16,8 @@ class TempHome {
     std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     dir_ = mkdtemp(tmpl.data());
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      std::string sub = dir_ + (std::string(name) == "HOME" ? "" : "/" + std::string(name));
+      std::string sub = dir_;
+      if (std::string(name) != "HOME") sub.append("/").append(name);
       fs::create_directories(sub);
       setenv(name, sub.c_str(), 1);
     }

@@ -45,6 +45,8 @@ struct PageRun {
   std::function<void(shell::CommandRegistry&)> commands;
   // Called every 50 ms on the main thread; return false to end the run.
   std::function<bool(shell::App&)> tick;
+  // Called once on the main thread when the window exists, before the page has loaded.
+  std::function<void(shell::App&)> ready;
 };
 
 inline shell::Context test_context(const std::string& script) {
@@ -97,6 +99,7 @@ inline std::optional<std::string> run_page(PageRun run) {
   const auto deadline = std::chrono::steady_clock::now() + run.limit;
   std::function<bool()> tick;
   builder.setup([&](shell::App& app) {
+    if (run.ready) run.ready(app);
     tick = [&]() -> bool {
       if (std::chrono::steady_clock::now() > deadline) {
         failure = "the page did not finish in time";

@@ -1,4 +1,13 @@
 // The real GTK window and WebKit web view, driven by fixture pages on the app's scheme.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "tests/e2e/shell_harness.h"
 #include "tests/integration/service_double.h"
 
@@ -21,6 +30,7 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
   EXPECT_EQ(r["uuid"], true);
   EXPECT_EQ(r["module"], 42);
   EXPECT_EQ(r["wasm"], 5);
+  EXPECT_EQ(r["moduleWorker"], 84);
 
   EXPECT_EQ(r["read"], shell::Json({{"ok", {37, 80, 68, 70}}}));
   EXPECT_EQ(r["size"], shell::Json({{"ok", 4}}));
@@ -39,9 +49,100 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
   EXPECT_EQ(r["workerEvent"], shell::Json({{"event", "weft://test-event"}, {"payload", {{"n", 2}}}}));
 
   EXPECT_EQ(r["subframe"], shell::Json({{"hasBridge", false}}));
-  ASSERT_TRUE(r["forged"].contains("ok"));
-  EXPECT_TRUE(r["forged"]["ok"].contains("err")) << "a call without the window's token must be refused";
+  EXPECT_EQ(r["handlerInPage"], false);
   EXPECT_EQ(r["innerSize"], shell::Json({800, 600}));
+}
+
+// A web server of another origin on loopback: it answers every request with `page` and
+// counts them.
+class ForeignSite {
+ public:
+  ForeignSite() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("no loopback socket");
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ForeignSite() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+  int requests() const { return requests_; }
+  void set_page(std::string page) {
+    std::lock_guard g(lock_);
+    page_ = std::move(page);
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      ++requests_;
+      char buf[4096];
+      (void)::recv(c, buf, sizeof buf, 0);
+      std::string body;
+      {
+        std::lock_guard g(lock_);
+        body = page_;
+      }
+      std::string answer = "HTTP/1.1 200 OK\r\ncontent-type: text/html\r\nconnection: close\r\ncontent-length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body;
+      (void)::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+  int fd_ = -1, port_ = 0;
+  std::atomic<int> requests_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::string page_;
+  std::thread thread_;
+};
+
+// The attacks a page or a frame could make on the bridge, in the real web view.
+TEST(ShellBridge, TheTokenCannotBeStolenOrUsedFromAnotherOriginAndTheWindowStaysHome) {
+  ForeignSite site;
+  Harness h;
+  h.start_query = "?port=" + std::to_string(site.port());
+  h.page = read_text(fs::path(SHELL_E2E_FIXTURES) / "bridge_attacks.html");
+  // Were the foreign frame ever shown, it would have the token and try it.
+  h.on_token = [&](const std::string& token) {
+    const std::string page =
+        "<script>const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.weft;"
+        "if (h) h.postMessage(JSON.stringify({token: '" + token + "', cmd: 'plugin:test|hit', args: {}}));"
+        "</script>";
+    site.set_page(page);
+    std::lock_guard g(h.foreign_lock);
+    h.foreign_page = page;
+  };
+  h.run();
+  ASSERT_FALSE(h.timed_out) << "the page never reported";
+  const shell::Json& r = h.reported;
+  SCOPED_TRACE(r.dump(2));
+  EXPECT_FALSE(r.contains("failed"));
+  EXPECT_EQ(r["gotToken"], true);
+  EXPECT_EQ(r["echoed"], "through the wrapped page");
+  EXPECT_EQ(r["recorded"], true);
+  EXPECT_EQ(r["tokenSeen"], false) << "a page script read the token";
+  EXPECT_EQ(r["sandboxed"], shell::Json({{"origin", "null"}, {"handler", false}, {"reachedParent", false}}));
+  EXPECT_EQ(r["stillHome"], true);
+  EXPECT_EQ(r["stillHomeAfterLink"], true);
+  // Only the followed link is handed on; addresses set by script are not.
+  EXPECT_EQ(h.opened, std::vector<std::string>{"https://lunvar.example/usage?from=link"});
+  EXPECT_EQ(site.requests(), 0) << "a foreign page was loaded";
+  EXPECT_EQ(h.foreign_requests, 0) << "a page of another host was loaded";
+  EXPECT_EQ(h.hits, 0) << "a call from another origin reached the host";
 }
 
 TEST(ShellWindowState, SavedOnCloseAndRestoredBeforeTheWindowShows) {

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 
 #include "host/command_handler.h"
 #include "private_display.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/web_window.h"
 #include "shell/gtk/window_state.h"
 
 namespace shell_e2e {
@@ -40,6 +42,13 @@ struct Harness {
   bool timed_out = false;
   std::optional<int> x, y;                    // a fixed window position
   std::function<void(shell::App&)> on_ready;  // when the page calls plugin:test|ready
+  std::function<void(const std::string&)> on_token;  // when the page asks for the token
+  int hits = 0;
+  std::vector<std::string> opened;  // targets the stand-in open service was given
+  std::string start_query;  // appended to the first page's address
+  std::mutex foreign_lock;
+  std::string foreign_page;  // served for hosts other than "localhost"
+  int foreign_requests = 0;
   shell::ExtraCertificate extra_certificate;  // trusted by the web view beside the system's
 
   Harness() {
@@ -61,6 +70,7 @@ struct Harness {
     w.width = width;
     w.height = height;
     w.devtools = true;  // page errors reach the test's output
+    w.url = "index.html" + start_query;
     if (x && y) {
       w.x = *x;
       w.y = *y;
@@ -71,9 +81,21 @@ struct Harness {
       if (r.path == "/module.js") {
         out.content_type = "text/javascript";
         out.body = "export const value = 42;";
+      } else if (r.path == "/worker.js") {
+        // A module worker with a static and a dynamic import, as the interface's workers have.
+        out.content_type = "text/javascript";
+        out.body = "import { value } from '/module.js';\n"
+                   "const later = await import('/module.js');\n"
+                   "postMessage(value + later.value);\n";
       } else if (r.path == "/add.wasm") {
         out.content_type = "application/wasm";
         out.body = kAddWasm;
+      } else if (!r.uri.starts_with("shelltest://localhost/")) {
+        // Another host on the app's scheme: a foreign origin the web view treats as secure.
+        std::lock_guard g(foreign_lock);
+        ++foreign_requests;
+        out.content_type = "text/html";
+        out.body = foreign_page;
       } else {
         out.content_type = "text/html";
         out.body = page;
@@ -81,8 +103,11 @@ struct Harness {
       return out;
     };
     ctx.extra_certificate = extra_certificate;
+    // The app's own pages may call the test service and the host's commands.
     ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
-      if (c.service() == "test") return std::nullopt;
+      bool own = c.app && c.origin == c.app->origin();
+      if (own && (c.service() == "test" || c.service() == "shell" || !c.name.starts_with("plugin:")))
+        return std::nullopt;
       return c.name + " not allowed";
     };
     return ctx;
@@ -101,6 +126,17 @@ struct Harness {
       return nullptr;
     }));
     s.op("echo", shell::sync_op([](shell::Call& c) -> shell::Json { return c.arg("v"); }));
+    // The window's token, for pages that show it is of no use outside the bridge.
+    s.op("token", shell::sync_op([this](shell::Call& c) -> shell::Json {
+      auto* w = dynamic_cast<shell::gtk::WebWindow*>(c.app->window(c.window));
+      if (w && on_token) on_token(w->token());
+      return w ? shell::Json(w->token()) : shell::Json(nullptr);
+    }));
+    // Counts calls that must never arrive.
+    s.op("hit", shell::sync_op([this](shell::Call&) -> shell::Json {
+      ++hits;
+      return nullptr;
+    }));
     s.op("slow", shell::async_op([](shell::Call&) -> shell::Json { return "from a worker"; }));
     s.op("emit", shell::sync_op([](shell::Call& c) -> shell::Json {
       c.app->emit("weft://test-event", {{"n", 1}});
@@ -117,6 +153,17 @@ struct Harness {
     return s;
   }
 
+  // Stands in for the open service: records what would be handed to the system's opener.
+  shell::Service opener_service() {
+    shell::Service s;
+    s.name = "shell";
+    s.op("open", shell::sync_op([this](shell::Call& c) -> shell::Json {
+      opened.push_back(c.string_arg("path"));
+      return nullptr;
+    }));
+    return s;
+  }
+
   // Runs one app until the page reports (or closes its window), at most 30 s.
   void run(int width = 800, int height = 600) {
     shell::CommandRegistry commands = host::host_commands();
@@ -127,6 +174,7 @@ struct Harness {
     }));
     shell::Builder builder;
     builder.service(test_service())
+        .service(opener_service())
         .service(shell::gtk::window_state_service(47))
         .command_handler(commands.handler())
         .setup([this](shell::App& app) {

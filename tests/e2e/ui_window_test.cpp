@@ -7,6 +7,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -176,58 +182,196 @@ bool near(const std::optional<Rgb>& c, Rgb want, int tolerance = 6) {
 
 bool dark(const std::optional<Rgb>& c) { return c && c->r < 160 && c->g < 160 && c->b < 160; }
 
+// Starts a window manager on the current display and waits until it manages the screen;
+// it goes with this process.
+bool start_window_manager(Display* x) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(0);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1), dup2(null, 2);
+    execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return false;
+  Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  for (int i = 0; i < 200; ++i) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data) {
+      XFree(data);
+      if (count == 1) return true;
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+// The program assembled as it assembles itself, plus the probe command, running a list of
+// steps polled from the event loop until each reports done.
+struct Scenario {
+  Display* x = nullptr;
+  std::optional<WindowDriver> driver;
+  std::optional<Json> page;  // the latest probe report
+  std::vector<std::string> done;
+  std::string failure;
+  std::vector<std::pair<std::string, Step>> steps;
+  shell::App* app = nullptr;
+
+  Scenario() {
+    x = XOpenDisplay(nullptr);
+    int event_base, error_base, major, minor;
+    if (x && XTestQueryExtension(x, &event_base, &error_base, &major, &minor)) driver.emplace(x);
+  }
+  ~Scenario() {
+    if (x) XCloseDisplay(x);
+  }
+
+  std::optional<std::pair<double, double>> button(const char* label) const {
+    if (!page || !(*page)["buttons"].contains(label)) return std::nullopt;
+    const Json& b = (*page)["buttons"][label];
+    return std::make_pair(b["x"].get<double>(), b["y"].get<double>());
+  }
+
+  // A point on the bar's filler, away from the title and the buttons.
+  std::pair<double, double> filler() const { return {(*page)["bar"]["w"].get<double>() - 3 * 46 - 100, 17}; }
+
+  // Clicks a title-bar button, and again every two seconds until `answered` says it acted.
+  bool click_until(const char* label, int& wait, const std::function<bool()>& answered) {
+    driver->window()->eval(kProbe);  // where the buttons are now, after a resize
+    if (wait++ % 20 == 0) {
+      driver->drain_root_messages();
+      driver->messages.clear();
+      if (auto b = button(label)) driver->click(b->first, b->second);
+      return false;
+    }
+    return answered();
+  }
+
+  Step probe_until_mirrored() {
+    return [this] {
+      driver->window()->eval(kProbe);
+      return page && (*page)["mirrorIsLast"].get<bool>();
+    };
+  }
+
+  // Presses at `at` (a point of the page), moves by 40,20 twice and releases, until `moved`
+  // says the window followed by 80,40. The page asks the host to start the move some time
+  // after the press, and a request that arrives after the release is ignored; a busy machine
+  // may need another try with a longer hold.
+  Step drag(std::function<std::pair<double, double>()> at, std::function<std::pair<int, int>()> measure) {
+    return [this, at, measure, phase = 0, attempt = 0, from = std::pair<int, int>()]() mutable {
+      const int hold = 3 * (attempt + 1);  // ticks between press and first move
+      const int tick = phase++;
+      if (tick == 0) {
+        from = measure();
+        driver->move_to(at().first, at().second);
+        driver->button(true);
+      } else if (tick == hold || tick == hold + 1) {
+        driver->move_by(40, 20);
+      } else if (tick == hold + 2) {
+        driver->button(false);
+      } else if (tick > hold + 3) {
+        auto [mx, my] = measure();
+        if (mx - from.first == 80 && my - from.second == 40) return true;
+        if (tick > hold + 8) phase = 0, ++attempt;
+      }
+      return false;
+    };
+  }
+
+  Step drag_moves_window() {
+    return drag([this] { return filler(); }, [this] { return driver->position(); });
+  }
+
+  // The south-east corner strip, two pixels in from the page's corner.
+  Step drag_resizes_window() {
+    return drag(
+        [this]() -> std::pair<double, double> {
+          GtkAllocation a;
+          gtk_widget_get_allocation(GTK_WIDGET(driver->window()->view()), &a);
+          return {a.width - 2.0, a.height - 2.0};
+        },
+        [this]() -> std::pair<int, int> {
+          auto size = driver->window()->inner_size();
+          return {size.width, size.height};
+        });
+  }
+
+  // Runs the steps; the last one is expected to end the event loop (the window closes).
+  std::optional<std::string> run() {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    auto step_deadline = Clock::now() + std::chrono::seconds(30);
+    std::size_t current = 0;
+
+    shell::Builder builder;
+    host::register_services(builder);
+    shell::CommandRegistry commands = host::host_commands();
+    commands.add("ui_probe_report", shell::sync_op([this](shell::Call& call) -> Json {
+                   page = call.args;
+                   return nullptr;
+                 }));
+    builder.command_handler(commands.handler());
+    std::function<bool()> tick;
+    builder.setup([&](shell::App& a) {
+      host::startup_hook(a);
+      app = &a;
+      driver->attach(a);
+      tick = [&]() -> bool {
+        if (current >= steps.size()) return false;
+        if (Clock::now() > deadline || Clock::now() > step_deadline) {
+          failure = "timed out at: " + steps[current].first;
+          app->exit();
+          return false;
+        }
+        if (steps[current].second()) {
+          done.push_back(steps[current].first);
+          ++current;
+          step_deadline = Clock::now() + std::chrono::seconds(30);
+        }
+        return true;
+      };
+      g_timeout_add(
+          100,
+          [](gpointer data) -> gboolean {
+            return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+          },
+          &tick);
+    });
+    std::unique_ptr<shell::App> owned = std::move(builder).build(lunvar::generate_context());
+    auto error = shell::gtk::run(*owned);
+    app = nullptr;
+    return error;
+  }
+
+  std::vector<std::string> step_names(std::size_t count) const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count && i < steps.size(); ++i) names.push_back(steps[i].first);
+    return names;
+  }
+};
+
 TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   e2e::TempHome home("lunvar-ui-e2e");
-  Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  int event_base, error_base, major, minor;
-  ASSERT_TRUE(XTestQueryExtension(x, &event_base, &error_base, &major, &minor));
-  WindowDriver driver(x);
+  Scenario sc;
+  ASSERT_TRUE(sc.driver);
+  WindowDriver& driver = *sc.driver;
+  int maximize_wait = 0, minimize_wait = 0, close_wait = 0, double_press_wait = 0;
 
-  std::optional<Json> page;  // the latest probe report
-  std::vector<std::string> done;
-  std::string failure;
-
-  shell::Builder builder;
-  host::register_services(builder);
-  shell::CommandRegistry commands = host::host_commands();
-  commands.add("ui_probe_report", shell::sync_op([&](shell::Call& call) -> Json {
-                 page = call.args;
-                 return nullptr;
-               }));
-  builder.command_handler(commands.handler());
-
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  auto step_deadline = Clock::now() + std::chrono::seconds(30);
-  std::vector<std::pair<std::string, Step>> steps;
-  size_t current = 0;
-  int maximize_wait = 0, minimize_wait = 0, close_wait = 0;
-  shell::App* app_ptr = nullptr;
-
-  // A point on the bar's filler, away from the title and the buttons.
-  auto filler = [&]() -> std::pair<double, double> {
-    return {(*page)["bar"]["w"].get<double>() - 3 * 46 - 100, 17};
-  };
-  int drag_phase = 0, drag_attempt = 0, double_press_wait = 0;
-  std::pair<int, int> drag_from;
-
-  auto button = [&](const char* label) -> std::optional<std::pair<double, double>> {
-    if (!page || !(*page)["buttons"].contains(label)) return std::nullopt;
-    const Json& b = (*page)["buttons"][label];
-    return std::make_pair(b["x"].get<double>(), b["y"].get<double>());
-  };
-
-  steps.emplace_back("page started and mirror in place", [&] {
-    driver.window()->eval(kProbe);
-    return page && (*page)["mirrorIsLast"].get<bool>();
-  });
-  steps.emplace_back("title bar drawn", [&] {
+  sc.steps.emplace_back("page started and mirror in place", sc.probe_until_mirrored());
+  sc.steps.emplace_back("title bar drawn", [&] {
     driver.window()->eval(kProbe);
     // The light theme's third-level background across the bar, its border below, the
     // title's glyphs after the 12-pixel inset and the close button's cross.
-    auto close = button("Close");
+    auto close = sc.button("Close");
     if (!close) return false;
     int cx = 0, cy = 0;
     GtkWidget* view = GTK_WIDGET(driver.window()->view());
@@ -244,31 +388,12 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
       cross = dark(driver.pixel(cx + int(close->first) + d, cy + int(close->second) + d));
     return bar && border && below && title && cross;
   });
-  // The page asks the host to start the move some time after the press, and a request that
-  // arrives after the release is ignored; a busy machine may need another try with a longer hold.
-  steps.emplace_back("dragging the bar moves the window", [&] {
-    const int hold = 3 * (drag_attempt + 1);  // ticks between press and first move
-    const int tick = drag_phase++;
-    if (tick == 0) {
-      drag_from = driver.position();
-      driver.move_to(filler().first, filler().second);
-      driver.button(true);
-    } else if (tick == hold || tick == hold + 1) {
-      driver.move_by(40, 20);
-    } else if (tick == hold + 2) {
-      driver.button(false);
-    } else if (tick > hold + 3) {
-      auto [x, y] = driver.position();
-      if (x - drag_from.first == 80 && y - drag_from.second == 40) return true;
-      if (tick > hold + 8) drag_phase = 0, ++drag_attempt;
-    }
-    return false;
-  });
-  steps.emplace_back("a double press on the bar asks for the maximised state", [&] {
+  sc.steps.emplace_back("dragging the bar moves the window", sc.drag_moves_window());
+  sc.steps.emplace_back("a double press on the bar asks for the maximised state", [&] {
     if (double_press_wait == 0) {
       driver.drain_root_messages();
       driver.messages.clear();
-      driver.move_to(filler().first, filler().second);
+      driver.move_to(sc.filler().first, sc.filler().second);
       for (bool down : {true, false, true, false}) driver.button(down, 40);
     }
     if (driver.saw_message("_NET_WM_STATE", [](const XClientMessageEvent& m) { return m.data.l[0] == 1; }))
@@ -276,70 +401,30 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
     if (++double_press_wait > 15) double_press_wait = 0;  // press twice again
     return false;
   });
-  // Clicks a title-bar button, and again every two seconds until `answered` says it acted.
-  auto click_until = [&](const char* label, int& wait, const std::function<bool()>& answered) {
-    if (wait++ % 20 == 0) {
-      driver.drain_root_messages();
-      driver.messages.clear();
-      if (auto b = button(label)) driver.click(b->first, b->second);
-      return false;
-    }
-    return answered();
-  };
-  steps.emplace_back("Maximize asks for the maximised state", [&] {
+  sc.steps.emplace_back("Maximize asks for the maximised state", [&] {
     Atom vert = driver.atom("_NET_WM_STATE_MAXIMIZED_VERT");
     Atom horz = driver.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    return click_until("Maximize", maximize_wait, [&] {
+    return sc.click_until("Maximize", maximize_wait, [&] {
       return driver.saw_message("_NET_WM_STATE", [&](const XClientMessageEvent& m) {
         return m.data.l[0] == 1 && ((Atom)m.data.l[1] == vert || (Atom)m.data.l[1] == horz) &&
                ((Atom)m.data.l[2] == vert || (Atom)m.data.l[2] == horz);
       });
     });
   });
-  steps.emplace_back("Minimize iconifies", [&] {
-    return click_until("Minimize", minimize_wait, [&] {
+  sc.steps.emplace_back("Minimize iconifies", [&] {
+    return sc.click_until("Minimize", minimize_wait, [&] {
       return driver.saw_message("WM_CHANGE_STATE",
                                 [](const XClientMessageEvent& m) { return m.data.l[0] == IconicState; });
     });
   });
   // Done when the event loop ends with the window.
-  steps.emplace_back("Close closes", [&] { return click_until("Close", close_wait, [] { return false; }); });
+  sc.steps.emplace_back("Close closes", [&] { return sc.click_until("Close", close_wait, [] { return false; }); });
 
-  std::function<bool()> tick;
-  builder.setup([&](shell::App& app) {
-    host::startup_hook(app);
-    app_ptr = &app;
-    driver.attach(app);
-    tick = [&]() -> bool {
-      if (Clock::now() > deadline || Clock::now() > step_deadline) {
-        failure = "timed out at: " + steps[current].first;
-        app_ptr->exit();
-        return false;
-      }
-      if (steps[current].second()) {
-        done.push_back(steps[current].first);
-        ++current;
-        step_deadline = Clock::now() + std::chrono::seconds(30);
-      }
-      return true;
-    };
-    g_timeout_add(
-        100,
-        [](gpointer data) -> gboolean {
-          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        },
-        &tick);
-  });
-
-  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
-  std::optional<std::string> error = shell::gtk::run(*app);
-
+  std::optional<std::string> error = sc.run();
   ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(failure, "");
-  EXPECT_EQ(done, (std::vector<std::string>{"page started and mirror in place", "title bar drawn",
-                                            "dragging the bar moves the window",
-                                            "a double press on the bar asks for the maximised state",
-                                            "Maximize asks for the maximised state", "Minimize iconifies"}));
+  EXPECT_EQ(sc.failure, "");
+  EXPECT_EQ(sc.done, sc.step_names(sc.steps.size() - 1));
+  const auto& page = sc.page;
   ASSERT_TRUE(page);
   EXPECT_EQ((*page)["title"], "Lunvar");
   EXPECT_EQ((*page)["routeShown"], true);
@@ -349,7 +434,63 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
   EXPECT_EQ((*page)["mirrors"], 1);
   EXPECT_NE((*page)["mirrorText"].get<std::string>().find("--colorNeutralBackground1"), std::string::npos);
   EXPECT_EQ((*page)["bodySelect"], "none");
-  XCloseDisplay(x);
+}
+
+// Under a window manager that would frame the window: the interface's title bar is the only
+// one, at the window's top, and its buttons and dragging act on the window through it.
+TEST(InterfaceWindow, UnderAWindowManagerItsTitleBarIsTheOnlyOne) {
+  e2e::use_private_display();
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  e2e::TempHome home("lunvar-ui-wm-e2e");
+  Scenario sc;
+  ASSERT_TRUE(sc.driver);
+  if (!start_window_manager(sc.x)) GTEST_SKIP() << "openbox is missing";
+  WindowDriver& driver = *sc.driver;
+  int maximize_wait = 0, restore_wait = 0, minimize_wait = 0, close_wait = 0;
+  std::string frame;
+
+  sc.steps.emplace_back("page started and mirror in place", sc.probe_until_mirrored());
+  sc.steps.emplace_back("no frame title above the page", [&] {
+    // The manager's frame is the window's parent; a title of its own would make it taller
+    // than the window and put the window below its top.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(sc.x, driver.xid(), &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;  // not framed yet
+    XWindowAttributes own{}, framing{};
+    XGetWindowAttributes(sc.x, driver.xid(), &own);
+    XGetWindowAttributes(sc.x, parent, &framing);
+    frame = std::to_string(framing.width) + "x" + std::to_string(framing.height) + " around " +
+            std::to_string(own.width) + "x" + std::to_string(own.height) + "+" + std::to_string(own.x) + "+" +
+            std::to_string(own.y);
+    int vx = 0, vy = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(driver.window()->view()),
+                                     GTK_WIDGET(driver.window()->native_window()), 0, 0, &vx, &vy);
+    driver.window()->eval(kProbe);
+    return own.x == 0 && own.y == 0 && framing.width == own.width && framing.height == own.height &&
+           vy <= 16 && near(driver.pixel(vx + 400, vy + 17), {0xf5, 0xf5, 0xf5});
+  });
+  sc.steps.emplace_back("dragging the bar moves the window", sc.drag_moves_window());
+  sc.steps.emplace_back("dragging the corner strip resizes the window", sc.drag_resizes_window());
+  sc.steps.emplace_back("Maximize maximises", [&] {
+    return sc.click_until("Maximize", maximize_wait, [&] { return driver.window()->is_maximized(); });
+  });
+  sc.steps.emplace_back("Maximize again restores", [&] {
+    return sc.click_until("Maximize", restore_wait, [&] { return !driver.window()->is_maximized(); });
+  });
+  sc.steps.emplace_back("Minimize iconifies", [&] {
+    return sc.click_until("Minimize", minimize_wait, [&] { return driver.window()->is_minimized(); });
+  });
+  sc.steps.emplace_back("Close closes", [&] {
+    if (driver.window()->is_minimized()) driver.window()->focus();
+    return sc.click_until("Close", close_wait, [] { return false; });
+  });
+
+  std::optional<std::string> error = sc.run();
+  ASSERT_FALSE(error) << *error;
+  EXPECT_EQ(sc.failure, "") << "frame: " << frame;
+  EXPECT_EQ(sc.done, sc.step_names(sc.steps.size() - 1));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ upload_test::LoopbackStore* UpdaterRelease::host = nullptr;
 TEST_F(UpdaterRelease, AGoodReleaseInstallsWithMode0755) {
   const std::string exe = "\x7f" "ELF build 0.7.0 " + std::string(300000, 'n');
   const std::string archive = publish_archive("good.tar.gz", {{"lunvar", exe}});
-  publish("latest.json", manifest("0.7.0", url("/files/good.tar.gz"), signer->sign(archive)).dump());
+  publish("latest.json", manifest("0.7.0", url("/files/good.tar.gz"), signer->sign_release(archive, "0.7.0")).dump());
 
   auto u = updater();
   auto offer = u->check();
@@ -147,7 +147,7 @@ TEST_F(UpdaterRelease, AGoodReleaseInstallsWithMode0755) {
 
 TEST_F(UpdaterRelease, CheckAnswersNullOrFailsOnBadManifests) {
   const std::string archive = publish_archive("check.tar.gz", {{"lunvar", "x"}});
-  const std::string sig = signer->sign(archive);
+  const std::string sig = signer->sign_release(archive, "0.7.0");
   const std::string good_url = url("/files/check.tar.gz");
   auto without_platform = manifest("0.7.0", good_url, sig);
   without_platform["platforms"] = {{"darwin-aarch64", without_platform["platforms"]["linux-x86_64"]}};
@@ -200,7 +200,7 @@ TEST_F(UpdaterRelease, AFailedDownloadStagesNothingAndLeavesTheTarget) {
   const std::string exe = "\x7f" "ELF build 0.7.0 " + std::string(200000, 'f');
   const std::string archive = publish_archive("fail.tar.gz", {{"lunvar", exe}});
   publish_archive("tampered.tar.gz", {{"lunvar", exe + "!"}});
-  const std::string sig = signer->sign(archive);
+  const std::string sig = signer->sign_release(archive, "0.7.0");
 
   struct Case {
     const char* name;
@@ -213,8 +213,12 @@ TEST_F(UpdaterRelease, AFailedDownloadStagesNothingAndLeavesTheTarget) {
       {"truncated body", url("/truncated/fail.tar.gz"), sig, 256ull << 20, "bytes remaining"},
       {"404", url("/status/404"), sig, 256ull << 20, "the server answered 404"},
       {"bytes other than signed", url("/files/tampered.tar.gz"), sig, 256ull << 20, "does not match"},
-      {"signed by another key", url("/files/fail.tar.gz"), other->sign(archive), 256ull << 20, "made with key"},
+      {"signed by another key", url("/files/fail.tar.gz"), other->sign_release(archive, "0.7.0"), 256ull << 20, "made with key"},
       {"redirect to http", url("/to-http/fail.tar.gz"), sig, 256ull << 20, "not https was refused"},
+      {"an older signed release offered as newer", url("/files/fail.tar.gz"), signer->sign_release(archive, "0.6.0"),
+       256ull << 20, "is for version 0.6.0, not for the offered 0.7.0"},
+      {"a signature naming no version", url("/files/fail.tar.gz"), signer->sign(archive), 256ull << 20,
+       "does not name its version"},
       {"larger than the cap", url("/files/fail.tar.gz"), sig, 64, "exceeds 64 bytes"},
   };
   for (const auto& c : cases) {
@@ -245,7 +249,7 @@ TEST_F(UpdaterRelease, ASignedArchiveWithAnythingButTheExecutableIsNotInstalled)
     SCOPED_TRACE(name);
     publish("latest.json",
             manifest("0.7.0", url(std::string("/files/") + (archive == link_archive ? "link" : "extra") + ".tar.gz"),
-                     signer->sign(archive))
+                     signer->sign_release(archive, "0.7.0"))
                 .dump());
     auto u = updater();
     auto offer = u->check();
@@ -260,7 +264,7 @@ TEST_F(UpdaterRelease, ASignedArchiveWithAnythingButTheExecutableIsNotInstalled)
 TEST_F(UpdaterRelease, KeepsOneVerifiedDownloadAndReusesAnIdenticalOne) {
   const std::string a = publish_archive("a.tar.gz", {{"lunvar", "build a " + std::string(50000, 'a')}});
   const std::string b = publish_archive("b.tar.gz", {{"lunvar", "build b " + std::string(90000, 'b')}});
-  const std::string sig_a = signer->sign(a), sig_b = signer->sign(b);
+  const std::string sig_a = signer->sign_release(a, "0.7.0"), sig_b = signer->sign_release(b, "0.7.1");
   auto u = updater();
 
   publish("latest.json", manifest("0.7.0", url("/files/a.tar.gz"), sig_a).dump());
@@ -302,7 +306,7 @@ TEST_F(UpdaterRelease, AStalledDownloadEndsOnStopOrAfterTheStallLimit) {
   for (char& c : noise) c = static_cast<char>(rng());
   const std::string archive = publish_archive("stall.tar.gz", {{"lunvar", noise}});
   ASSERT_GT(archive.size(), 50000u);
-  publish("latest.json", manifest("0.7.0", url("/stall/stall.tar.gz"), signer->sign(archive)).dump());
+  publish("latest.json", manifest("0.7.0", url("/stall/stall.tar.gz"), signer->sign_release(archive, "0.7.0")).dump());
   using namespace std::chrono;
 
   auto stopped = updater();
@@ -317,7 +321,7 @@ TEST_F(UpdaterRelease, AStalledDownloadEndsOnStopOrAfterTheStallLimit) {
   EXPECT_NE(error_of([&] { stopped->check(); }).find("the updater has stopped"), std::string::npos);
 
   // The stall limit counts from the last byte; this host sends none after its headers.
-  publish("latest.json", manifest("0.7.0", url("/silent/stall.tar.gz"), signer->sign(archive)).dump());
+  publish("latest.json", manifest("0.7.0", url("/silent/stall.tar.gz"), signer->sign_release(archive, "0.7.0")).dump());
   auto slow = updater("/files/latest.json", 256ull << 20, 1);
   offer = slow->check();
   const auto began = steady_clock::now();

@@ -56,7 +56,7 @@ TEST_F(UpdaterService, ChecksAndDownloadsWithProgressEventsToTheCallingWindow) {
                          {"notes", "Better previews"},
                          {"platforms",
                           {{"linux-x86_64",
-                            {{"url", host->url("/files/svc.tar.gz", "localhost")}, {"signature", signer->sign(archive)}}}}}};
+                            {{"url", host->url("/files/svc.tar.gz", "localhost")}, {"signature", signer->sign_release(archive, "0.7.0")}}}}}};
   write_file(host->dir() + "/svc.json", manifest.dump());
 
   shell::Builder builder;

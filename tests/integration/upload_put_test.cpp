@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -99,6 +100,32 @@ TEST_F(UploadPut, SendsOnePutWithTheFileAsABodyOfKnownLength) {
   EXPECT_EQ(got[0]["contentLength"], std::to_string(bytes.size()));
   EXPECT_TRUE(got[0]["transferEncoding"].is_null());
   EXPECT_EQ(got[0]["hex"], hex(bytes));
+}
+
+TEST_F(UploadPut, AFileThatChangesSizeWhileSentFailsTheUpload) {
+  // The length announced is the size at open; the file then shrinks or grows under the send.
+  const std::string bytes(300000, 'd');
+  const struct {
+    const char* name;
+    void (*change)(const std::string& path);
+    std::string expected_tail;
+  } cases[] = {
+      {"shrinks", [](const std::string& p) { ::truncate(p.c_str(), 1000); },
+       "file changed size while it was sent (300000 bytes when opened, 1000 now)"},
+      {"grows", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; },
+       "file changed size while it was sent (300000 bytes when opened, 300004 now)"},
+  };
+  for (const auto& c : cases) {
+    const auto path = write_file(std::string(c.name) + ".pdf", bytes);
+    UploadSettings s = settings();
+    s.open_file = [&](const std::string& p) {
+      auto opened = host::open_upload_file(p);
+      c.change(p);
+      return opened;
+    };
+    EXPECT_EQ(upload(path, store_->url("/status/200"), "application/pdf", s), "read " + path + ": " + c.expected_tail)
+        << c.name;
+  }
 }
 
 TEST_F(UploadPut, AnEmptyFileIsSentWithLengthZero) {

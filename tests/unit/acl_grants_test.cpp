@@ -121,13 +121,16 @@ TEST(AclGrants, AccessCheck) {
       // Another window, or a page that is not the app's own content, gets nothing.
       {"plugin:fs|exists", {"other", "other", true}, AccessDecision::refused},
       {"plugin:fs|exists", {"main", "main", false}, AccessDecision::refused},
-      // Host commands bypass the grants, whatever they are named.
+      // Host commands bypass the grants, whatever they are named, but not the origin and
+      // window check.
       {"read_local_file", main, AccessDecision::host_command},
       {"file_size", main, AccessDecision::host_command},
       {"upload_file", main, AccessDecision::host_command},
       {"open_path_external", main, AccessDecision::host_command},
       {"reveal_in_file_manager", main, AccessDecision::host_command},
       {"read_local_file", {"main", "main", false}, AccessDecision::refused},
+      {"read_local_file", {"other", "other", true}, AccessDecision::refused},
+      {"upload_file", {"mainx", "mainx", true}, AccessDecision::refused},
   };
   for (const auto& c : cases) {
     auto d = authority().check(c.name, c.caller);

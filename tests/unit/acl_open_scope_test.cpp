@@ -35,6 +35,12 @@ TEST(OpenScope, WholeTargetMustMatch) {
       EXPECT_EQ(*refusal, "Scoped command argument at position 0 was found, but failed regex validation " + pattern);
     }
   }
+  // Long targets are matched without deep recursion: a backtracking matcher overflows the
+  // stack at about fifty thousand characters.
+  EXPECT_FALSE(shell::services::check_open_target(pattern, "/" + std::string(1 << 20, 'a')));
+  EXPECT_TRUE(shell::services::check_open_target(pattern, "/" + std::string(1 << 20, 'a') + "\n"));
+  EXPECT_TRUE(shell::services::check_open_target(pattern, "https://lunvar.app/" + std::string(1 << 20, 'a') + "\x01\n"));
+  EXPECT_TRUE(shell::services::check_open_target(pattern, std::string("/home/u\0x", 9)));
   EXPECT_TRUE(shell::services::check_open_target("", "/home/u"));       // no scope: nothing opens
   EXPECT_TRUE(shell::services::check_open_target("^(/.+", "/home/u"));  // a broken pattern admits nothing
 }

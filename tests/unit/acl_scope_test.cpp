@@ -46,12 +46,29 @@ TEST(AclGlob, Patterns) {
       {"/a/[ab", "/a/[ab", true, true},  // an unclosed class is literal text
       {"/a/\\*", "/a/*", true, true},
       {"/a/\\*", "/a/b", true, false},
+      {"/a/**/.h/x", "/a/b/.h/x", true, true},  // a literal dot component after "**"
+      {"/a/**/**/x", "/a/x", true, true},
+      {"/a/**/x/**", "/a/x", true, true},
+      {"/a/**/x", "/a/b/.h/x", true, false},
       {"main", "main", false, true},
       {"main", "mainx", false, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(glob_match(c.pattern, c.path, {.require_literal_leading_dot = c.hidden_literal}), c.match)
         << c.pattern << " ~ " << c.path;
+}
+
+// Many "**" against a long path that does not match: a backtracking matcher tries every
+// way to share the components among them and would not finish.
+TEST(AclGlob, ManyDoubleStarsStayLinear) {
+  std::string pattern, path;
+  for (int i = 0; i < 24; ++i) pattern += "/**/a";
+  pattern += "/b";
+  for (int i = 0; i < 80; ++i) path += "/a";
+  EXPECT_FALSE(glob_match(pattern, path));
+  EXPECT_TRUE(glob_match(pattern, path + "/b"));
+  EXPECT_FALSE(glob_match(pattern, path + "/.h/a/b"));
+  EXPECT_TRUE(glob_match(pattern, path + "/.h/a/b", {.require_literal_leading_dot = false}));
 }
 
 FsScope app_scope() {

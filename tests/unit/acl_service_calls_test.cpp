@@ -25,6 +25,8 @@ struct PromiseSink : shell::ReplySink {
   void deliver(Reply r) override { promise.set_value(std::move(r)); }
 };
 
+const std::string kOpenScope = "^(/.+|https://([a-z0-9-]+\\.)?lunvar\\.app(/.*)?)$";
+
 class ServiceCalls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -36,8 +38,11 @@ class ServiceCalls : public ::testing::Test {
     ctx.config.identifier = "com.example.calls";
     ctx.app_scheme = "lunvar";
     ctx.permissions = shell::acl::make_permission_check(lunvar::acl::grant_table());
+    ctx.config.plugins = {{"shell", {{"open", kOpenScope}}}};
     shell::Builder builder;
-    builder.service(shell::services::fs_service()).service(shell::services::sql_service());
+    builder.service(shell::services::fs_service())
+        .service(shell::services::sql_service())
+        .service(shell::services::shell_service());
     app_ = std::move(builder).build(std::move(ctx)).release();
     for (const auto& s : app_->services())
       if (s.on_setup) s.on_setup(*app_);
@@ -125,6 +130,70 @@ TEST_F(ServiceCalls, FileSystemScope) {
   EXPECT_EQ(st.value["isFile"], true);
   auto bad = call("plugin:fs|write_file", {{"path", at("visible/x.pdf")}, {"data", "not base64!"}});
   EXPECT_FALSE(bad.ok);
+}
+
+// "docs/link/../x" reads as "docs/x", but the kernel takes ".." from where the link leads:
+// into the hidden folder. Every operation is checked on the path it really uses.
+TEST_F(ServiceCalls, ALinkFollowedByParentStepsStaysInScope) {
+  stdfs::create_directories(root_ / "bypass/.secret/sub");
+  stdfs::create_directories(root_ / "bypass/docs");
+  std::ofstream(root_ / "bypass/.secret/x") << "secret";
+  std::ofstream(root_ / "bypass/docs/x") << "plain";
+  stdfs::create_symlink(root_ / "bypass/.secret/sub", root_ / "bypass/docs/link");
+  stdfs::create_symlink(root_ / "bypass/.secret/new", root_ / "bypass/docs/dangling");
+  const std::string through = at("bypass/docs/link/../x");
+  const std::string data = shell::services::base64_encode("written");
+  struct Case {
+    std::string op;
+    Json args;
+    std::string refused;  // the path the refusal names
+  };
+  const Case cases[] = {
+      {"read_file", {{"path", through}}, through},
+      {"exists", {{"path", through}}, through},
+      {"stat", {{"path", through}}, through},
+      {"write_file", {{"path", through}, {"data", data}}, through},
+      {"write_file", {{"path", at("bypass/docs/link/../new.pdf")}, {"data", data}}, at("bypass/docs/link/../new.pdf")},
+      {"write_file", {{"path", at("bypass/docs/dangling")}, {"data", data}}, at("bypass/docs/dangling")},
+      {"mkdir", {{"path", at("bypass/docs/link/../made")}}, at("bypass/docs/link/../made")},
+      {"mkdir", {{"path", at("bypass/docs/link/../made/deep")}, {"options", {{"recursive", true}}}},
+       at("bypass/docs/link/../made/deep")},
+      {"rename", {{"oldPath", through}, {"newPath", at("bypass/docs/taken")}}, through},
+      {"rename", {{"oldPath", at("bypass/docs/x")}, {"newPath", at("bypass/docs/link/../moved")}},
+       at("bypass/docs/link/../moved")},
+  };
+  for (const auto& c : cases) {
+    auto r = call("plugin:fs|" + c.op, c.args);
+    EXPECT_FALSE(r.ok) << c.op << " " << c.args.dump();
+    EXPECT_EQ(r.value, "forbidden path: " + c.refused) << c.op;
+  }
+  std::ifstream secret(root_ / "bypass/.secret/x");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), {}), "secret");
+  for (const char* made : {"new.pdf", "made", "moved", "new"})
+    EXPECT_FALSE(stdfs::exists(root_ / "bypass/.secret" / made)) << made;
+  EXPECT_TRUE(stdfs::exists(root_ / "bypass/docs/x"));
+
+  // Where the text and the kernel agree, the path still works: ".." after a real folder,
+  // and a link whose target is in scope.
+  stdfs::create_symlink(root_ / "bypass/docs", root_ / "bypass/open");
+  auto r = call("plugin:fs|read_file", {{"path", at("bypass/docs/../docs/x")}});
+  EXPECT_EQ(r.value, shell::services::base64_encode("plain")) << r.value;
+  r = call("plugin:fs|write_file", {{"path", at("bypass/open/y")}, {"data", data}});
+  EXPECT_TRUE(r.ok) << r.value;
+  EXPECT_TRUE(stdfs::exists(root_ / "bypass/docs/y"));
+  r = call("plugin:fs|rename", {{"oldPath", at("bypass/open")}, {"newPath", at("bypass/open2")}});
+  EXPECT_TRUE(r.ok) << r.value;
+  EXPECT_TRUE(stdfs::is_symlink(root_ / "bypass/open2"));  // the link itself moved
+}
+
+// Overlong targets get an answer on the calling thread instead of ending the process.
+TEST_F(ServiceCalls, OverlongOpenTargetsAreRefusedCleanly) {
+  auto outside = call("plugin:shell|open", {{"path", "https://elsewhere.example/" + std::string(1 << 20, 'a')}});
+  EXPECT_FALSE(outside.ok);
+  EXPECT_EQ(outside.value, "Scoped command argument at position 0 was found, but failed regex validation " + kOpenScope);
+  // Within the scope, a megabyte is more than any program may be given as an argument.
+  auto inside = call("plugin:shell|open", {{"path", "/" + std::string(1 << 20, 'a')}});
+  EXPECT_FALSE(inside.ok) << inside.value;
 }
 
 TEST_F(ServiceCalls, RenameThroughTheServiceRefusesToReplace) {

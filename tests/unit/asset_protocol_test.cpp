@@ -93,10 +93,20 @@ TEST_F(AssetProtocol, WholeFileAndRangesStreamFromTheFile) {
 }
 
 TEST_F(AssetProtocol, FailuresAndScope) {
+  shell::AssetProtocolConfig strict{false, {"**"}, {}, true};
   EXPECT_EQ(get((dir_ / "missing.pdf").string()).status, 404);
   EXPECT_EQ(get(dir_.string()).status, 404);  // a folder is not a file
   EXPECT_EQ(get("relative.pdf").status, 404);
-  shell::AssetProtocolConfig strict{false, {"**"}, {}, true};
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(get((dir_ / "pipe").string()).status, 404);  // answered at once, not waiting for a writer
+  EXPECT_EQ(get("/dev/zero").status, 404);
+  // The scope is checked where the kernel goes: ".." after a link is taken from its target.
+  stdfs::create_directories(dir_ / ".hidden/sub");
+  stdfs::create_directories(dir_ / "docs");
+  stdfs::create_symlink(dir_ / ".hidden/sub", dir_ / "docs/link");
+  EXPECT_EQ(get((dir_ / "docs/link/../big.pdf").string(), std::nullopt, strict).status, 403);
+  std::ofstream(dir_ / "docs/big.pdf") << "%PDF-1.4";
+  EXPECT_EQ(get((dir_ / "docs/link/../big.pdf").string()).reader_length, content_.size());
   EXPECT_EQ(get((dir_ / ".hidden/big.pdf").string(), std::nullopt, strict).status, 403);
   shell::AssetProtocolConfig denied{false, {"**"}, {dir_.string() + "/**"}, false};
   EXPECT_EQ(get((dir_ / ".hidden/big.pdf").string(), std::nullopt, denied).status, 403);

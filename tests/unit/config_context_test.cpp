@@ -1,9 +1,13 @@
 // The configuration compiled into the program, and the open scope built from the web domain.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
+#include <stdexcept>
 
 #include "bundle_config.h"
+#include "bundle.h"
 #include "settings.h"
 
 TEST(BundleConfig, MainWindowAsConfigured) {
@@ -78,4 +82,21 @@ TEST(OpenScope, ADomainWithAPortAdmitsThatPortOnly) {
       {"http://localhost:47321/portal/usage", false},
   };
   for (const auto& c : cases) EXPECT_EQ(std::regex_match(c.target, scope), c.accepted) << c.target;
+}
+
+TEST(BundleConfig, RefusesAThemeTheWindowCannotTake) {
+  // The program's own configuration, with its window's theme set.
+  auto bundle = [](const char* theme) {
+    nlohmann::json b = nlohmann::json::parse(std::ifstream(LUNVAR_BUNDLE_JSON));
+    b["app"]["windows"][0]["theme"] = theme;
+    return b;
+  };
+  for (const char* ok : {"light", "dark"}) {
+    const std::string body = ctxgen::app_config_body(bundle(ok));
+    const auto at = body.find("w.theme = ");
+    ASSERT_NE(at, std::string::npos) << ok;
+    EXPECT_NE(body.substr(at, body.find(';', at) - at).find(ok), std::string::npos) << ok;
+  }
+  for (const char* bad : {"Dark", "system", ""})
+    EXPECT_THROW(ctxgen::app_config_body(bundle(bad)), std::runtime_error) << bad;
 }

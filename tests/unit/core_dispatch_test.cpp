@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
 #include "shell/core/app.h"
+#include "shell/core/dispatch.h"
 #include "tests/unit/fake_reply_sink.h"
 
 namespace {
@@ -186,6 +189,70 @@ TEST(Dispatch, WorkerPoolRunsTasksConcurrently) {
       while (arrived < 8) std::this_thread::yield();
     });
   EXPECT_EQ(all_done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST(Dispatch, ShutdownStopsRunningTasksAndJoinsThem) {
+  // A task that runs until the runtime stops: shutdown raises the flag and returns only
+  // once the task has ended, so nothing of it outlives the runtime.
+  shell::Runtime runtime;
+  std::atomic<bool> started{false}, ended{false};
+  ASSERT_TRUE(runtime.spawn([&] {
+    started = true;
+    while (!runtime.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ended = true;
+  }));
+  while (!started) std::this_thread::yield();
+  runtime.shutdown();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(runtime.workers().threads(), 0u);
+}
+
+TEST(Dispatch, OnceTheMainLoopHasEndedOnlyTheMainThreadStillRuns) {
+  std::vector<std::function<void()>> posted;
+  shell::set_main_poster([&](std::function<void()> fn) { posted.push_back(std::move(fn)); });
+  shell::close_main_dispatch();
+  bool from_worker = false, from_main = false;
+  std::thread([&] { shell::dispatch([&] { from_worker = true; }); }).join();
+  shell::dispatch([&] { from_main = true; });
+  EXPECT_FALSE(from_worker);  // dropped: it would have touched the toolkit off its thread
+  EXPECT_TRUE(from_main);
+  EXPECT_TRUE(posted.empty());
+  shell::set_main_poster(nullptr);  // back to running inline, for the other tests
+}
+
+TEST(Dispatch, AppStopsItsTasksWhenTheLoopEnds) {
+  // A platform whose loop ends at once; a worker still running then sees the stop flag,
+  // and its late reply is dropped rather than run on the worker.
+  struct QuitAtOnce : shell::Platform {
+    shell::Window& create_window(shell::App&, const shell::WindowConfig&) override { std::abort(); }
+    void load(shell::Window&, const shell::WindowConfig&) override {}
+    void post(std::function<void()>) override { ++posts; }
+    std::optional<std::string> run_loop() override {
+      ready.get_future().wait();
+      return std::nullopt;
+    }
+    void quit() override {}
+    std::promise<void> ready;
+    std::atomic<int> posts{0};
+  } platform;
+  shell::Builder builder;
+  std::atomic<bool> saw_stop{false};
+  bool late_ran = false;
+  builder.setup([&](shell::App& app) {
+    app.runtime().spawn([&] {
+      platform.ready.set_value();
+      while (!app.runtime().stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      saw_stop = true;
+      shell::dispatch([&] { late_ran = true; });
+    });
+  });
+  shell::Context ctx;
+  auto app = std::move(builder).build(std::move(ctx));
+  EXPECT_EQ(app->run(platform), std::nullopt);
+  EXPECT_TRUE(saw_stop);  // joined before run returned
+  EXPECT_FALSE(late_ran);
+  shell::set_main_poster(nullptr);
 }
 
 }  // namespace

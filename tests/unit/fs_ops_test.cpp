@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "shell/core/paths.h"
 #include "shell/services/fs/base64.h"
 #include "shell/services/fs/fs_ops.h"
 #include "shell/services/path/path_ops.h"
@@ -19,7 +20,7 @@ namespace {
 class FsOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = stdfs::temp_directory_path() / ("fs-ops-" + std::to_string(::getpid()));
+    dir_ = stdfs::canonical(stdfs::temp_directory_path()) / ("fs-ops-" + std::to_string(::getpid()));
     stdfs::remove_all(dir_);
     stdfs::create_directories(dir_);
   }
@@ -100,6 +101,46 @@ TEST_F(FsOpsTest, WriteThroughALinkKeepsTheLink) {
   EXPECT_EQ(get("real.pdf"), "new");
 }
 
+TEST_F(FsOpsTest, ResolvePathWalksLinksAsTheKernelDoes) {
+  stdfs::create_directories(dir_ / "a/b");
+  stdfs::create_directories(dir_ / "hidden/sub");
+  put("a/file", "x");
+  stdfs::create_symlink("../hidden/sub", dir_ / "a/up");  // relative to its folder
+  stdfs::create_symlink(dir_ / "hidden", dir_ / "abs");
+  stdfs::create_symlink("loop2", dir_ / "loop1");
+  stdfs::create_symlink("loop1", dir_ / "loop2");
+  const std::string base = stdfs::canonical(dir_).string();
+  struct Case {
+    std::string path;
+    bool follow_last;
+    std::optional<std::string> resolved;
+  };
+  const Case cases[] = {
+      {at("a/b/../file"), true, base + "/a/file"},
+      {at("a/up/../x"), true, base + "/hidden/x"},  // ".." taken from where the link leads
+      {at("a/up"), true, base + "/hidden/sub"},
+      {at("a/up"), false, base + "/a/up"},          // the link itself, for rename and mkdir
+      {at("a/up/"), false, base + "/a/up"},
+      {at("a/up/."), false, base + "/a/up"},
+      {at("a/up/.."), false, base + "/hidden"},
+      {at("abs/sub/./y"), true, base + "/hidden/sub/y"},
+      {at("a/missing/more/.."), true, base + "/a/missing"},  // past a missing part: text
+      {at("missing/../a"), true, base + "/a"},
+      {at("loop1/x"), true, std::nullopt},
+      {"a/b", true, std::nullopt},
+      {"/", true, "/"},
+      {"/..", true, "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::paths::resolve_path(c.path, c.follow_last), c.resolved) << c.path;
+  // A page may send a megabyte of path: the walk stays linear in its length.
+  std::string dots = at("a");
+  for (int i = 0; i < 200000; ++i) dots += "/.";
+  EXPECT_EQ(shell::paths::resolve_path(dots + "/up", false), base + "/a/up");
+  std::string steps = at("a");
+  for (int i = 0; i < 100000; ++i) steps += "/b/..";
+  EXPECT_EQ(shell::paths::resolve_path(steps + "/file"), base + "/a/file");
+}
+
 TEST_F(FsOpsTest, MkdirStatReadAndExists) {
   ASSERT_TRUE(fs::make_dir(at("a/b/c"), true));
   ASSERT_TRUE(fs::make_dir(at("a/b/c"), true));  // already there
@@ -115,8 +156,50 @@ TEST_F(FsOpsTest, MkdirStatReadAndExists) {
   EXPECT_TRUE(fs::stat_path(at("a/b")).value->is_directory);
   EXPECT_EQ(*fs::read_file(at("a/file")).value, "12345");
   EXPECT_FALSE(fs::read_file(at("a/b")));
+  // The path is the resolved one: a link found in it now was put there after the check.
+  stdfs::create_symlink(dir_ / "a", dir_ / "swapped");
+  EXPECT_EQ(fs::read_file(at("swapped/file")).error,
+            "failed to read file " + at("swapped/file") + ": Too many levels of symbolic links (os error 40)");
+  // A device that never ends and a pipe nobody writes to are refused at once.
+  ASSERT_EQ(::mkfifo(at("a/pipe").c_str(), 0600), 0);
+  for (std::string special : {std::string("/dev/zero"), at("a/pipe")})
+    EXPECT_EQ(fs::read_file(special).error, "failed to read file " + special + ": not a regular file");
   EXPECT_TRUE(fs::exists(at("a/b/c")));
   EXPECT_FALSE(fs::exists(at("a/nothing")));
+}
+
+TEST_F(FsOpsTest, WriteAndCaseRenameTakeTheLongestName) {
+  // Names of 255 bytes, multi-byte letters at the cut: the temporary names must fit too.
+  const std::string ascii(251, 'a');
+  std::string wide;
+  while (wide.size() + 3 <= 251) wide += "\xe5\xb9\xb3";  // three-byte letters
+  for (const std::string& stem : {ascii, wide}) {
+    const std::string name = stem + ".pdf";
+    ASSERT_TRUE(fs::write_file_atomic(at(name), "x")) << name.size();
+    EXPECT_EQ(get(name), "x");
+    ASSERT_TRUE(fs::write_file_atomic(at(name), "y"));
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+    ASSERT_TRUE(fs::rename_no_replace(at(name), at(name)));
+    stdfs::remove(dir_ / name);
+  }
+}
+
+TEST_F(FsOpsTest, ListDirNamesEveryEntryOnce) {
+  put("Cafe\xcc\x81.pdf", "decomposed");
+  put("Caf\xc3\xa9.pdf", "composed");
+  stdfs::create_directories(dir_ / "sub");
+  stdfs::create_symlink(dir_ / "sub", dir_ / "link");
+  auto listed = fs::list_dir(dir_.string());
+  ASSERT_TRUE(listed);
+  std::vector<std::string> seen;
+  for (const auto& e : *listed.value) {
+    seen.push_back(e.name + (e.is_directory ? "/" : "") + (e.is_symlink ? "@" : "") + (e.is_file ? "" : "!"));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Cafe\xcc\x81.pdf", "Caf\xc3\xa9.pdf", "link@!", "sub/!"}));
+  auto missing = fs::list_dir(at("nothing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error, "failed to read directory " + at("nothing") + ": No such file or directory (os error 2)");
 }
 
 TEST(Base64, RoundTripAndStrictDecoding) {

@@ -7,8 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "host/upload_file.h"
 #include "host/command_handler.h"
+#include "host/upload_file.h"
+#include "host/whole_file.h"
 #include "shell/core/app.h"
 #include "tests/unit/fake_reply_sink.h"
 
@@ -27,9 +28,9 @@ struct Probe {
     UploadSettings s;
     s.object_store_domain = "amazonaws.com";
     s.client = &cell;
-    s.read_file = [this](const std::string& path) {
+    s.open_file = [this](const std::string& path) {
       read = true;
-      return host::read_whole_file(path);
+      return host::open_upload_file(path);
     };
     return s;
   }
@@ -79,22 +80,34 @@ TEST(UploadUrl, ReportsAnUnreadableFileWithThePathAsPassed) {
             "read /tmp: Is a directory (os error 21)");
 }
 
-TEST(UploadFileRead, ReadsFilesWhoseSizeIsNotKnownInAdvance) {
-  // Files under /proc report a size of 0 and still have content.
+TEST(UploadUrl, RefusesSpecialFilesWithoutWaitingOnThem) {
+  // A pipe with no writer would hold an ordinary open for ever; a device never ends.
+  char tmpl[] = "/tmp/upload-special-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string fifo = std::string(tmpl) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    Probe probe;
+    EXPECT_EQ(upload(path, "https://b.s3.amazonaws.com/k", "application/pdf", probe.settings()),
+              "read " + path + ": not a regular file");
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+TEST(WholeFileRead, ReadsNoMoreThanTheSizeAtOpenAndNoSpecialFile) {
+  // What a file's size says is what is read: a pseudo-file that reports 0 gives nothing,
+  // a device that never ends or a pipe that never answers is refused at once.
   const auto status = host::read_whole_file("/proc/self/status");
   ASSERT_FALSE(status.error.has_value());
-  EXPECT_EQ(status.bytes.view().substr(0, 5), "Name:");
-  // A pipe grows the buffer past its first allocation.
+  EXPECT_EQ(status.bytes.view(), "");
   char tmpl[] = "/tmp/upload-read-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string fifo = std::string(tmpl) + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string text(300000, 'p');
-  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
-  const auto piped = host::read_whole_file(fifo);
-  writer.join();
-  ASSERT_FALSE(piped.error.has_value());
-  EXPECT_EQ(piped.bytes.view(), text);
+  for (const std::string& special : {fifo, std::string("/dev/zero")}) {
+    const auto read = host::read_whole_file(special);
+    EXPECT_EQ(read.error, "not a regular file") << special;
+  }
   std::filesystem::remove_all(tmpl);
 }
 
@@ -117,7 +130,9 @@ std::string call_upload(shell::App& app, shell::Json args) {
 TEST(UploadCommand, RunsThroughTheHostCommandHandler) {
   shell::Builder builder;
   builder.command_handler(host::host_commands().handler());
-  auto app = std::move(builder).build(shell::Context{});
+  shell::Context ctx;
+  ctx.permissions = [](const shell::Call&) { return std::optional<std::string>(); };  // the check is tested elsewhere
+  auto app = std::move(builder).build(std::move(ctx));
   const std::string url = "https://bucket." + std::string(host::kObjectStoreDomain) + "/k";
   const struct {
     shell::Json args;
@@ -133,6 +148,9 @@ TEST(UploadCommand, RunsThroughTheHostCommandHandler) {
       // The file is read on the runtime's blocking pool.
       {{{"path", "/no/such.pdf"}, {"url", url}, {"contentType", "application/pdf"}, {"extra", 1}},
        R"j({"err":"read /no/such.pdf: No such file or directory (os error 2)"})j"},
+      // A device that never ends is refused before anything is sent.
+      {{{"path", "/dev/zero"}, {"url", url}, {"contentType", "application/pdf"}},
+       R"j({"err":"read /dev/zero: not a regular file"})j"},
   };
   for (const auto& c : cases) EXPECT_EQ(call_upload(*app, c.args), c.expected) << c.args.dump();
   EXPECT_EQ(call_upload(*app, {{"path", 1}, {"url", url}, {"contentType", "x"}})

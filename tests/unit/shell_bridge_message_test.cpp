@@ -34,9 +34,53 @@ TEST(BridgeMessage, OnlyTheAppsOwnPageWithItsTokenIsHeard) {
   EXPECT_EQ(ok.args, shell::Json({{"path", "/a"}}));
 }
 
+TEST(BridgeNavigation, OnlyTheAppsOwnPagesAreShown) {
+  const std::string origin = "lunvar://localhost";
+  struct Case {
+    const char* uri;
+    Navigation verdict;
+  } cases[] = {
+      {"lunvar://localhost/index.html#/review", Navigation::stay},
+      {"lunvar://localhost", Navigation::stay},
+      {"about:blank", Navigation::stay},
+      {"about:srcdoc", Navigation::stay},
+      {"blob:lunvar://localhost/0b9f5f4e-3c1d-4a8e-9a55-1c2d3e4f5a6b", Navigation::stay},
+      {"blob:https://example.com/0b9f", Navigation::refuse},
+      {"lunvar://localhost.example.com/", Navigation::refuse},
+      {"lunvar://localhost:8080/", Navigation::refuse},
+      {"https://lunvar.app/usage", Navigation::elsewhere},
+      {"http://127.0.0.1:8080/", Navigation::elsewhere},
+      {"file:///etc/passwd", Navigation::refuse},
+      {"data:text/html,<script>1</script>", Navigation::refuse},
+      {"javascript:alert(1)", Navigation::refuse},
+      {"asset://localhost/%2Fetc%2Fpasswd", Navigation::refuse},
+      {"", Navigation::refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(navigation_verdict(c.uri, origin), c.verdict) << c.uri;
+}
+
+TEST(BridgeMessage, DeepNestingIsRefusedBeforeParsing) {
+  const std::string origin = "lunvar://localhost";
+  auto message = [](std::size_t depth) {
+    return R"({"token":"t0k","cmd":"x","args":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+  };
+  // The message object and "args" are two levels.
+  EXPECT_TRUE(std::holds_alternative<BridgeMessage>(
+      parse_bridge_message(message(kMaxMessageDepth - 2), "t0k", "lunvar://localhost/", origin)));
+  auto deep = parse_bridge_message(message(100000), "t0k", "lunvar://localhost/", origin);
+  ASSERT_TRUE(std::holds_alternative<std::string>(deep));
+  EXPECT_NE(std::get<std::string>(deep).find("levels deep"), std::string::npos);
+  // Brackets inside strings, escaped quotes included, are text.
+  std::string in_text = R"({"token":"t0k","cmd":"x","args":{"a":"\"[[[[)" + std::string(200, '[') + R"("}})";
+  EXPECT_TRUE(std::holds_alternative<BridgeMessage>(parse_bridge_message(in_text, "t0k", "lunvar://localhost/", origin)));
+}
+
 TEST(BridgeMessage, ScriptCarriesTheWindowsToken) {
-  std::string script = bridge_script("abc123");
-  EXPECT_NE(script.find("'abc123'"), std::string::npos);
-  EXPECT_EQ(script.find("{{WEFT_TOKEN}}"), std::string::npos);
-  EXPECT_NE(script.find("__WEFT__"), std::string::npos);
+  std::string channel = bridge_channel_script("abc123");
+  EXPECT_NE(channel.find("'abc123'"), std::string::npos);
+  EXPECT_EQ(channel.find("{{WEFT_TOKEN}}"), std::string::npos);
+  // The page's half defines the global and never holds the token.
+  std::string page = bridge_script();
+  EXPECT_NE(page.find("__WEFT__"), std::string::npos);
+  EXPECT_EQ(page.find("WEFT_TOKEN"), std::string::npos);
 }

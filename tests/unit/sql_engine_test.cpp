@@ -123,6 +123,20 @@ TEST_F(SqlEngineTest, FailedStatementKeepsSqliteTextAndDoesNotStopTheNext) {
   EXPECT_EQ(select("SELECT COUNT(*) AS n FROM app_state").value, Json::parse(R"([{"n": 2}])"));
 }
 
+TEST_F(SqlEngineTest, NoStatementReachesAFileBesideTheLoadedDatabases) {
+  ASSERT_TRUE(load("sqlite:test.db").ok);
+  ASSERT_TRUE(execute("CREATE TABLE t (a)").ok);
+  const std::string outside = (dir_ / "outside.db").string();
+  for (std::string query : {"ATTACH DATABASE '" + outside + "' AS x", "VACUUM INTO '" + outside + "'",
+                            "ATTACH 'file:" + outside + "?mode=rwc' AS x", "VACUUM main INTO '" + outside + "'"}) {
+    auto r = execute(query);
+    EXPECT_FALSE(r.ok) << query;
+    EXPECT_NE(r.value.get<std::string>().find("authoriz"), std::string::npos) << r.value;  // "not authorized", "authorization denied"
+    EXPECT_FALSE(std::filesystem::exists(outside)) << query;
+  }
+  EXPECT_TRUE(execute("VACUUM").ok);
+}
+
 TEST_F(SqlEngineTest, ExecuteStepsRowStatementsAndSeveralStatements) {
   ASSERT_TRUE(load("sqlite:test.db").ok);
   EXPECT_EQ(select("PRAGMA synchronous").value, Json::parse(R"([{"synchronous": 2}])"));  // FULL

@@ -97,9 +97,19 @@ TEST(UpdaterArchive, TakesOnlyTheExecutableAndRefusesEverythingElse) {
       {"symbolic link", gzip(tar({{"lunvar", '2', "", ""}})), "link, which is refused"},
       {"hard link", gzip(tar({{"lunvar", '1', "", ""}})), "link, which is refused"},
       {"link before the executable", gzip(tar({{"evil", '2', "", ""}, exe})), "link, which is refused: evil"},
-      {"a folder entry", gzip(tar({{"./", '5', "", ""}, exe})), "not a plain file: ./"},
-      {"extended header", gzip(tar({{"PaxHeader", 'x', "30 path=/usr/bin/lunvar\n", ""}, exe})),
-       "not a plain file"},
+      {"the packed folder's own entry", gzip(tar({{"./", '5', "", ""}, exe})), ""},
+      {"another folder entry", gzip(tar({{"bin/", '5', "", ""}, exe})), "not a plain file: bin/"},
+      {"pax times", gzip(tar({{"PaxHeaders/lunvar", 'x', "30 mtime=1766135000.123456789\n", ""}, exe})), ""},
+      {"pax global header", gzip(tar({{"pax_global_header", 'g', "20 comment=any text\n", ""}, exe})), ""},
+      {"pax name", gzip(tar({{"PaxHeaders/x", 'x', "17 path=./lunvar\n", ""}, {"trimmed-name", '0', kExe, ""}})), ""},
+      {"pax size", gzip(tar({{"PaxHeaders/x", 'x', "12 size=" + std::to_string(kExe.size()) + "\n", ""}, {"lunvar", '0', kExe + "tail", ""}})), ""},
+      {"pax absolute name", gzip(tar({{"PaxHeaders/x", 'x', "24 path=/usr/bin/lunvar\n", ""}, exe})),
+       "absolute path: /usr/bin/lunvar"},
+      {"pax parent folder", gzip(tar({{"PaxHeaders/x", 'x', "18 path=../lunvar\n", ""}, exe})),
+       "outside its folder: ../lunvar"},
+      {"pax record of a wrong length", gzip(tar({{"PaxHeaders/x", 'x', "30 path=lunvar\n", ""}, exe})),
+       "damaged extended header"},
+      {"pax size past the end", gzip(tar({{"PaxHeaders/x", 'x', "17 size=99999999\n", ""}, exe})), "truncated"},
       {"another file", gzip(tar({exe, {"README", '0', "hi", ""}})), "unexpected member: README"},
       {"in a folder", gzip(tar({{"bin/lunvar", '0', kExe, ""}})), "unexpected member: bin/lunvar"},
       {"twice", gzip(tar({exe, with(exe)})), "lunvar twice"},
@@ -132,10 +142,16 @@ TEST(UpdaterArchive, ReadsWhatTarMakes) {
   updater_test::write_file(dir / "lunvar", kExe);
   updater_test::run("tar -czf '" + dir / "release.tar.gz" + "' -C '" + dir.path() + "' lunvar");
   EXPECT_EQ(outcome(updater_test::read_file(dir / "release.tar.gz")), "");
-  // Packing the folder adds a "./" entry, which is not the one executable.
-  updater_test::TempDir out;
-  updater_test::run("tar -czf '" + out / "folder.tar.gz" + "' -C '" + dir.path() + "' .");
-  EXPECT_NE(outcome(updater_test::read_file(out / "folder.tar.gz")).find("not a plain file: ./"), std::string::npos);
+  // Packing the folder adds a "./" entry before "./lunvar"; pax adds extended headers.
+  updater_test::TempDir out, only;
+  updater_test::write_file(only / "lunvar", kExe);
+  for (std::string format : {"gnu", "ustar", "pax"}) {
+    SCOPED_TRACE(format);
+    updater_test::run("tar --format=" + format + " -czf '" + out / "folder.tar.gz" + "' -C '" + only.path() + "' .");
+    EXPECT_EQ(outcome(updater_test::read_file(out / "folder.tar.gz")), "");
+    updater_test::run("tar --format=" + format + " -czf '" + out / "file.tar.gz" + "' -C '" + only.path() + "' lunvar");
+    EXPECT_EQ(outcome(updater_test::read_file(out / "file.tar.gz")), "");
+  }
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ class Signer {
   // The base64 of the whole public-key file, as the build setting carries it.
   std::string public_key() const { return base64(read_file(dir_ / "key.pub")); }
 
+  // A release's signature as the release steps make it: its trusted comment names the
+  // version the manifest offers it as.
+  std::string sign_release(std::string_view archive, const std::string& version) const {
+    return sign(archive, false, "version:" + version + " file:lunvar.tar.gz");
+  }
+
   // The base64 of the whole .minisig file for `data`; "ED" unless `legacy`.
   std::string sign(std::string_view data, bool legacy = false, const std::string& comment = "release") const {
     const std::string file = dir_ / ("data" + std::to_string(++count_));

@@ -268,7 +268,10 @@ int main(int argc, char** argv) {
         std::vector<std::string> parts;
         for (const auto& r : recs) {
           std::string w = list(r.windows), v = list(r.webviews);
-          parts.push_back("{" + quote(r.permission) + "sv, ExecutionContext::local, " + w + ", " + v + "}");
+          std::string part = "{";
+          part += quote(r.permission);
+          part += "sv, ExecutionContext::local, " + w + ", " + v + "}";
+          parts.push_back(std::move(part));
         }
         std::string arr = "r" + std::to_string(n++);
         c << "constexpr GrantRecord " << arr << "[] = {";

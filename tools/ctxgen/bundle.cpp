@@ -107,6 +107,8 @@ std::string window_block(const json& w, std::size_t index) {
         break;
     }
   }
+  if (w.contains("theme") && !w["theme"].is_null() && w["theme"] != "light" && w["theme"] != "dark")
+    throw std::runtime_error(where + ": \"theme\" must be \"light\" or \"dark\" (or absent, to follow the system)");
   for (const auto& [k, v] : w.items())
     if (!known.count(k) && !kIgnoredWindowFields.count(k))
       throw std::runtime_error(where + ": unknown window field \"" + k + "\"");

@@ -38,7 +38,13 @@ std::string json_expression(const nlohmann::json& value) {
     }
     case json::value_t::object: {
       std::string out = "shell::Json::object({";
-      for (const auto& [k, v] : value.items()) out += "{" + cpp_string(k) + ", " + json_expression(v) + "}, ";
+      for (const auto& [k, v] : value.items()) {
+        out += '{';
+        out += cpp_string(k);
+        out += ", ";
+        out += json_expression(v);
+        out += "}, ";
+      }
       return out + "})";
     }
     default: return "shell::Json(nullptr)";

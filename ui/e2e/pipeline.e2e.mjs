@@ -64,8 +64,16 @@ function nodeHost(db) {
       return null;
     },
     'plugin:fs|mkdir': async ({ path, options }) => (await mkdir(path, { recursive: !!options?.recursive }), null),
+    'plugin:fs|read_dir': async ({ path }) =>
+      (await readdir(path, { withFileTypes: true })).map((e) => ({
+        name: e.name,
+        isDirectory: e.isDirectory(),
+        isFile: e.isFile(),
+        isSymlink: e.isSymbolicLink(),
+      })),
     'plugin:fs|write_file': async ({ path, data }) => {
-      const temporary = `${path}.writing`;
+      // Beside the target under a short name, as the host does, so a 255-byte name can be written.
+      const temporary = join(dirname(path), `.writing-${process.pid}`);
       await writeFile(temporary, Buffer.from(data, 'base64'));
       await rename(temporary, path);
       return null;
@@ -130,22 +138,8 @@ after(async () => {
   if (work) await rm(work, { recursive: true, force: true });
 });
 
-test('files go from the folder through the service to renamed sources and exported copies', async () => {
-  const plans = join(work, 'plans');
-  const out = join(work, 'out');
-  await mkdir(plans);
-  await copyFile(join(fixtures, 'A-101.pdf'), join(plans, 'scan1.pdf'));
-  await copyFile(join(fixtures, 'A-101.pdf'), join(plans, 'scan2.pdf'));
-  await copyFile(join(fixtures, 'S-201-turned.pdf'), join(plans, 'turned.pdf'));
-  await copyFile(join(fixtures, 'M-301-table.pdf'), join(plans, 'M-301-table.pdf'));
-
-  // Two steps to the answer; the three scans are read with too little confidence to be
-  // accepted without review, the table's fields (0.97) are accepted automatically.
-  double.setScript([{ status: 'processing', processing_stage: 'reading' }, { status: 'completed', extraction_method: 'text_layer' }]);
-  double.setSheet('scan1.pdf', { sheet_number: 'A-101', sheet_title: 'FLOOR PLAN', extraction_confidence: 0.5 });
-  double.setSheet('scan2.pdf', { sheet_number: 'A-101', sheet_title: 'FLOOR PLN', extraction_confidence: 0.5 });
-  double.setScript([{ status: 'completed', extraction_method: 'text_layer', extraction_confidence: 0.6 }], { filename: 'turned.pdf' });
-
+/** A fresh database, host and page, with the automatic runs' failures collected. */
+async function startSession() {
   const sql = await initSqlJs();
   const db = new sql.Database();
   const host = nodeHost(db);
@@ -162,7 +156,26 @@ test('files go from the folder through the service to renamed sources and export
   const autoFailures = [];
   page.setAutoRenameFailureHandler((n, m) => autoFailures.push(['rename', n, m]));
   page.setAutoExportFailureHandler((n, m) => autoFailures.push(['export', n, m]));
+  return { db, host, page, store, autoFailures };
+}
 
+test('files go from the folder through the service to renamed sources and exported copies', async () => {
+  const plans = join(work, 'plans');
+  const out = join(work, 'out');
+  await mkdir(plans);
+  await copyFile(join(fixtures, 'A-101.pdf'), join(plans, 'scan1.pdf'));
+  await copyFile(join(fixtures, 'A-101.pdf'), join(plans, 'scan2.pdf'));
+  await copyFile(join(fixtures, 'S-201-turned.pdf'), join(plans, 'turned.pdf'));
+  await copyFile(join(fixtures, 'M-301-table.pdf'), join(plans, 'M-301-table.pdf'));
+
+  // Two steps to the answer; the three scans are read with too little confidence to be
+  // accepted without review, the table's fields (0.97) are accepted automatically.
+  double.setScript([{ status: 'processing', processing_stage: 'reading' }, { status: 'completed', extraction_method: 'text_layer' }]);
+  double.setSheet('scan1.pdf', { sheet_number: 'A-101', sheet_title: 'FLOOR PLAN', extraction_confidence: 0.5 });
+  double.setSheet('scan2.pdf', { sheet_number: 'A-101', sheet_title: 'FLOOR PLN', extraction_confidence: 0.5 });
+  double.setScript([{ status: 'completed', extraction_method: 'text_layer', extraction_confidence: 0.6 }], { filename: 'turned.pdf' });
+
+  const { db, host, page, store, autoFailures } = await startSession();
   await store.getState().initialize();
   await store.getState().setOutputDirectory(out);
   await store.getState().setFilenameTemplate('{sheet_number}');
@@ -245,12 +258,12 @@ test('files go from the folder through the service to renamed sources and export
   assert.equal(restarted.getState().files.length, 4);
   await settled(restarted);
   const results = await restarted.getState().exportFiles(restarted.getState().files.map((f) => f.id));
-  // The numbered copy's search lands on its own name: "renamed" onto itself, nothing moved.
+  // The numbered copy's search lands on its own name: nothing moved, so it is unchanged too.
   assert.deepEqual(
     results.map((r) => [r.outcome, r.exportedPath]),
     [
       ['unchanged', join(out, 'A-101.pdf')],
-      ['renamed', join(out, 'A-101 (2).pdf')],
+      ['unchanged', join(out, 'A-101 (2).pdf')],
       ['unchanged', join(out, 'S-201.pdf')],
       ['unchanged', join(out, 'M-301.pdf')],
     ],
@@ -259,4 +272,90 @@ test('files go from the folder through the service to renamed sources and export
   const downloads = double.log().filter((r) => r.path.startsWith('/files/') || /^\/api\/v1\/documents\/[^/]+$/.test(r.path));
   assert.deepEqual(downloads, []);
   assert.deepEqual((await readdir(out)).sort(), ['A-101 (2).pdf', 'A-101.pdf', 'M-301.pdf', 'S-201.pdf']);
+});
+
+test('awkward sheets: long, dirty and look-alike names fit the disk; copies the editor would get wrong are refused', async () => {
+  const plans = join(work, 'awkward');
+  const out = join(work, 'awkward-out');
+  await mkdir(plans);
+  await mkdir(out);
+  const longTitle = 'GROUND FLOOR PLAN - EAST WING - '.repeat(12).trim();
+  const sheets = {
+    'long.pdf': { sheet_number: 'A-501', sheet_title: longTitle },
+    'controls.pdf': { sheet_number: 'A-\u0002701', sheet_title: 'ROOF\u0007 PLAN\tLEVEL\u001f 2' },
+    'dot.pdf': { sheet_number: '.A-801', sheet_title: '' },
+    'accent.pdf': { sheet_number: 'A-601', sheet_title: 'CAFE\u0301' },
+    'blind.pdf': { sheet_number: 'A-901', sheet_title: 'DETAILS' },
+    'high.pdf': { sheet_number: 'A-902', sheet_title: 'SECTIONS' },
+  };
+  for (const name of ['long.pdf', 'controls.pdf', 'dot.pdf', 'accent.pdf']) await copyFile(join(fixtures, 'A-101.pdf'), join(plans, name));
+  await copyFile(join(fixtures, 'untyped-page.pdf'), join(plans, 'blind.pdf'));
+  await copyFile(join(fixtures, 'object-2147483647.pdf'), join(plans, 'high.pdf'));
+  // Strangers holding the accented name spelt decomposed, in both folders.
+  const twin = 'A-601 - CAFE\u0301.pdf';
+  await writeFile(join(plans, twin), 'not ours');
+  await writeFile(join(out, twin), 'not ours either');
+
+  double.setScript([{ status: 'completed', extraction_method: 'text_layer' }]);
+  for (const [name, fields] of Object.entries(sheets)) double.setSheet(name, { ...fields, extraction_confidence: 0.5 });
+
+  const { db, store, autoFailures } = await startSession();
+  await store.getState().initialize();
+  await store.getState().setOutputDirectory(out);
+  await store.getState().setFilenameTemplate('{sheet_number} - {sheet_title}');
+  await store.getState().setAutoRename(true);
+  await store.getState().setAutoExport(true);
+
+  const names = Object.keys(sheets);
+  const added = await store.getState().addFileEntries(names.map((name) => ({ name, localPath: join(plans, name) })));
+  await Promise.all(added.map((f) => store.getState().startUpload(f.id, f.local_path, f.filename)));
+  const id = Object.fromEntries(added.map((f) => [f.filename, f.id]));
+  const entry = (name) => store.getState().files.find((f) => f.id === id[name]);
+  await waitFor('every extraction', () => store.getState().files.every((f) => f.status === 'completed' && f.extraction_method));
+  for (const name of names) await store.getState().confirmFile(id[name]);
+  await settled(store);
+  await waitFor('the renames', () => names.every((name) => entry(name).renamed_at));
+  assert.deepEqual(autoFailures, []);
+
+  const longName = (await readdir(plans)).find((n) => n.startsWith('A-501'));
+  assert.ok(Buffer.byteLength(longName) + ' (10000)'.length <= 255, `${Buffer.byteLength(longName)} bytes`);
+  assert.ok(longTitle.startsWith(longName.slice('A-501 - '.length, -'.pdf'.length)));
+  const composedTwin = 'A-601 - CAF\u00c9 (2).pdf';
+  const expected = [twin, composedTwin, 'A-701 - ROOF PLAN LEVEL 2.pdf', 'A-801.pdf', 'A-901 - DETAILS.pdf', 'A-902 - SECTIONS.pdf', longName];
+  assert.deepEqual((await readdir(plans)).sort(), [...expected].sort());
+  assert.deepEqual((await readdir(out)).sort(), [...expected].sort());
+  assert.equal(await readFile(join(plans, twin), 'utf8'), 'not ours');
+  assert.equal(await readFile(join(out, twin), 'utf8'), 'not ours either');
+
+  // Turning the two sheets the editor cannot turn rightly: both exports fail with a reason, and
+  // the copies written upright before stay as they were.
+  const before = {
+    blind: await readFile(join(out, 'A-901 - DETAILS.pdf')),
+    high: await readFile(join(out, 'A-902 - SECTIONS.pdf')),
+  };
+  await store.getState().setFileRotation(id['blind.pdf'], 90);
+  await store.getState().setFileRotation(id['high.pdf'], 90);
+  await settled(store);
+  await waitFor('the failed export', () => autoFailures.length > 0);
+  // The double makes its searchable copy with the same editor, which gives the page it cannot
+  // see a blank companion: the editor then finds one page where the preview shows two.
+  const pageCount = /^The PDF editor finds (no|1) pages in this document/;
+  assert.equal(autoFailures.length, 1);
+  assert.deepEqual(autoFailures[0].slice(0, 2), ['export', 2]);
+  assert.match(autoFailures[0][2], pageCount);
+  const results = await store.getState().exportFiles([id['blind.pdf'], id['high.pdf']]);
+  assert.deepEqual(results.map((r) => r.outcome), ['failed', 'failed']);
+  assert.match(results[0].error, pageCount);
+  assert.match(results[1].error, /^The turned copy cannot be read back: /);
+  assert.deepEqual(await readFile(join(out, 'A-901 - DETAILS.pdf')), before.blind);
+  assert.deepEqual(await readFile(join(out, 'A-902 - SECTIONS.pdf')), before.high);
+  const rotations = db.exec('SELECT filename, exported_rotation FROM session_files WHERE rotation = 90')[0].values;
+  assert.deepEqual(rotations.sort(), [['A-901 - DETAILS.pdf', 0], ['A-902 - SECTIONS.pdf', 0]]);
+
+  // Another round over the same list moves nothing and reports nothing as renamed.
+  const again = await store.getState().renameFiles(added.map((f) => f.id));
+  assert.deepEqual(new Set(again.map((r) => r.outcome)), new Set(['unchanged']));
+  const exportedAgain = await store.getState().exportFiles(added.filter((f) => f.id !== id['blind.pdf'] && f.id !== id['high.pdf']).map((f) => f.id));
+  assert.deepEqual(new Set(exportedAgain.map((r) => r.outcome)), new Set(['unchanged']));
+  assert.deepEqual((await readdir(plans)).sort(), [...expected].sort());
 });

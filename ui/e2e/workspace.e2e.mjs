@@ -152,6 +152,14 @@ test('the toolbar names what its commands act on, and the count follows the filt
     await bar.getByText('5 files').waitFor();
     await page.getByRole('textbox', { name: 'Filter files' }).fill('plan-03');
     await bar.getByText('1 of 5 files').waitFor();
+    // The caret keys stay with the field; the toolbar's arrow movement does not take them.
+    for (const key of ['ArrowLeft', 'ArrowLeft', 'Home', 'ArrowRight', 'End', 'ArrowLeft']) {
+      await page.getByRole('textbox', { name: 'Filter files' }).press(key);
+    }
+    assert.deepEqual(
+      await page.evaluate(() => [document.activeElement?.getAttribute('aria-label'), document.activeElement?.selectionStart]),
+      ['Filter files', 'plan-03'.length - 1],
+    );
     await page.getByRole('textbox', { name: 'Filter files' }).press('Escape');
     await bar.getByText('5 files').waitFor();
 

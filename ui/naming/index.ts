@@ -2,6 +2,8 @@ export { cleanNamePart } from './cleanNamePart';
 export { DEFAULT_FILENAME_TEMPLATE, FILENAME_TOKENS, type FilenameFormat, type FilenameToken } from './filenameTokens';
 export { renderFilename } from './renderFilename';
 export { isNumberedVariant } from './isNumberedVariant';
+export { LAST_COLLISION_NUMBER } from './fileNameLength';
+export { composed, isBeyondAscii } from './composedName';
 export { RULE_FIELDS, type RuleField, type SheetFields } from './sheetFields';
 export {
   CASE_VALUES,

@@ -25,6 +25,9 @@ describe('isNumberedVariant', () => {
     ['x (4).pdf', '[x]*.pdf', false],
     ['$^.() (2).pdf', '$^.().pdf', true],
     ['A (2)xpdf', 'A.pdf', false],
+    // Decomposed accents on disk against the composed rendered name.
+    ['Cafe\u0301 (2).pdf', 'Caf\u00e9.pdf', true],
+    ['Cafe\u0301.pdf', 'Caf\u00e9.pdf', true],
   ])('%j against %j is %s', (actual, expected, result) => {
     expect(isNumberedVariant(actual, expected)).toBe(result);
   });

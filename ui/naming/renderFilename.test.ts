@@ -39,9 +39,51 @@ describe('renderFilename', () => {
     expect(renderFilename(template, 0, 3, 1, metadata, 'scan.pdf')).toBe(expected);
   });
 
-  it('puts a title of any length into the name whole', () => {
-    const title = 'PLAN '.repeat(200).trim();
-    expect(renderFilename('{sheet_title}', 0, 3, 1, { sheet_title: title })).toBe(`${title}.pdf`);
+  describe('a name the disk takes', () => {
+    const bytes = (text: string) => new TextEncoder().encode(text).length;
+    const render = (title: string, template = '{sheet_title}') => renderFilename(template, 0, 3, 1, { sheet_title: title });
+
+    it.each([
+      ['plain letters', 'PLAN '.repeat(200).trim()],
+      ['three-byte letters', '平面図'.repeat(200)],
+      ['four-byte letters', '\u{1F3D7}'.repeat(100)],
+      ['accented letters spelt decomposed', 'Ge\u0301ne\u0301ral '.repeat(60)],
+    ])('a long title of %s fits 255 bytes with the longest suffix', (_, title) => {
+      const name = render(title);
+      const numbered = `${name.slice(0, -4)} (10000).pdf`;
+      expect(bytes(numbered)).toBeLessThanOrEqual(255);
+      expect(bytes(numbered)).toBeGreaterThan(240);
+      // Cut between characters: the shortened name is the start of the whole one, an accent with its letter.
+      expect(title.normalize('NFC').startsWith(name.slice(0, -4))).toBe(true);
+      expect(name).not.toMatch(/[\ud800-\udbff]\.pdf$|[ \u0301]\.pdf$/);
+    });
+
+    it('shortens the same title to the same stem every time, so its numbered names are recognised', () => {
+      const title = 'FLOOR PLAN - LEVEL 1 - '.repeat(20);
+      expect(render(title)).toBe(render(title));
+      expect(render(title).endsWith(' -.pdf')).toBe(false);
+      expect(render(`${title}MORE TEXT`)).toBe(render(title));
+    });
+
+    it('leaves a name that fits alone', () => {
+      const title = 'P'.repeat(243);
+      expect(render(title)).toBe(`${title}.pdf`);
+      expect(render(`${title}Q`)).toBe(`${title}.pdf`);
+    });
+  });
+
+  it.each([
+    ['control characters inside a value are deleted', { sheet_title: 'FLOOR\u0001PLAN\u001f\u007f\u0085\u009f' }, 'FLOORPLAN.pdf'],
+    ['white-space controls become one space', { sheet_title: 'FLOOR\t\n\u000b\u000c\rPLAN' }, 'FLOOR PLAN.pdf'],
+    ['a value of controls alone is empty', { sheet_number: '\u0002\u0003', sheet_title: 'PLAN' }, 'PLAN.pdf'],
+    ['a NUL inside a value is no empty field', { sheet_number: 'A\u0000101', sheet_title: 'PLAN' }, 'A101 - PLAN.pdf'],
+    ['leading dots are removed', { sheet_number: '.A-101', sheet_title: '' }, 'A-101.pdf'],
+    ['dots and separators at the start go together', { sheet_number: '. . _A', sheet_title: '' }, 'A.pdf'],
+    ['a name of dots alone is untitled', { sheet_number: '...', sheet_title: '' }, 'Untitled.pdf'],
+    ['inner and trailing dots stay', { sheet_number: 'A.1.', sheet_title: '' }, 'A.1..pdf'],
+    ['decomposed accents are composed', { sheet_number: 'A', sheet_title: 'Re\u0301sume\u0301' }, 'A - R\u00e9sum\u00e9.pdf'],
+  ])('%s', (_, metadata, expected) => {
+    expect(renderFilename('{sheet_number} - {sheet_title}', 0, 3, 1, metadata)).toBe(expected);
   });
 
   it.each([
@@ -63,7 +105,8 @@ describe('renderFilename', () => {
     [0, 5, 10, '00010'],
     [2 ** 70, 3, 0, '1180591620717411303424'],
     [0, -2, 1, '1'],
-    [0, 1e9, 1, `${'0'.repeat(254)}1`],
+    // Shortened as any long name is.
+    [0, 1e9, 1, '0'.repeat(243)],
   ])('index %d, width %d, start %d numbers the file %j', (index, width, start, prefix) => {
     expect(renderFilename('{prefix}', index, width, start, {})).toBe(`${prefix}.pdf`);
   });
@@ -94,6 +137,8 @@ describe('cleanNamePart', () => {
     ['<a>:"b"|c?*', 'abc'],
     ['x\u00a0\u2003\u2028\ufeff y', 'x y'],
     ['a - b', 'a - b'],
+    ['\u0001a\u0000b\u009f c\u001c', 'ab c'],
+    ['\u0085a\u000b\u0007', 'a'],
   ])('%j gives %j', (value, expected) => {
     expect(cleanNamePart(value)).toBe(expected);
   });
@@ -117,7 +162,12 @@ describe('renderFilename against the step-by-step definition', () => {
   // The naming steps written out literally, one regular expression per step.
   function byDefinition(template: string, index: number, metadata: Record<string, string>, original: string): string {
     const clean = (value = '') =>
-      value.replace(/[/\\]/g, '-').replace(/[<>:|?*"]/g, '').replace(/\s+/g, ' ').trim();
+      value
+        .replace(/[/\\]/g, '-')
+        .replace(/[<>:|?*"]/g, '')
+        .replace(/(?!\s)[\u0000-\u001f\u007f-\u009f]/g, '')
+        .replace(/\s+/g, ' ')
+        .trim();
     const token = '\\{(?:prefix|sheet_number|sheet_title|original)\\}';
     const values: [string, string][] = [
       ['{prefix}', String(1 + index).padStart(3, '0')],
@@ -132,12 +182,13 @@ describe('renderFilename against the step-by-step definition', () => {
       .replace(/[<>:|?*"]/g, '')
       .replace(/[ \-_]*\u0000[ \-_]*/g, ' ')
       .replace(/\s+/g, ' ')
-      .replace(/^[ \-_]+|[ \-_]+$/g, '');
+      .replace(/^[ \-_.]+|[ \-_]+$/g, '')
+      .normalize('NFC');
     return `${text || 'Untitled'}.pdf`;
   }
 
   const TEMPLATE_PIECES = ['{prefix}', '{sheet_number}', '{sheet_title}', '{original}', ' ', ' - ', '_', '.', '/', ':', '{', '}', '{sheet_', 'title}', 'x', '\t', '\u0000'];
-  const VALUE_PIECES = ['', 'A', '101', ' ', '  ', '-', '_', '/', '"', '{', '}', '{sheet_title}', '{original}', 'title', 'title}', '{sheet_', '$&', '\n', 'é'];
+  const VALUE_PIECES = ['', 'A', '101', ' ', '  ', '-', '_', '/', '"', '{', '}', '{sheet_title}', '{original}', 'title', 'title}', '{sheet_', '$&', '\n', 'é', 'e\u0301', '.', '\u0001', '\u0085', '\u001f'];
 
   it('agrees on random templates and values, braces and empty fields included', () => {
     let state = 7;

@@ -1,4 +1,6 @@
 import { cleanNamePart, stripUnsafeCharacters } from './cleanNamePart';
+import { composed } from './composedName';
+import { MAX_FILE_NAME_BYTES, MAX_NAME_PART_BYTES, truncateToBytes } from './fileNameLength';
 import type { SheetFields } from './sheetFields';
 import { collapseWhiteSpace } from './whiteSpace';
 
@@ -13,7 +15,6 @@ const TOKEN_SPLIT = new RegExp(`(${TOKEN})`);
 const EMPTY_FIELD_WITH_SEPARATORS = /[ _-]*\u0000[ _-]*/g;
 const UNTIDY_WHITE_SPACE = /[^\S ]|  /;
 const LAST_EXTENSION = /\.[^./\\]+$/;
-const MAX_NAME_LENGTH = 255;
 
 /**
  * A template split once into literal text (already stripped of unsafe characters) and
@@ -58,7 +59,7 @@ function prefixNumber(index: number, prefixWidth: number, prefixStart: number): 
   const digits = Number.isInteger(n) && Math.abs(n) >= 1e21 ? BigInt(n).toString() : String(n);
   // A stored width is not validated; no file system takes a name part longer than 255,
   // and a width of millions would stall every render.
-  return digits.padStart(Math.min(prefixWidth, MAX_NAME_LENGTH), '0');
+  return digits.padStart(Math.min(prefixWidth, MAX_FILE_NAME_BYTES), '0');
 }
 
 /** Drops a final ".ext"; a trailing dot alone or a dot inside a folder name is not an extension. */
@@ -70,12 +71,26 @@ function isSeparator(code: number): boolean {
   return code === 0x20 || code === 0x2d || code === 0x5f; // space, "-", "_"
 }
 
+/**
+ * Drops spaces, hyphens and underscores at both ends, and dots at the start too: a name
+ * that begins with a dot is a hidden file.
+ */
 function trimSeparators(text: string): string {
   let start = 0;
   let end = text.length;
-  while (start < end && isSeparator(text.charCodeAt(start))) start++;
+  while (start < end && (isSeparator(text.charCodeAt(start)) || text.charCodeAt(start) === 0x2e)) start++;
   while (end > start && isSeparator(text.charCodeAt(end - 1))) end--;
   return start === 0 && end === text.length ? text : text.slice(start, end);
+}
+
+/**
+ * The name in composed form (accents that look alike are one spelling), no longer than a
+ * file system takes with room for a collision suffix.
+ */
+function fitName(text: string): string {
+  text = composed(text);
+  const fitted = truncateToBytes(text, MAX_NAME_PART_BYTES);
+  return fitted === text ? text : trimSeparators(fitted);
 }
 
 function hasBrace(values: readonly string[]): boolean {
@@ -120,6 +135,6 @@ export function renderFilename(
   let text = substitute(compileTemplate(template ?? ''), values);
   if (text.includes(EMPTY_FIELD)) text = text.replace(EMPTY_FIELD_WITH_SEPARATORS, ' ');
   if (UNTIDY_WHITE_SPACE.test(text)) text = collapseWhiteSpace(text);
-  text = trimSeparators(text);
+  text = fitName(trimSeparators(text));
   return `${text || 'Untitled'}.pdf`;
 }

@@ -12,6 +12,7 @@ import {
   type ExportResult,
 } from './exportToFolder';
 import { sessionFile } from './testFiles';
+import { highestObjectNumber, untypedPages } from './testPdfs';
 
 // Written out, so that a change to the text the user reads fails a test.
 const NO_SEARCHABLE_COPY = 'No searchable copy is available to download';
@@ -19,10 +20,13 @@ const NO_SEARCHABLE_COPY = 'No searchable copy is available to download';
 const TEMPLATE = '{sheet_number}';
 
 // The service's searchable copies: two-page PDFs titled by their document id. "doc-raw" is
-// served as bytes that are no PDF at all.
+// served as bytes that are no PDF at all; "doc-blind" and "doc-high" as PDFs the editor turns
+// wrongly (it sees no page; its copy cannot be read).
 const served = new Map<string, Promise<Uint8Array>>();
 function searchableCopy(documentId: string): Promise<Uint8Array> {
   if (documentId === 'doc-raw') return Promise.resolve(new TextEncoder().encode('raw bytes'));
+  if (documentId === 'doc-blind') return untypedPages(0, 1);
+  if (documentId === 'doc-high') return highestObjectNumber();
   let copy = served.get(documentId);
   if (!copy) {
     copy = PDFDocument.create().then((doc) => {
@@ -74,6 +78,7 @@ interface Case {
   results: Array<ReturnType<typeof row>>;
   downloads: string[];
   after: Record<string, string>;
+  errors?: RegExp[];
 }
 
 const cases: Case[] = [
@@ -145,12 +150,59 @@ const cases: Case[] = [
     after: { '/out/A101.pdf': 'doc-a@0,0', '/out/A101 (2).pdf': 'not ours', '/out/A101 (3).pdf': 'doc-b@0,0' },
   },
   {
-    name: 'a numbered copy is reached as its own name and kept',
+    name: 'a numbered copy is reached as its own name and kept: nothing moved, so unchanged',
     disk: { '/out/A101.pdf': 'not ours', '/out/A101 (2).pdf': 'copy of a' },
     files: [copy('a', 'A101', { exported_path: '/out/A101 (2).pdf' })],
-    results: [['renamed', 'A101 (2).pdf', '/out/A101 (2).pdf', null]],
+    results: [['unchanged', 'A101 (2).pdf', '/out/A101 (2).pdf', null]],
     downloads: [],
     after: { '/out/A101.pdf': 'not ours', '/out/A101 (2).pdf': 'copy of a' },
+  },
+  {
+    name: 'a numbered copy with a new rotation is rewritten where it is',
+    disk: { '/out/A101.pdf': 'not ours', '/out/A101 (2).pdf': 'copy of a' },
+    files: [copy('a', 'A101', { rotation: 90, exported_path: '/out/A101 (2).pdf' })],
+    results: [['updated', 'A101 (2).pdf', '/out/A101 (2).pdf', 90]],
+    downloads: ['doc-a'],
+    after: { '/out/A101.pdf': 'not ours', '/out/A101 (2).pdf': 'doc-a@90,90' },
+  },
+  {
+    name: 'a copy named by the target in decomposed spelling is unchanged',
+    disk: { '/out/Cafe\u0301.pdf': 'copy of a' },
+    files: [copy('a', 'Caf\u00e9', { exported_path: '/out/Cafe\u0301.pdf' })],
+    results: [['unchanged', 'Cafe\u0301.pdf', '/out/Cafe\u0301.pdf', null]],
+    downloads: [],
+    after: { '/out/Cafe\u0301.pdf': 'copy of a' },
+  },
+  {
+    name: 'a copy named in decomposed spelling with a new rotation is rewritten, not renamed',
+    disk: { '/out/Cafe\u0301.pdf': 'copy of a' },
+    files: [copy('a', 'Caf\u00e9', { rotation: 180, exported_path: '/out/Cafe\u0301.pdf' })],
+    results: [['updated', 'Cafe\u0301.pdf', '/out/Cafe\u0301.pdf', 180]],
+    downloads: ['doc-a'],
+    after: { '/out/Cafe\u0301.pdf': 'doc-a@180,180' },
+  },
+  {
+    name: 'a stranger’s file holding the name in decomposed spelling is stepped around',
+    disk: { '/out/Cafe\u0301.pdf': 'not ours' },
+    files: [copy('a', 'Cafe\u0301')],
+    results: [['exported', 'Caf\u00e9 (2).pdf', '/out/Caf\u00e9 (2).pdf', 0]],
+    downloads: ['doc-a'],
+    after: { '/out/Cafe\u0301.pdf': 'not ours', '/out/Caf\u00e9 (2).pdf': 'doc-a@0,0' },
+  },
+  {
+    name: 'a copy the editor would turn wrongly fails, and the old copy stays',
+    disk: { '/out/A101.pdf': 'copy of a' },
+    files: [
+      copy('a', 'A101', { document_id: 'doc-blind', rotation: 90, exported_path: '/out/A101.pdf' }),
+      copy('b', 'B1', { document_id: 'doc-high', rotation: 90 }),
+    ],
+    results: [
+      ['failed', 'A101.pdf', null, null],
+      ['failed', 'B1.pdf', null, null],
+    ],
+    downloads: ['doc-blind', 'doc-high'],
+    after: { '/out/A101.pdf': 'copy of a' },
+    errors: [/finds no pages/, /turned copy cannot be read back/],
   },
   {
     name: 'a folder written with backslashes is joined with one',
@@ -217,15 +269,16 @@ const cases: Case[] = [
 ];
 
 describe('exportToFolder', () => {
-  it.each(cases)('$name', async ({ folder = '/out', disk: files = {}, folders, files: session, results, downloads, after }) => {
+  it.each(cases)('$name', async ({ folder = '/out', disk: files = {}, folders, files: session, results, downloads, after, errors }) => {
     const fs = createFakeFileSystem({ caseSensitive: true, files, folders });
     const { ops, downloads: fetched } = withDownloads(fs);
     const recorded: ExportResult[] = [];
     const got = await exportToFolder(session, folder, TEMPLATE, 3, 1, async (r) => void recorded.push(r), undefined, ops);
     expect(got.map(row)).toEqual(results);
     expect(fetched).toEqual(downloads);
-    expect(recorded).toEqual(got.filter((r) => r.outcome !== 'unchanged'));
+    expect(recorded).toEqual(got.filter((r) => r.outcome !== 'unchanged' && r.outcome !== 'failed'));
     expect(await disk(fs)).toEqual(after);
+    errors?.forEach((error, i) => expect(got[i].error).toMatch(error));
   });
 
   it('leaves the tracked copy where and as it was when a download for an update fails', async () => {

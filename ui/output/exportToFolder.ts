@@ -3,9 +3,10 @@ import { isInShell } from '../foundation/environment';
 import { loadBinding } from '../foundation/loadBinding';
 import { api } from '../service/api';
 import type { SessionFile } from '../store/sessionFiles';
-import { findFreeName, moveToFreeName, type NameOps } from './freeName';
+import { TakenNames, findFreeName, moveToFreeName, sameName, type NameOps } from './freeName';
 import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
+import { listFolder } from './renameSourceFiles';
 import { rotatePdf } from './rotatePdf';
 import { normalizeRotation, type Rotation } from './rotation';
 
@@ -62,6 +63,7 @@ export async function defaultExportFileOps(): Promise<ExportFileOps> {
   return {
     rename: fs.rename,
     exists: fs.exists,
+    readDir: listFolder,
     async ensureDir(path) {
       if (!(await fs.exists(path))) await fs.mkdir(path, { recursive: true });
     },
@@ -100,7 +102,7 @@ export async function exportToFolder(
   if (!fileOps && !isInShell()) return [];
   const ops = fileOps ?? (await defaultExportFileOps());
   const base = folderBase(folder);
-  const taken = new Set<string>();
+  const taken = new TakenNames();
   const sourcePaths = new Set(allFiles.flatMap((f) => (f.local_path ? [f.local_path] : [])));
   let folderReady = false;
   const results: ExportResult[] = [];
@@ -125,28 +127,36 @@ export async function exportToFolder(
       let result: ExportResult;
       if (copyPath && copyName !== null && (await ops.exists(copyPath))) {
         const rotationChanged = normalizeRotation(file.exported_rotation) !== rotation;
-        if (copyName === target && !rotationChanged) {
-          taken.add(target);
-          results.push({
-            fileId: file.id,
-            filename: target,
-            exportedPath: copyPath,
-            outcome: 'unchanged',
-            exportedRotation: null,
-          });
+        const unchanged: ExportResult = {
+          fileId: file.id,
+          filename: copyName,
+          exportedPath: copyPath,
+          outcome: 'unchanged',
+          exportedRotation: null,
+        };
+        // Its name spelt with other accents is its name.
+        if (sameName(copyName, target) && !rotationChanged) {
+          taken.add(copyName);
+          results.push(unchanged);
           continue;
         }
-        // Fetched before the copy is touched, so a failed download leaves it where and as it was.
+        // Fetched and checked before the copy is touched, so a failed download or a wrong turn
+        // leaves it where and as it was.
         const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation) : null;
-        let name = copyName;
-        if (copyName !== target) name = await moveToFreeName(base, copyName, target, taken, ops);
-        taken.add(name);
-        const path = base + name;
+        const move = sameName(copyName, target)
+          ? { name: copyName, moved: false }
+          : await moveToFreeName(base, copyName, target, taken, ops);
+        taken.add(move.name);
+        const path = base + move.name;
         if (bytes) {
           await ops.writeFile(path, bytes);
-          result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'updated', exportedRotation: rotation };
+          result = { fileId: file.id, filename: move.name, exportedPath: path, outcome: 'updated', exportedRotation: rotation };
+        } else if (move.moved) {
+          result = { fileId: file.id, filename: move.name, exportedPath: path, outcome: 'renamed', exportedRotation: null };
         } else {
-          result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'renamed', exportedRotation: null };
+          // The search came back to the copy's own name: nothing moved.
+          results.push(unchanged);
+          continue;
         }
       } else {
         if (!folderReady) {
@@ -154,7 +164,7 @@ export async function exportToFolder(
           folderReady = true;
         }
         const downloaded = await ops.download(documentId);
-        const name = await findFreeName(base, target, taken, ops.exists);
+        const name = await findFreeName(base, target, taken, ops);
         const path = base + name;
         await ops.writeFile(path, await rotatePdf(downloaded, rotation));
         taken.add(name);

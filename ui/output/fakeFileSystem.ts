@@ -10,7 +10,8 @@ export interface FakeFileSystemOptions {
   folders?: string[];
 }
 
-export interface FakeFileSystem extends Omit<ExportFileOps, 'download'> {
+export interface FakeFileSystem extends Omit<ExportFileOps, 'download' | 'readDir'> {
+  readDir(folder: string): Promise<string[]>;
   /** The stored paths, in their stored letter case, sorted. */
   paths(): string[];
   /** A file's content as text, or undefined when there is none. */
@@ -18,7 +19,7 @@ export interface FakeFileSystem extends Omit<ExportFileOps, 'download'> {
   bytes(path: string): Uint8Array | undefined;
   calls: Array<{ op: string; args: string[] }>;
   /** Makes the next calls of an operation on a path reject with the message. */
-  failOn(op: 'rename' | 'exists' | 'mkdir' | 'writeFile', path: string, message: string): void;
+  failOn(op: 'rename' | 'exists' | 'readDir' | 'mkdir' | 'writeFile', path: string, message: string): void;
 }
 
 function parentOf(path: string): string {
@@ -68,6 +69,13 @@ export function createFakeFileSystem({ caseSensitive, files = {}, folders = [] }
       if (!isDir(parentOf(to))) throw new Error('No such file or directory (os error 2)');
       stored.delete(key(from));
       put(to, file.bytes);
+    },
+    async readDir(folder) {
+      check('readDir', folder);
+      if (!isDir(folder)) throw new Error('No such file or directory (os error 2)');
+      const parent = key(folder.replace(/\/+$/, '') || '/');
+      const names = [...stored.values()].filter((f) => key(parentOf(f.path)) === parent);
+      return names.map((f) => f.path.slice(f.path.lastIndexOf('/') + 1));
     },
     async ensureDir(path) {
       check('mkdir', path);

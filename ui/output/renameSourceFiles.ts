@@ -2,7 +2,7 @@ import { errorText } from '../foundation/bridge';
 import { isInShell } from '../foundation/environment';
 import { loadBinding } from '../foundation/loadBinding';
 import type { SessionFile } from '../store/sessionFiles';
-import { moveToFreeName, type NameOps } from './freeName';
+import { TakenNames, moveToFreeName, sameName, type NameOps } from './freeName';
 import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
 
@@ -24,9 +24,15 @@ export const FILE_MOVED_AWAY =
 
 type RenameCandidate = NamedFile & Pick<SessionFile, 'id' | 'local_path'>;
 
+/** The names in a folder, through the shell. */
+export async function listFolder(folder: string): Promise<string[]> {
+  const fs = await loadBinding('fs');
+  return (await fs.readDir(folder)).map((entry) => entry.name);
+}
+
 async function shellOps(): Promise<RenameFileOps> {
   const fs = await loadBinding('fs');
-  return { rename: fs.rename, exists: fs.exists };
+  return { rename: fs.rename, exists: fs.exists, readDir: listFolder };
 }
 
 function failed(file: RenameCandidate, filename: string, error: string): RenameResult {
@@ -50,7 +56,7 @@ export async function renameSourceFiles(
 ): Promise<RenameResult[]> {
   if (!fileOps && !isInShell()) return files.map((f) => failed(f, f.filename, RENAME_NOT_IN_BROWSER));
   const ops = fileOps ?? (await shellOps());
-  const takenByFolder = new Map<string, Set<string>>();
+  const takenByFolder = new Map<string, TakenNames>();
   const results: RenameResult[] = [];
 
   for (const file of files) {
@@ -67,18 +73,19 @@ export async function renameSourceFiles(
     const target = outputName(file, index, template, prefixWidth, prefixStart);
     const { folder, name: current } = splitPath(path);
     let taken = takenByFolder.get(folder);
-    if (!taken) takenByFolder.set(folder, (taken = new Set()));
+    if (!taken) takenByFolder.set(folder, (taken = new TakenNames()));
 
     try {
       let result: RenameResult;
-      if (current === target) {
-        taken.add(target);
-        result = { fileId: file.id, filename: target, newPath: path, outcome: 'unchanged' };
-      } else {
-        const chosen = await moveToFreeName(folder, current, target, taken, ops);
-        taken.add(chosen);
-        result = { fileId: file.id, filename: chosen, newPath: folder + chosen, outcome: 'renamed' };
-      }
+      // A name that is the target but for how its accents are spelt is left as it is; so is one
+      // the collision search comes back to (a numbered name whose plain name is still held).
+      const move = sameName(current, target)
+        ? { name: current, moved: false }
+        : await moveToFreeName(folder, current, target, taken, ops);
+      taken.add(move.name);
+      result = move.moved
+        ? { fileId: file.id, filename: move.name, newPath: folder + move.name, outcome: 'renamed' }
+        : { fileId: file.id, filename: current, newPath: path, outcome: 'unchanged' };
       await onResult?.(result);
       results.push(result);
     } catch (err) {

@@ -1,6 +1,8 @@
 import { PDFDict, PDFDocument, PDFName, PDFNumber, degrees } from 'pdf-lib';
 import { describe, expect, it } from 'vitest';
+import { readPageRotations } from './readPageRotations';
 import { rotatePdf } from './rotatePdf';
+import { highestObjectNumber, untypedPages } from './testPdfs';
 
 /** A document with one page per given /Rotate; `inherited` puts the rotation on the page tree instead. */
 async function makePdf(rotations: number[], inherited?: number): Promise<Uint8Array> {
@@ -52,5 +54,26 @@ describe('rotatePdf', () => {
     );
     const encrypted = await doc.save({ useObjectStreams: false });
     await expect(rotatePdf(encrypted, 90)).rejects.toThrow(/encrypted/);
+  });
+
+  describe('a copy that would be wrong is refused', () => {
+    it.each([
+      ['the editor sees no page where the renderer shows one', () => untypedPages(0, 1), /finds no pages/, [0]],
+      ['the editor sees fewer pages than the renderer', () => untypedPages(1, 2), /finds 1 pages in this document, which has 3/, [0, 0, 0]],
+      ['the saved copy numbers its objects past the last number', highestObjectNumber, /turned copy cannot be read back/, [0]],
+    ])('when %s', async (_, make, message, shown) => {
+      const source = await make();
+      expect(await readPageRotations(source)).toEqual(shown);
+      await expect(rotatePdf(source, 90)).rejects.toThrow(message);
+    });
+  });
+
+  it('turns a page stored off the right angles from the upright view the renderer gives it', async () => {
+    const doc = await PDFDocument.create();
+    doc.addPage([200, 100]).node.set(PDFName.of('Rotate'), PDFNumber.of(45));
+    doc.addPage([200, 100]).node.set(PDFName.of('Rotate'), PDFNumber.of(-90));
+    const source = await doc.save();
+    expect(await readPageRotations(source)).toEqual([0, 270]);
+    expect(await readPageRotations(await rotatePdf(source, 90))).toEqual([90, 0]);
   });
 });

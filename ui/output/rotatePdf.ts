@@ -1,18 +1,25 @@
-import { PDFDocument, degrees as pdfDegrees } from 'pdf-lib';
 import { normalizeRotation } from './rotation';
+import { createRotationWorker } from './rotationWorker';
+
+let rotationWorker: ReturnType<typeof createRotationWorker> | null = null;
 
 /**
- * Turns every page of a PDF by a rotation, on top of the page's own. Only the pages' display
- * rotation changes; their content is left as it is. A zero turn hands back the very same
- * bytes without parsing them. Damaged and encrypted documents reject with the editor's message.
+ * Turns every page of a PDF by a rotation, on top of the rotation it is shown at. Only the
+ * pages' display rotation changes; their content is left as it is. A zero turn hands back the
+ * very same bytes without parsing them. The copy is read back before it is handed out, and
+ * rejected unless it shows every page turned as asked. Damaged and encrypted documents reject
+ * with the editor's message.
+ *
+ * The editing runs in a worker, so the window keeps answering; only where there are no
+ * workers (tests outside a browser) does it run in the calling thread.
  */
 export async function rotatePdf(bytes: Uint8Array, degrees: number | null | undefined): Promise<Uint8Array> {
   const turn = normalizeRotation(degrees);
   if (turn === 0) return bytes;
-  const doc = await PDFDocument.load(bytes);
-  for (const page of doc.getPages()) {
-    // A stored rotation that is negative or off the right angles is brought back to one.
-    page.setRotation(pdfDegrees(normalizeRotation(page.getRotation().angle + turn)));
+  if (typeof Worker === 'undefined') {
+    const { rotateDocument } = await import('./rotateDocument');
+    return rotateDocument(bytes, turn);
   }
-  return doc.save();
+  rotationWorker ??= createRotationWorker();
+  return rotationWorker.rotate(bytes, turn);
 }

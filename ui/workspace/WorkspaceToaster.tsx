@@ -2,7 +2,7 @@
 // flow's message in it.
 import { useCallback } from 'react';
 import { Link, Toast, ToastBody, ToastFooter, Toaster, ToastTitle, useToastController } from '@fluentui/react-components';
-import type { ToastSpec } from './flowToasts';
+import type { ToastMessage } from './flowToasts';
 
 export const WORKSPACE_TOASTER_ID = 'workspace-toaster';
 
@@ -10,10 +10,10 @@ export function WorkspaceToaster() {
   return <Toaster toasterId={WORKSPACE_TOASTER_ID} position="bottom-end" />;
 }
 
-export function useNotify(): (toast: ToastSpec) => void {
+export function useNotify(): (toast: ToastMessage) => void {
   const { dispatchToast } = useToastController(WORKSPACE_TOASTER_ID);
   return useCallback(
-    ({ title, body, footer, intent }: ToastSpec) =>
+    ({ title, body, footer, intent }: ToastMessage) =>
       dispatchToast(
         <Toast>
           <ToastTitle>{title}</ToastTitle>

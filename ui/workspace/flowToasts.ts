@@ -6,7 +6,7 @@ import type { RenameResult } from '../output/renameSourceFiles';
 
 export type ToastIntent = 'success' | 'info' | 'error';
 
-export interface ToastSpec {
+export interface ToastMessage {
   title: string;
   body?: string;
   footer?: { label: string; onClick: () => void };
@@ -18,61 +18,61 @@ const INSTALL_HINT = 'Use Install update in the toolbar to apply it.';
 
 export const plural = (n: number) => (n === 1 ? '' : 's');
 
-export const usagePageFailed = (): ToastSpec => ({
+export const usagePageFailed = (): ToastMessage => ({
   title: "Couldn't open your usage page",
   body: CONNECTION,
   intent: 'error',
 });
 
-export const updateAlreadyDownloaded = (): ToastSpec => ({
+export const updateAlreadyDownloaded = (): ToastMessage => ({
   title: 'Update already downloaded',
   body: INSTALL_HINT,
   intent: 'info',
 });
 
-export const updateDownloaded = (version: string): ToastSpec => ({
+export const updateDownloaded = (version: string): ToastMessage => ({
   title: `Version ${version} downloaded`,
   body: INSTALL_HINT,
   intent: 'success',
 });
 
-export const updateCheckFailed = (): ToastSpec => ({
+export const updateCheckFailed = (): ToastMessage => ({
   title: "Couldn't check for updates",
   body: CONNECTION,
   intent: 'error',
 });
 
-export const upToDate = (): ToastSpec => ({ title: 'Lunvar is up to date', intent: 'success' });
+export const upToDate = (): ToastMessage => ({ title: 'Lunvar is up to date', intent: 'success' });
 
-export const outOfCredits = (): ToastSpec => ({
+export const outOfCredits = (): ToastMessage => ({
   title: 'Out of credits',
   body: 'Contact Quillmoor to add more.',
   intent: 'error',
 });
 
-export const cannotRetry = (): ToastSpec => ({
+export const cannotRetry = (): ToastMessage => ({
   title: 'Can’t retry',
   body: 'Original file is no longer available — re-add it.',
   intent: 'error',
 });
 
-export const retryFailed = (err: unknown): ToastSpec => ({ title: 'Retry failed', body: errorText(err), intent: 'error' });
+export const retryFailed = (err: unknown): ToastMessage => ({ title: 'Retry failed', body: errorText(err), intent: 'error' });
 
-export const autoRenameFailed = (count: number, firstMessage: string): ToastSpec => ({
+export const autoRenameFailed = (count: number, firstMessage: string): ToastMessage => ({
   title: `Auto-rename: ${count} file${plural(count)} failed`,
   body: firstMessage,
   intent: 'error',
 });
 
-export const autoExportFailed = (count: number, firstMessage: string): ToastSpec => ({
+export const autoExportFailed = (count: number, firstMessage: string): ToastMessage => ({
   title: `Auto-export: ${count} file${plural(count)} failed`,
   body: firstMessage,
   intent: 'error',
 });
 
-export const previewError = (title: string, body: string): ToastSpec => ({ title, body, intent: 'error' });
+export const previewError = (title: string, body: string): ToastMessage => ({ title, body, intent: 'error' });
 
-export function exportFinished(results: readonly ExportResult[], folder: string, openFolder: () => void): ToastSpec {
+export function exportFinished(results: readonly ExportResult[], folder: string, openFolder: () => void): ToastMessage {
   const written = results.filter((r) => r.outcome === 'exported' || r.outcome === 'updated' || r.outcome === 'renamed').length;
   const failed = results.filter((r) => r.outcome === 'failed').length;
   const title =
@@ -84,11 +84,11 @@ export function exportFinished(results: readonly ExportResult[], folder: string,
   return { title, body: folder, footer: { label: 'Open Folder', onClick: openFolder }, intent: failed > 0 ? 'error' : 'success' };
 }
 
-export const exportNotInBrowser = (): ToastSpec => ({ title: "Export isn't available in the browser", intent: 'info' });
+export const exportNotInBrowser = (): ToastMessage => ({ title: "Export isn't available in the browser", intent: 'info' });
 
-export const exportFailed = (err: unknown): ToastSpec => ({ title: 'Export failed', body: errorText(err), intent: 'error' });
+export const exportFailed = (err: unknown): ToastMessage => ({ title: 'Export failed', body: errorText(err), intent: 'error' });
 
-export function renameFinished(results: readonly RenameResult[]): ToastSpec {
+export function renameFinished(results: readonly RenameResult[]): ToastMessage {
   const renamed = results.filter((r) => r.outcome === 'renamed').length;
   const unchanged = results.filter((r) => r.outcome === 'unchanged').length;
   const failures = results.filter((r) => r.outcome === 'failed');
@@ -99,18 +99,18 @@ export function renameFinished(results: readonly RenameResult[]): ToastSpec {
   return { title, body: failures[0].error ?? '', intent: 'error' };
 }
 
-export const renameFailed = (err: unknown): ToastSpec => ({ title: 'Rename failed', body: errorText(err), intent: 'error' });
+export const renameFailed = (err: unknown): ToastMessage => ({ title: 'Rename failed', body: errorText(err), intent: 'error' });
 
-export const revealFailed = (err: unknown): ToastSpec => ({
+export const revealFailed = (err: unknown): ToastMessage => ({
   title: 'Couldn’t reveal file',
   body: errorText(err),
   intent: 'error',
 });
 
-export const openFailed = (err: unknown): ToastSpec => ({
+export const openFailed = (err: unknown): ToastMessage => ({
   title: 'Couldn’t open file',
   body: errorText(err),
   intent: 'error',
 });
 
-export const copied = (label: string): ToastSpec => ({ title: `Copied ${label}`, intent: 'success' });
+export const copied = (label: string): ToastMessage => ({ title: `Copied ${label}`, intent: 'success' });

@@ -5,7 +5,7 @@ import type { RenameResult } from '../output/renameSourceFiles';
 import { sessionFile } from '../output/testFiles';
 import type { FileEntry, FileStoreState } from '../pipeline';
 import type { SessionFile } from '../store/sessionFiles';
-import type { ToastSpec } from './flowToasts';
+import type { ToastMessage } from './flowToasts';
 import { createWorkspaceOperations, type HostOps, type UpdaterView } from './workspaceOperations';
 import { createWorkspaceState } from './workspaceState';
 
@@ -46,7 +46,7 @@ function fakeStore(files: FileEntry[]) {
 function setup(files: FileEntry[] = [], { inShell = true } = {}) {
   const store = fakeStore(files);
   const view = createWorkspaceState();
-  const shown: ToastSpec[] = [];
+  const shown: ToastMessage[] = [];
   const timers: Array<{ ms: number; run: () => void }> = [];
   const frames: Array<() => void> = [];
   const credits: Credits = { balance: null, low: false };

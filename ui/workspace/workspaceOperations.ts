@@ -36,7 +36,7 @@ export interface WorkspaceDeps {
   files: { getState(): FileStoreState };
   credits: { getState(): Credits };
   view: WorkspaceStore;
-  notify(toast: toasts.ToastSpec): void;
+  notify(toast: toasts.ToastMessage): void;
   preview(): PreviewPaneHandle | null;
   capture(): CapturePanelHandle | null;
   host: HostOps;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "shell/acl/glob.h"
-#include "shell/acl/scope.h"
+#include "shell/core/paths.h"
 #include "shell/serve/mime.h"
 #include "shell/serve/percent_decode.h"
 #include "shell/serve/range.h"
@@ -45,17 +45,21 @@ std::string asset_path(std::string_view request_path) {
 
 SchemeHandler asset_protocol(std::string origin, AssetProtocolConfig scope) {
   return [origin = std::move(origin), scope = std::move(scope)](const WebRequest& req) -> WebResponse {
-    std::string path = asset_path(req.path);
-    if (path.empty()) return error_response(404, origin);
-    std::string normal = acl::normalize_absolute(path);
+    std::string requested = asset_path(req.path);
+    if (requested.empty()) return error_response(404, origin);
+    // The scope is checked on the place the kernel will open, links and ".." resolved.
+    auto resolved = paths::resolve_path(requested);
+    if (!resolved) return error_response(404, origin);
+    const std::string& path = *resolved;
     acl::GlobOptions opts{.require_literal_leading_dot = scope.require_literal_leading_dot};
     bool allowed = false;
-    for (const auto& a : scope.allow) allowed = allowed || acl::glob_match(a, normal, opts);
-    for (const auto& d : scope.deny) allowed = allowed && !acl::glob_match(d, normal, opts);
+    for (const auto& a : scope.allow) allowed = allowed || acl::glob_match(a, path, opts);
+    for (const auto& d : scope.deny) allowed = allowed && !acl::glob_match(d, path, opts);
     if (!allowed) return error_response(403, origin);
 
     auto file = std::make_shared<OpenFile>();
-    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a named pipe would otherwise wait for a writer for ever.
+    file->fd = paths::open_resolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st{};
     serve::FileOpen open_state = serve::FileOpen::ok;
     if (file->fd < 0 || ::fstat(file->fd, &st) != 0) open_state = serve::file_open_from_errno(errno);

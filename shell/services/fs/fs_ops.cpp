@@ -1,15 +1,19 @@
 #include "shell/services/fs/fs_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
+#include "shell/core/paths.h"
 #include "shell/core/system_error.h"
 
 namespace shell::services::fs {
@@ -64,12 +68,24 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The longest name most file systems take, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
 std::string temp_name(const std::string& path, const char* tag) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
   std::string dir = dir_of(path);
-  return (dir == "/" ? "" : dir) + "/." + base_of(path) + "." + tag + "-" + suffix;
+  // A name that itself fits must still get a temporary one: the base is shortened to leave
+  // room for the dot, the tag and the suffix, cut before a UTF-8 continuation byte.
+  std::string base = base_of(path);
+  const size_t room = kMaxNameBytes - (2 + std::strlen(tag) + 1 + 16);
+  if (base.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  return (dir == "/" ? "" : dir) + "/." + base + "." + tag + "-" + suffix;
 }
 
 }  // namespace
@@ -171,17 +187,26 @@ Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes) 
 
 Result<std::string> read_file(const std::string& path) {
   const std::string what = "failed to read file " + path;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so a named pipe cannot hold the thread waiting for a writer.
+  int fd = paths::open_resolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fail<std::string>(what, errno);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = errno;
     ::close(fd);
-    return fail<std::string>(what, EISDIR);
+    if (S_ISDIR(st.st_mode)) return fail<std::string>(what, EISDIR);
+    // A device or a pipe may never end (/dev/zero) or never answer.
+    if (st.st_mode) return {std::nullopt, what + ": not a regular file"};
+    return fail<std::string>(what, e);
   }
+  // No more than the size the file had when it was opened, so a file that keeps growing
+  // cannot take all memory.
+  const auto size = static_cast<std::size_t>(st.st_size);
   std::string out;
+  out.reserve(size);
   char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < size) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, size - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -204,6 +229,31 @@ Result<FileInfo> stat_path(const std::string& path) {
   info.is_directory = S_ISDIR(st.st_mode);
   info.mtime_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return {info, {}};
+}
+
+Result<std::vector<DirEntry>> list_dir(const std::string& path) {
+  const std::string what = "failed to read directory " + path;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return fail<std::vector<DirEntry>>(what, errno);
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry{name, e->d_type == DT_DIR, e->d_type == DT_REG, e->d_type == DT_LNK};
+    struct stat st;
+    if (e->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entry.is_directory = S_ISDIR(st.st_mode);
+      entry.is_file = S_ISREG(st.st_mode);
+      entry.is_symlink = S_ISLNK(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+    errno = 0;
+  }
+  int e = errno;
+  ::closedir(dir);
+  if (e != 0) return fail<std::vector<DirEntry>>(what, e);
+  return {std::move(entries), {}};
 }
 
 }  // namespace shell::services::fs

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace shell::services::fs {
 
@@ -23,6 +24,11 @@ struct FileInfo {
   std::optional<std::int64_t> mtime_ms;
 };
 
+struct DirEntry {
+  std::string name;
+  bool is_directory = false, is_file = false, is_symlink = false;
+};
+
 bool exists(const std::string& path);
 
 // Moves `from` to `to` and never replaces anything at `to`: fails when `to` exists,
@@ -37,7 +43,11 @@ Result<Unit> make_dir(const std::string& path, bool recursive);
 // file keeps its permission bits.
 Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes);
 
+// `path` as `paths::resolve_path` gives it: a symbolic link anywhere in it is refused.
 Result<std::string> read_file(const std::string& path);
 Result<FileInfo> stat_path(const std::string& path);
+
+// The entries of a folder (without "." and ".."), in the order the system gives them.
+Result<std::vector<DirEntry>> list_dir(const std::string& path);
 
 }  // namespace shell::services::fs

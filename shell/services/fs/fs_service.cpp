@@ -1,13 +1,12 @@
 // "plugin:fs|...": the file-system operations, every path checked against the global
 // scope of the permission set before it is touched.
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "shell/acl/gate.h"
 #include "shell/acl/scope.h"
 #include "shell/core/app.h"
+#include "shell/core/paths.h"
 #include "shell/services/fs/base64.h"
 #include "shell/services/fs/fs_ops.h"
 #include "shell/services/path/base_dirs.h"
@@ -34,31 +33,23 @@ const acl::FsScope& scope_for(App& app, ScopeCache& cache) {
   return cache.scope;
 }
 
-// The real location of `path`: symbolic links in its existing part resolved, the
-// missing rest appended.
-std::string real_location(const std::string& path) {
-  std::string head = path, rest;
-  while (!head.empty() && head != "/") {
-    if (char* r = ::realpath(head.c_str(), nullptr)) {
-      std::string real = r;
-      std::free(r);
-      return rest.empty() ? real : (real == "/" ? "" : real) + rest;
-    }
-    auto slash = head.rfind('/');
-    if (slash == std::string::npos) break;
-    rest = head.substr(slash) + rest;
-    head = slash == 0 ? "/" : head.substr(0, slash);
-  }
-  return acl::normalize_absolute(path);
-}
+enum class Last { follow, keep };
 
-std::string checked_path(const Call& call, ScopeCache& cache, std::string_view key) {
+// The path an operation will use: resolved as the kernel would resolve it, and checked
+// in that form, so a link cannot carry a checked path somewhere unchecked ("docs/link/.."
+// is the folder above the link's target). Where the operation keeps a final link (rename,
+// mkdir), the place the link leads to must be in scope too.
+std::string checked_path(const Call& call, ScopeCache& cache, std::string_view key, Last last = Last::follow) {
   std::string p = call.string_arg(key);
   const auto& scope = scope_for(*call.app, cache);
   if (auto refusal = scope.check(p)) throw CommandError(*refusal);
-  // A link inside the scope must not lead to a place outside it (a hidden folder).
-  if (!scope.allows(real_location(acl::normalize_absolute(p)))) throw CommandError("forbidden path: " + p);
-  return p;
+  auto used = paths::resolve_path(p, last == Last::follow);
+  if (!used || !scope.allows(*used)) throw CommandError("forbidden path: " + p);
+  if (last == Last::keep) {
+    auto reached = paths::resolve_path(p, true);
+    if (!reached || !scope.allows(*reached)) throw CommandError("forbidden path: " + p);
+  }
+  return *used;
 }
 
 template <class T>
@@ -74,13 +65,13 @@ Service fs_service() {
   Service s{"fs", {}, {}, {}, {}, {}};
   s.op("exists", blocking_op([cache](Call& c) -> Json { return fs::exists(checked_path(c, *cache, "path")); }));
   s.op("rename", blocking_op([cache](Call& c) -> Json {
-    auto from = checked_path(c, *cache, "oldPath");
-    auto to = checked_path(c, *cache, "newPath");
+    auto from = checked_path(c, *cache, "oldPath", Last::keep);
+    auto to = checked_path(c, *cache, "newPath", Last::keep);
     take(fs::rename_no_replace(from, to));
     return nullptr;
   }));
   s.op("mkdir", blocking_op([cache](Call& c) -> Json {
-    auto p = checked_path(c, *cache, "path");
+    auto p = checked_path(c, *cache, "path", Last::keep);
     const Json& options = c.arg("options");
     bool recursive = options.is_object() && options.value("recursive", false);
     take(fs::make_dir(p, recursive));
@@ -95,6 +86,14 @@ Service fs_service() {
   }));
   s.op("read_file", blocking_op([cache](Call& c) -> Json {
     return base64_encode(take(fs::read_file(checked_path(c, *cache, "path"))));
+  }));
+  s.op("read_dir", blocking_op([cache](Call& c) -> Json {
+    Json entries = Json::array();
+    for (const auto& e : take(fs::list_dir(checked_path(c, *cache, "path")))) {
+      entries.push_back(
+          Json{{"name", e.name}, {"isDirectory", e.is_directory}, {"isFile", e.is_file}, {"isSymlink", e.is_symlink}});
+    }
+    return entries;
   }));
   s.op("stat", blocking_op([cache](Call& c) -> Json {
     auto info = take(fs::stat_path(checked_path(c, *cache, "path")));

@@ -1,6 +1,7 @@
 #pragma once
 // The open scope of the shell's open service: a regular expression the whole target must
-// match before it is handed to the system.
+// match before it is handed to the system. It is read as a POSIX extended expression; the
+// configured pattern uses only the syntax that this and ECMAScript share.
 #include <optional>
 #include <string>
 

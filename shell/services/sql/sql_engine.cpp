@@ -89,6 +89,14 @@ void tune_sync(sqlite3* h) {
   sqlite3_exec(h, wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
 }
 
+// SQL reaches only the databases the service opened: attaching another file, or
+// "VACUUM INTO" one (which attaches it), would create files anywhere the process may
+// write. A plain VACUUM attaches an unnamed temporary database, which stays allowed.
+int authorize(void*, int action, const char* file, const char*, const char*, const char*) {
+  if (action == SQLITE_ATTACH && file && *file) return SQLITE_DENY;
+  return SQLITE_OK;
+}
+
 bool is_pragma(const char* sql) {
   while (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r') ++sql;
   return sqlite3_strnicmp(sql, "PRAGMA", 6) == 0;
@@ -177,6 +185,7 @@ Reply SqlEngine::do_load(const std::string& db) {
     return Reply::failure(msg);
   }
   sqlite3_extended_result_codes(handle, 0);
+  sqlite3_set_authorizer(handle, authorize, nullptr);
   tune_sync(handle);
   connections_[db] = handle;
   return Reply::success(db);

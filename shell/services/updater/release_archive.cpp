@@ -59,6 +59,51 @@ void check_name(const std::string& name) {
   }
 }
 
+struct PaxOverrides {
+  std::optional<std::string> path;
+  std::optional<std::uint64_t> size;
+};
+
+// The records of a pax extended header, "<length> <key>=<value>\n" each, the length
+// counting the whole record. Only the name and the size matter here; a malformed record
+// makes the archive damaged.
+PaxOverrides parse_pax(std::string_view data) {
+  PaxOverrides out;
+  auto damaged = [] { return UpdateError("the release archive has a damaged extended header"); };
+  while (!data.empty()) {
+    std::size_t space = data.find(' ');
+    if (space == 0 || space == std::string_view::npos || space > 20) throw damaged();
+    std::uint64_t length = 0;
+    for (char c : data.substr(0, space)) {
+      if (c < '0' || c > '9') throw damaged();
+      length = length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (length <= space + 1 || length > data.size() || data[length - 1] != '\n') throw damaged();
+    std::string_view record = data.substr(space + 1, length - space - 2);
+    data.remove_prefix(length);
+    auto eq = record.find('=');
+    if (eq == std::string_view::npos) throw damaged();
+    auto key = record.substr(0, eq), value = record.substr(eq + 1);
+    if (key == "path") {
+      out.path = std::string(value);
+    } else if (key == "size") {
+      if (value.empty() || value.size() > 19) throw damaged();
+      std::uint64_t v = 0;
+      for (char c : value) {
+        if (c < '0' || c > '9') throw damaged();
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      out.size = v;
+    }
+  }
+  return out;
+}
+
+std::string_view without_dot_slash(std::string_view name) {
+  while (name.starts_with("./")) name.remove_prefix(2);
+  return name;
+}
+
 }  // namespace
 
 std::string gunzip(std::string_view compressed, std::size_t max_size) {
@@ -92,11 +137,26 @@ std::string gunzip(std::string_view compressed, std::size_t max_size) {
 
 std::string tar_single_member(std::string_view tar, std::string_view member) {
   std::optional<std::string> found;
+  PaxOverrides pax;  // from an extended header, for the member that follows it
   std::size_t pos = 0;
   while (pos + kBlock <= tar.size()) {
     auto header = tar.substr(pos, kBlock);
     if (zero_block(header)) break;  // end of archive
     if (!checksum_ok(header)) throw UpdateError("the release archive has a damaged header");
+    const char type = header[156];
+    auto stored_size = octal(header.substr(124, 12));
+    if (!stored_size) throw UpdateError("the release archive has a damaged header");
+    pos += kBlock;
+
+    // Extended headers (what "tar --format=pax" and many other tools write) carry records
+    // about the next member, or about all of them; their own names mean nothing.
+    if (type == 'x' || type == 'g') {
+      if (*stored_size > tar.size() - pos) throw UpdateError("the release archive is truncated");
+      auto records = parse_pax(tar.substr(pos, *stored_size));
+      if (type == 'x') pax = std::move(records);
+      pos += (*stored_size + kBlock - 1) / kBlock * kBlock;
+      continue;
+    }
 
     std::string name(c_field(header, 0, 100));
     // Only POSIX ustar headers have a name prefix; GNU headers keep other fields there.
@@ -104,23 +164,26 @@ std::string tar_single_member(std::string_view tar, std::string_view member) {
       std::string prefix(c_field(header, 345, 155));
       if (!prefix.empty()) name = prefix + "/" + name;
     }
+    if (pax.path) name = *pax.path;
+    const std::uint64_t size = pax.size.value_or(*stored_size);
+    pax = {};
     check_name(name);
-    const char type = header[156];
+    if (size > tar.size() - pos) throw UpdateError("the release archive is truncated");
     if (type == '1' || type == '2')
       throw UpdateError("the release archive has a link, which is refused: " + name);
+    // Packing a folder with "tar -C dir ." writes the folder itself first, as "./".
+    std::string_view plain = without_dot_slash(name);
+    if (type == '5' && (plain.empty() || plain == ".")) {
+      pos += (size + kBlock - 1) / kBlock * kBlock;
+      continue;
+    }
     if (type != '0' && type != '\0')
       throw UpdateError("the release archive has a member that is not a plain file: " + name);
-    std::string_view plain = name;
-    if (plain.starts_with("./")) plain.remove_prefix(2);
     if (plain != member) throw UpdateError("the release archive has an unexpected member: " + name);
     if (found) throw UpdateError("the release archive holds " + std::string(member) + " twice");
 
-    auto size = octal(header.substr(124, 12));
-    if (!size) throw UpdateError("the release archive has a damaged header");
-    pos += kBlock;
-    if (*size > tar.size() - pos) throw UpdateError("the release archive is truncated");
-    found = std::string(tar.substr(pos, *size));
-    pos += (*size + kBlock - 1) / kBlock * kBlock;
+    found = std::string(tar.substr(pos, size));
+    pos += (size + kBlock - 1) / kBlock * kBlock;
   }
   if (!found) throw UpdateError("the release archive does not hold " + std::string(member));
   return std::move(*found);

@@ -13,6 +13,8 @@ namespace shell::services::updater {
 std::string gunzip(std::string_view compressed, std::size_t max_size);
 
 // The bytes of `member` ("lunvar", also accepted as "./lunvar") from an uncompressed tar.
+// Pax extended headers are read (their name and size replace the next header's), and the
+// "./" folder entry that packing a folder writes is passed over.
 std::string tar_single_member(std::string_view tar, std::string_view member);
 
 // Both steps.

@@ -12,6 +12,31 @@ namespace {
 // stay addressable.
 constexpr std::size_t kKeptOffers = 8;
 
+// The signature says which version it was made for ("version:X.Y.Z" among the trusted
+// comment's blank-separated tokens), so a validly signed older release cannot be offered
+// under a newer version. The comment is covered by the global signature, which `verify`
+// checks before anything is kept.
+void require_signed_version(const Signature& signature, const std::string& version) {
+  std::string_view rest = signature.trusted_comment;
+  std::optional<std::string_view> signed_version;
+  while (!rest.empty()) {
+    auto start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    auto token = rest.substr(0, rest.find_first_of(" \t"));
+    rest.remove_prefix(token.size());
+    if (!token.starts_with("version:")) continue;
+    token.remove_prefix(8);
+    if (signed_version && *signed_version != token)
+      throw UpdateError("the release's signature names two versions");
+    signed_version = token;
+  }
+  if (!signed_version) throw UpdateError("the release's signature does not name its version");
+  if (*signed_version != version)
+    throw UpdateError("the release's signature is for version " + std::string(*signed_version) +
+                      ", not for the offered " + version);
+}
+
 }  // namespace
 
 Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {}
@@ -64,6 +89,9 @@ Release Updater::offer(std::int64_t rid) const {
 
 void Updater::download(std::int64_t rid, const ProgressFn& progress) {
   Release release = offer(rid);
+  auto key = parse_public_key(options_.public_key);
+  auto signature = parse_signature(release.signature);
+  require_signed_version(signature, release.version);
   {
     // The same archive with the same signature was verified already: keep its bytes.
     std::lock_guard lock(mutex_);
@@ -72,8 +100,6 @@ void Updater::download(std::int64_t rid, const ProgressFn& progress) {
       return;
     }
   }
-  auto key = parse_public_key(options_.public_key);
-  auto signature = parse_signature(release.signature);
   auto archive = std::make_shared<const std::string>(fetch(release.url, options_.max_archive_bytes, progress));
   verify(*archive, signature, key);
 

@@ -27,6 +27,16 @@ export const readFile = (path: string) =>
 
 export const stat = (path: string) => invoke<FileInfo>('plugin:fs|stat', { path });
 
+export interface DirEntry {
+  name: string;
+  isDirectory: boolean;
+  isFile: boolean;
+  isSymlink: boolean;
+}
+
+/** The entries of a folder, without "." and "..". */
+export const readDir = (path: string) => invoke<DirEntry[]>('plugin:fs|read_dir', { path });
+
 // Chunked so large files stay clear of the argument limit of String.fromCharCode.
 const CHUNK = 0x8000;
 

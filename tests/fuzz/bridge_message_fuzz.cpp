@@ -1,0 +1,27 @@
+// A message posted to the bridge, as the page would send it, and the same text as an
+// address a frame is about to load.
+#include <cstdint>
+#include <string_view>
+
+#include "shell/gtk/bridge_message.h"
+#include "shell/gtk/bridge_script.h"
+
+namespace shell::gtk {
+// The injected script is not needed here.
+std::string_view bridge_script_template() { return {}; }
+std::string_view bridge_channel_script_template() { return {}; }
+}  // namespace shell::gtk
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  auto parsed = shell::gtk::parse_bridge_message(input, "t0k", "lunvar://localhost/index.html", "lunvar://localhost");
+  if (auto* msg = std::get_if<shell::gtk::BridgeMessage>(&parsed)) {
+    shell::Json copy = msg->args;  // what the services do with the arguments
+    (void)copy.dump();
+  }
+  auto verdict = shell::gtk::navigation_verdict(input, "lunvar://localhost");
+  if (verdict == shell::gtk::Navigation::stay && !input.starts_with("lunvar://localhost") &&
+      !input.starts_with("about:") && !input.starts_with("blob:lunvar://localhost"))
+    std::abort();  // only the app's own documents are shown
+  return 0;
+}

@@ -1,0 +1,61 @@
+import { describe, expect, it } from 'vitest';
+import { createRotationWorker } from './rotationWorker';
+import type { RotationJob, RotationReply } from './rotationWorker';
+
+/** A stand-in worker that holds its jobs until the test answers them. */
+function fakeWorkers() {
+  const started: Array<{
+    jobs: RotationJob[];
+    terminated: boolean;
+    answer(reply: RotationReply): void;
+    crash(message: string): void;
+  }> = [];
+  const factory = () => {
+    const worker = {
+      onmessage: null as ((event: { data: RotationReply }) => void) | null,
+      onerror: null as ((event: { message: string; preventDefault(): void }) => void) | null,
+      onmessageerror: null,
+      postMessage: (job: RotationJob) => entry.jobs.push(job),
+      terminate: () => void (entry.terminated = true),
+    };
+    const entry = {
+      jobs: [] as RotationJob[],
+      terminated: false,
+      answer: (reply: RotationReply) => worker.onmessage?.({ data: reply }),
+      crash: (message: string) => worker.onerror?.({ message, preventDefault() {} }),
+    };
+    started.push(entry);
+    return worker as unknown as Worker;
+  };
+  return { started, factory };
+}
+
+describe('createRotationWorker', () => {
+  it('matches answers to their jobs and starts one worker for all of them', async () => {
+    const { started, factory } = fakeWorkers();
+    const editor = createRotationWorker(factory);
+    const first = editor.rotate(new Uint8Array([1]), 90);
+    const second = editor.rotate(new Uint8Array([2]), 180);
+    expect(started).toHaveLength(1);
+    const [a, b] = started[0].jobs;
+    expect([a.turn, b.turn]).toEqual([90, 180]);
+    started[0].answer({ id: b.id, error: 'The PDF editor finds no pages in this document' });
+    started[0].answer({ id: a.id, bytes: new Uint8Array([9]) });
+    expect(await first).toEqual(new Uint8Array([9]));
+    await expect(second).rejects.toThrow('The PDF editor finds no pages in this document');
+  });
+
+  it('fails the jobs of a worker that dies and starts a new one for the next', async () => {
+    const { started, factory } = fakeWorkers();
+    const editor = createRotationWorker(factory);
+    const lost = editor.rotate(new Uint8Array([1]), 90);
+    started[0].crash('out of memory');
+    await expect(lost).rejects.toThrow('The PDF editor stopped: out of memory');
+    expect(started[0].terminated).toBe(true);
+
+    const next = editor.rotate(new Uint8Array([2]), 90);
+    expect(started).toHaveLength(2);
+    started[1].answer({ id: started[1].jobs[0].id, bytes: new Uint8Array([3]) });
+    expect(await next).toEqual(new Uint8Array([3]));
+  });
+});
