@@ -38,7 +38,9 @@ lunvar_program_executable(preview_e2e_app ${CMAKE_CURRENT_LIST_DIR}/preview_app.
 add_executable(preview_e2e ${CMAKE_CURRENT_LIST_DIR}/preview_e2e_test.cpp)
 target_include_directories(preview_e2e PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(preview_e2e PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)
+find_program(NODE_EXECUTABLE node REQUIRED)
 target_compile_definitions(preview_e2e PRIVATE
+  NODE_EXECUTABLE="${NODE_EXECUTABLE}"
   PREVIEW_E2E_APP="$<TARGET_FILE:preview_e2e_app>"
   PREVIEW_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/pdf"
   SERVICE_DOUBLE="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")

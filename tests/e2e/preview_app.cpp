@@ -4,7 +4,6 @@
 // The page reports through "preview_probe_report"; the program prints that report on one line
 // and exits, 0 when the report says ok. "preview_probe_input" lets the page ask for real
 // input through the X test extension (Ctrl+wheel at a point of the page).
-#include <glib.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -13,14 +12,10 @@
 #include <string>
 
 #include "config/context.h"
-#include "host/command_handler.h"
-#include "host/services.h"
-#include "host/startup_hook.h"
 #include "preview_pages.h"
-#include "shell/core/app.h"
-#include "shell/gtk/gtk_app.h"
 #include "shell/gtk/web_window.h"
 #include "tests/e2e/preview_report.h"
+#include "tests/e2e/probe_program.h"
 
 // Last: Xlib's macros (None, Bool, Status...) clash with the headers above.
 #include <X11/Xlib.h>
@@ -66,46 +61,16 @@ int main(int argc, char** argv) {
   shell::Context ctx = lunvar::generate_context(preview_pages());
   ctx.config.windows.at(0).url = std::string(argv[1]) + "?" + argv[2];
 
-  std::optional<shell::Json> report;
-  shell::Builder builder;
-  host::register_services(builder);
-  shell::CommandRegistry commands = host::host_commands();
-  shell::App* app_ptr = nullptr;
-  commands.add("preview_probe_report", shell::sync_op([&](shell::Call& call) -> shell::Json {
-                 report = call.args;
-                 g_idle_add(
-                     [](gpointer app) -> gboolean {
-                       static_cast<shell::App*>(app)->exit();
-                       return G_SOURCE_REMOVE;
-                     },
-                     app_ptr);
-                 return nullptr;
-               }));
-  commands.add("preview_probe_input", shell::sync_op([&](shell::Call& call) -> shell::Json {
-                 auto* window = dynamic_cast<shell::gtk::WebWindow*>(app_ptr->window("main"));
-                 const shell::Json& a = call.args;
-                 return window && ctrl_wheel(window, a.value("x", 0.0), a.value("y", 0.0), a.value("clicks", 1),
-                                             a.value("down", true));
-               }));
-  builder.command_handler(commands.handler());
-  builder.setup([&](shell::App& app) {
-    host::startup_hook(app);
-    app_ptr = &app;
-    g_timeout_add_seconds(
-        limit_s,
-        [](gpointer app) -> gboolean {
-          std::fputs("the preview page did not report in time\n", stderr);
-          static_cast<shell::App*>(app)->exit();
-          return G_SOURCE_REMOVE;
-        },
-        &app);
-  });
-
-  std::unique_ptr<shell::App> app = std::move(builder).build(std::move(ctx));
-  if (auto error = shell::gtk::run(*app)) {
-    std::fprintf(stderr, "the program failed: %s\n", error->c_str());
-    return 1;
-  }
+  std::optional<shell::Json> report = e2e::run_probe_program(
+      std::move(ctx), "preview_probe_report", limit_s, "the preview page did not report in time",
+      [](shell::CommandRegistry& commands, shell::App*& app) {
+        commands.add("preview_probe_input", shell::sync_op([&app](shell::Call& call) -> shell::Json {
+                       auto* window = dynamic_cast<shell::gtk::WebWindow*>(app->window("main"));
+                       const shell::Json& a = call.args;
+                       return window && ctrl_wheel(window, a.value("x", 0.0), a.value("y", 0.0),
+                                                   a.value("clicks", 1), a.value("down", true));
+                     }));
+      });
   if (!report) return 1;
   std::printf("%s%s\n", preview_e2e::kReportPrefix, report->dump().c_str());
   std::fflush(stdout);

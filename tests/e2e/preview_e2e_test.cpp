@@ -3,19 +3,15 @@
 // pointer, the service double's copy of a missing file, an oversized scan refused, and a
 // doubled display scale drawing into the capped bitmap.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/preview_report.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/integration/node_server.h"
 
 namespace {
 
@@ -84,59 +80,15 @@ TEST_F(PreviewWindow, ADoubledDisplayScaleDrawsIntoTheCappedBitmap) {
   EXPECT_GT(r["dark"].get<int>(), 1000) << r.dump();
 }
 
-// The service double on a port of its own; its address is the first line it prints.
-class ServiceDouble {
- public:
-  ServiceDouble() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execlp("node", "node", SERVICE_DOUBLE, "--port", "0", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512];
-    while (f && fgets(line, sizeof line, f)) {
-      std::string s(line);
-      const size_t at = s.find("http://");
-      if (at != std::string::npos) {
-        api_ = s.substr(at, s.find_first_of(" \n", at) - at);
-        break;
-      }
-    }
-    // Keeps reading in the background so the double never blocks on a full pipe.
-    reader_ = std::thread([f] {
-      char rest[512];
-      while (f && fgets(rest, sizeof rest, f)) {
-      }
-      if (f) fclose(f);
-    });
-  }
-  ~ServiceDouble() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (reader_.joinable()) reader_.join();
-  }
-  const std::string& api() const { return api_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string api_;
-  std::thread reader_;
-};
-
 TEST_F(PreviewWindow, AMissingLocalFileLoadsTheServiceCopy) {
-  ServiceDouble service;
-  ASSERT_FALSE(service.api().empty()) << "the service double did not start";
+  // Plain HTTP on loopback, so this test build needs no certificate of the double's.
+  node_test::NodeServer service(
+      {NODE_EXECUTABLE, SERVICE_DOUBLE, "--port", "0", "--http", "--any-token", "--until-stdin-closes"});
+  int port = 0;
+  ASSERT_EQ(std::sscanf(service.first_line().c_str(), "service double listening: http://127.0.0.1:%d/", &port), 1)
+      << service.first_line();
   // The address goes into the query encoded; the window's start address is taken apart otherwise.
-  std::string api;
-  for (char c : service.api()) api += c == ':' ? "%3A" : c == '/' ? "%2F" : std::string(1, c);
+  const std::string api = "http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) + "%2Fapi%2Fv1";
   json r = run("scenario=cloud&sheet=" + kSheet + "&missing=" + home_.dir() + "/moved-away.pdf&api=" + api);
   EXPECT_EQ(r["sawCloud"], true) << r.dump();
   EXPECT_EQ(r["shown"], true) << r.dump();

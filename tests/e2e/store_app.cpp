@@ -1,21 +1,15 @@
 // The program as it ships (its services, commands, start-up hook and permission set) showing
 // the store test page instead of the interface. Usage: store_e2e_app <phase> [<query>].
 // Prints the page's report on one line and exits 0 once the page has reported, 1 on failure.
-#include <glib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "config/context.h"
-#include "host/command_handler.h"
-#include "host/services.h"
-#include "host/startup_hook.h"
-#include "shell/core/app.h"
-#include "shell/gtk/gtk_app.h"
 #include "store_fixture_assets.h"
 #include "store_run.h"
+#include "tests/e2e/probe_program.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -30,41 +24,8 @@ int main(int argc, char** argv) {
   // The query goes through as given; the page reads only the keys it knows.
   ctx.config.windows.at(0).url = "index.html?phase=" + phase + query;
 
-  std::optional<shell::Json> report;
-  shell::Builder builder;
-  host::register_services(builder);
-  shell::CommandRegistry commands = host::host_commands();
-  shell::App* app_ptr = nullptr;
-  commands.add("store_probe_report", shell::sync_op([&](shell::Call& call) -> shell::Json {
-                 report = call.args;
-                 // Ends the program the way closing the window does, after this reply is sent.
-                 g_idle_add(
-                     [](gpointer app) -> gboolean {
-                       static_cast<shell::App*>(app)->exit();
-                       return G_SOURCE_REMOVE;
-                     },
-                     app_ptr);
-                 return nullptr;
-               }));
-  builder.command_handler(commands.handler());
-  builder.setup([&](shell::App& app) {
-    host::startup_hook(app);
-    app_ptr = &app;
-    g_timeout_add_seconds(
-        limit_s,
-        [](gpointer app) -> gboolean {
-          std::fputs("the store page did not report in time\n", stderr);
-          static_cast<shell::App*>(app)->exit();
-          return G_SOURCE_REMOVE;
-        },
-        &app);
-  });
-
-  std::unique_ptr<shell::App> app = std::move(builder).build(std::move(ctx));
-  if (auto error = shell::gtk::run(*app)) {
-    std::fprintf(stderr, "the program failed: %s\n", error->c_str());
-    return 1;
-  }
+  std::optional<shell::Json> report =
+      e2e::run_probe_program(std::move(ctx), "store_probe_report", limit_s, "the store page did not report in time");
   if (!report) return 1;
   std::printf("%s%s\n", store_e2e::kReportPrefix, report->dump().c_str());
   std::fflush(stdout);

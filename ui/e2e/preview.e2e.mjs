@@ -340,7 +340,7 @@ describe('view control', () => {
     assert.equal(await fire('gesturestart', 1), true);
     assert.equal(await fire('gesturechange', 3), true);
     // While a gesture runs the percentage follows the slider's whole positions: 11.44 shows as 11.17.
-    assert.equal(await percent(page), '1117%');
+    await page.waitForFunction(() => document.querySelector('[data-zoom-percent]').innerText === '1117%');
     assert.equal(await fire('gesturechange', 6), true);
     assert.equal(await fire('gestureend', 6), true);
     await page.waitForFunction(() => document.querySelector('[data-zoom-percent]').innerText === '2000%');
@@ -398,6 +398,21 @@ describe('view control', () => {
     v = await viewport(page);
     assert.deepEqual([v.left, v.top], [500, 600]);
     assert.equal(await page.evaluate(() => window.harness.handle().viewportHasFocus()), true);
+    await page.getByRole('button', { name: 'Zoom in' }).focus();
+    assert.equal(await page.evaluate(() => window.harness.handle().viewportHasFocus()), false);
+    await close();
+  });
+
+  test('a context-menu request over the viewport is reported with its window point', async () => {
+    const { page, close } = await openHarness();
+    await show(page, doc('A-101.pdf'));
+    const box = await page.locator('[data-preview-viewport]').boundingBox();
+    const prevented = page.evaluate(
+      () => new Promise((resolve) => window.addEventListener('contextmenu', (e) => resolve(e.defaultPrevented), { once: true })),
+    );
+    await page.mouse.click(box.x + 50, box.y + 60, { button: 'right' });
+    assert.equal(await prevented, true);
+    assert.deepEqual(await page.evaluate(() => window.harness.log.contextMenus), [[box.x + 50, box.y + 60]]);
     await close();
   });
 
@@ -446,22 +461,38 @@ describe('toolbar', () => {
     const prev = page.getByRole('button', { name: 'Previous page' });
     const next = page.getByRole('button', { name: 'Next page' });
     const field = page.getByRole('textbox', { name: 'Page number' });
+    // The field shows a change once React has drawn it.
+    const valueBecomes = async (locator, want) => {
+      for (let i = 0; i < 250 && (await locator.inputValue()) !== want; i++) await page.waitForTimeout(20);
+      assert.equal(await locator.inputValue(), want);
+    };
     assert.equal(await prev.isDisabled(), true);
     await next.click();
-    assert.equal(await field.inputValue(), '2');
+    await valueBecomes(field, '2');
     await field.fill('');
     await field.pressSequentially('12a3b4');
-    assert.equal(await field.inputValue(), '1234');
+    await valueBecomes(field, '1234');
     await field.press('Enter');
-    assert.equal(await field.inputValue(), '3');
+    await valueBecomes(field, '3');
     assert.equal(await next.isDisabled(), true);
     await page.evaluate(() => window.harness.handle().pageNext());
-    assert.equal(await field.inputValue(), '3');
+    await valueBecomes(field, '3');
     await field.fill('');
     await field.press('Enter');
-    assert.equal(await field.inputValue(), '3');
+    await valueBecomes(field, '3');
     await page.evaluate(() => window.harness.handle().pagePrev());
-    assert.equal(await field.inputValue(), '2');
+    await valueBecomes(field, '2');
+    await close();
+  });
+
+  test('a tooltip shows the shortcut as a key', async () => {
+    const { page, close } = await openHarness();
+    await show(page, doc('A-101.pdf'));
+    await page.getByRole('button', { name: 'Zoom in' }).hover();
+    const tip = page.getByRole('tooltip');
+    await tip.waitFor();
+    assert.equal(await tip.locator('kbd').innerText(), 'Ctrl+=');
+    assert.match(await tip.innerText(), /^Zoom in/);
     await close();
   });
 

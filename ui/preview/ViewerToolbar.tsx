@@ -96,8 +96,22 @@ const keepKeys = (...keys: string[]) => ({
 const pageFieldKeys = keepKeys('ArrowLeft', 'ArrowRight', 'Home', 'End');
 const sliderKeys = keepKeys('ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End');
 
-function Tip({ text, shortcut, children }: { text: string; shortcut?: string; children: ReactElement }) {
+interface ToolButtonProps {
+  label: string;
+  /** The tooltip's text, when it is not the label. */
+  tip?: string;
+  shortcut?: string;
+  icon: ReactElement;
+  onClick: () => void;
+  disabled?: boolean;
+  primary?: boolean;
+  pressed?: boolean;
+}
+
+/** A small quiet toolbar button with its tooltip, the shortcut shown as a key. */
+function ToolButton({ label, tip, shortcut, icon, onClick, disabled, primary, pressed }: ToolButtonProps) {
   const styles = useStyles();
+  const text = tip ?? label;
   const content = shortcut ? (
     <>
       {text}
@@ -108,7 +122,14 @@ function Tip({ text, shortcut, children }: { text: string; shortcut?: string; ch
   );
   return (
     <Tooltip content={content} relationship="description" withArrow>
-      {children}
+      <ToolbarButton
+        appearance={primary ? 'primary' : 'subtle'}
+        aria-label={label}
+        aria-pressed={pressed}
+        icon={icon}
+        disabled={disabled}
+        onClick={onClick}
+      />
     </Tooltip>
   );
 }
@@ -135,15 +156,13 @@ export const ViewerToolbar = memo(function ViewerToolbar(props: ViewerToolbarPro
       {props.pageCount > 1 ? (
         <>
           <div className={styles.group}>
-            <Tip text="Previous page" shortcut="PageUp">
-              <ToolbarButton
-                appearance="subtle"
-                aria-label="Previous page"
-                icon={<ChevronLeft20Regular />}
-                disabled={props.pageNumber <= 1}
-                onClick={props.onPrevPage}
-              />
-            </Tip>
+            <ToolButton
+              label="Previous page"
+              shortcut="PageUp"
+              icon={<ChevronLeft20Regular />}
+              disabled={props.pageNumber <= 1}
+              onClick={props.onPrevPage}
+            />
             <Input
               size="small"
               aria-label="Page number"
@@ -161,23 +180,19 @@ export const ViewerToolbar = memo(function ViewerToolbar(props: ViewerToolbarPro
             <Text size={200} className={styles.pageCount}>
               of {props.pageCount}
             </Text>
-            <Tip text="Next page" shortcut="PageDown">
-              <ToolbarButton
-                appearance="subtle"
-                aria-label="Next page"
-                icon={<ChevronRight20Regular />}
-                disabled={props.pageNumber >= props.pageCount}
-                onClick={props.onNextPage}
-              />
-            </Tip>
+            <ToolButton
+              label="Next page"
+              shortcut="PageDown"
+              icon={<ChevronRight20Regular />}
+              disabled={props.pageNumber >= props.pageCount}
+              onClick={props.onNextPage}
+            />
           </div>
           <Divider />
         </>
       ) : null}
       <div className={styles.group}>
-        <Tip text="Zoom out" shortcut="Mod+-">
-          <ToolbarButton appearance="subtle" aria-label="Zoom out" icon={<ZoomOut20Regular />} onClick={props.onZoomOut} />
-        </Tip>
+        <ToolButton label="Zoom out" shortcut="Mod+-" icon={<ZoomOut20Regular />} onClick={props.onZoomOut} />
         <Slider
           size="small"
           aria-label="Zoom"
@@ -191,55 +206,35 @@ export const ViewerToolbar = memo(function ViewerToolbar(props: ViewerToolbarPro
           onKeyUp={props.onSliderRelease}
           {...sliderKeys}
         />
-        <Tip text="Zoom in" shortcut="Mod+=">
-          <ToolbarButton appearance="subtle" aria-label="Zoom in" icon={<ZoomIn20Regular />} onClick={props.onZoomIn} />
-        </Tip>
+        <ToolButton label="Zoom in" shortcut="Mod+=" icon={<ZoomIn20Regular />} onClick={props.onZoomIn} />
         <Text size={200} className={styles.percent} data-zoom-percent="">
           {`${Math.round(props.shownZoom * 100)}%`}
         </Text>
-        <Tip text="Fit to width" shortcut="Mod+2">
-          <ToolbarButton
-            appearance="subtle"
-            aria-label="Fit to width"
-            icon={<ArrowAutofitWidth20Regular />}
-            onClick={props.onFitWidth}
-          />
-        </Tip>
-        <Tip text="Fit to page" shortcut="Mod+0">
-          <ToolbarButton
-            appearance="subtle"
-            aria-label="Fit to page"
-            icon={<ArrowAutofitHeight20Regular />}
-            onClick={props.onFitPage}
-          />
-        </Tip>
-        <Tip text="Marquee zoom" shortcut="Z">
-          <ToolbarButton
-            appearance={props.marqueeMode ? 'primary' : 'subtle'}
-            aria-label="Marquee zoom"
-            icon={<ZoomFit20Regular />}
-            onClick={props.onToggleMarquee}
-          />
-        </Tip>
-        <Tip text="Snap to lower-right — open every sheet at the title block">
-          <ToolbarButton
-            appearance="subtle"
-            aria-label="Snap to lower-right"
-            aria-pressed={props.pinLowerRight}
-            icon={props.pinLowerRight ? <ArrowDownRight20Filled /> : <ArrowDownRight20Regular />}
-            onClick={props.onTogglePin}
-          />
-        </Tip>
+        <ToolButton label="Fit to width" shortcut="Mod+2" icon={<ArrowAutofitWidth20Regular />} onClick={props.onFitWidth} />
+        <ToolButton label="Fit to page" shortcut="Mod+0" icon={<ArrowAutofitHeight20Regular />} onClick={props.onFitPage} />
+        <ToolButton
+          label="Marquee zoom"
+          shortcut="Z"
+          icon={<ZoomFit20Regular />}
+          primary={props.marqueeMode}
+          onClick={props.onToggleMarquee}
+        />
+        <ToolButton
+          label="Snap to lower-right"
+          tip="Snap to lower-right — open every sheet at the title block"
+          icon={props.pinLowerRight ? <ArrowDownRight20Filled /> : <ArrowDownRight20Regular />}
+          pressed={props.pinLowerRight}
+          onClick={props.onTogglePin}
+        />
       </div>
       <Divider />
-      <Tip text="Rotate" shortcut="R">
-        <ToolbarButton
-          appearance="subtle"
-          aria-label="Rotate 90° clockwise"
-          icon={<ArrowRotateClockwise20Regular />}
-          onClick={props.onRotate}
-        />
-      </Tip>
+      <ToolButton
+        label="Rotate 90° clockwise"
+        tip="Rotate"
+        shortcut="R"
+        icon={<ArrowRotateClockwise20Regular />}
+        onClick={props.onRotate}
+      />
       <Tooltip content="Download PDF" relationship="label" withArrow>
         <ToolbarButton
           appearance="subtle"

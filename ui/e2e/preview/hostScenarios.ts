@@ -119,6 +119,7 @@ const scenarios: Record<string, (harness: Harness, query: URLSearchParams) => Pr
   async cloud(harness, query) {
     harness.realService();
     api.setDataBaseUrl(query.get('api')!);
+    api.setToken('preview-test-token');
     const bytes = new Uint8Array(await step<ArrayBuffer>('read', fetch(localFileUrl(query.get('sheet')!)).then((r) => r.arrayBuffer())));
     const ticket = await step('upload address', api.requestUploadUrl('A-101.pdf', bytes.length, 'application/pdf'));
     const put = await step(

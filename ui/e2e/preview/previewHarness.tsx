@@ -15,6 +15,7 @@ const log = {
   rotations: [] as number[],
   errors: [] as Array<[string, string]>,
   serviceCalls: [] as string[],
+  contextMenus: [] as Array<[number, number]>,
   consoleErrors: [] as string[],
 };
 let service: Record<string, Partial<DocumentInfo>> = {};
@@ -29,6 +30,7 @@ api.getDocument = async (id: string) => {
 const onLineClick = () => {};
 const onError = (title: string, body: string) => log.errors.push([title, body]);
 const onRotationChange = (rotation: number) => log.rotations.push(rotation);
+const onContextMenu = (x: number, y: number) => log.contextMenus.push([x, y]);
 
 let setDocument: (doc: PreviewDocument | null) => void = () => {};
 let handle: () => PreviewPaneHandle | null = () => null;
@@ -48,6 +50,7 @@ function Harness() {
           onLineClick={onLineClick}
           onError={onError}
           onRotationChange={onRotationChange}
+          onContextMenu={onContextMenu}
         />
       </div>
     </FluentProvider>
