@@ -54,17 +54,17 @@ constexpr const char* kProbe = R"JS(
   for (const b of toolbar ? toolbar.querySelectorAll('button') : [])
     buttons[b.textContent.trim()] = { ...middle(b), enabled: !b.disabled && b.getAttribute('aria-disabled') !== 'true' };
   const rows = [...document.querySelectorAll('[data-row-id]')];
-  const checkAll = document.querySelector('[aria-label="Check all rows"]');
+  const checkAll = document.querySelector('[aria-label="Select all rows"]');
   window.__WEFT__.invoke('ui_probe_report', {
     empty: !!card,
     target: card ? middle(card) : null,
     overlay: !!document.querySelector('[data-drop-overlay]'),
     rows: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
     statuses: rows.map((row) => row.querySelector('[data-status]')?.getAttribute('data-status')),
-    outputs: rows.map((row) => row.children[3]?.textContent),
+    outputs: rows.map((row) => row.querySelector('[data-output-name]')?.textContent),
     firstRow: rows.length ? middle(rows[0]) : null,
     checkAll: checkAll ? middle(checkAll) : null,
-    viewed: document.querySelector('[data-row-id][aria-selected="true"] [title]')?.getAttribute('title') ?? null,
+    viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
     buttons,
     toolbar: toolbar ? toolbar.textContent : '',
     toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),

@@ -53,6 +53,8 @@ async function drag(page, type, names = []) {
 }
 
 const toolbar = (page) => page.getByRole('toolbar', { name: 'App toolbar' });
+const rowCheck = (page, name) =>
+  page.locator('[data-row-id]').filter({ hasText: name }).getByRole('checkbox', { name: 'Select row' });
 const toast = (page, title) => page.locator('.fui-Toast').filter({ hasText: title });
 
 test('the empty state shows the settings snapshot and only the items that need no files', async () => {
@@ -133,14 +135,14 @@ test('the toolbar names what its commands act on, and the count follows the filt
     assert.equal(await bar.getByRole('button', { name: /^Remove/ }).count(), 0);
     assert.ok(await bar.getByRole('button', { name: 'Export File' }).isDisabled());
 
-    await page.getByRole('checkbox', { name: 'Check plan-02.pdf' }).click();
-    await page.getByRole('checkbox', { name: 'Check plan-04.pdf' }).click();
+    await rowCheck(page, 'plan-02.pdf').click();
+    await rowCheck(page, 'plan-04.pdf').click();
     for (const name of ['Remove (2)', 'Export 2 Files', 'Rename 2 Files']) await bar.getByRole('button', { name }).waitFor();
 
     // A Shift range runs over list positions from the anchor.
-    await page.getByRole('checkbox', { name: 'Check plan-01.pdf' }).click({ modifiers: ['Shift'] });
+    await rowCheck(page, 'plan-01.pdf').click({ modifiers: ['Shift'] });
     await bar.getByRole('button', { name: 'Remove (4)' }).waitFor();
-    await page.getByRole('checkbox', { name: 'Check all rows' }).click();
+    await page.getByRole('checkbox', { name: 'Select all rows' }).click();
     for (const name of ['Export All', 'Rename All', 'Remove (5)']) await bar.getByRole('button', { name }).waitFor();
 
     // Viewing a row clears the checks.

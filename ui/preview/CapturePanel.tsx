@@ -447,8 +447,9 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
     userFocused.current = false;
     focusTimer.current = setTimeout(() => {
       focusTimer.current = null;
-      // A field the user has gone to meanwhile keeps the focus, so no keystroke lands elsewhere.
-      if (userFocused.current || document.activeElement?.closest('[data-file-table]')) return;
+      // A field the user has gone to meanwhile keeps the focus, so no keystroke lands elsewhere;
+      // so does an open context menu.
+      if (userFocused.current || document.activeElement?.closest('[data-file-table], [role="menu"]')) return;
       fieldEls.current.get(key)?.focus();
     }, AUTO_FOCUS_DELAY_MS);
   }, [fileId]);

@@ -2,12 +2,12 @@
 // commands, whether renaming or exporting them would change anything, the review counts, the
 // filter's visible rows. Each value is a plain function; `createDerivations` caches each one
 // on its own inputs, so a change elsewhere (a dialog opening, the filter text) costs nothing.
-import { effectiveMetadata, isNumberedVariant, rulesHaveNoEffect, type DataRules } from '../naming';
+import { isNumberedVariant, rulesHaveNoEffect, type DataRules } from '../naming';
 import { isExportable } from '../output/exportToFolder';
 import { outputName } from '../output/outputName';
 import { pathBaseName } from '../output/pathBaseName';
 import type { FileEntry } from '../pipeline';
-import { EditableFields } from '../store/sessionFiles';
+import { filterMatcher } from './fileTableFilter';
 import type { Selection } from './selection';
 
 export interface Naming {
@@ -112,16 +112,13 @@ export function reviewCounts(files: readonly FileEntry[]): ReviewCounts {
 
 /** The table's filter: the file name or any capture field contains the text, ignoring case. */
 export function matchesFilter(file: FileEntry, query: string): boolean {
-  const text = query.trim().toLowerCase();
-  if (text === '') return true;
-  if (file.filename.toLowerCase().includes(text)) return true;
-  const fields = effectiveMetadata(file);
-  return EditableFields.some(({ key }) => String(fields[key] ?? '').toLowerCase().includes(text));
+  return filterMatcher(query)(file);
 }
 
 export function visibleIds(files: readonly FileEntry[], query: string): string[] {
   if (query.trim() === '') return files.map((f) => f.id);
-  return files.filter((f) => matchesFilter(f, query)).map((f) => f.id);
+  const matches = filterMatcher(query);
+  return files.filter(matches).map((f) => f.id);
 }
 
 export function activeRules(dataRules: DataRules, draftRules: DataRules | null): DataRules {

@@ -470,6 +470,45 @@ describe('removing and the row menu', () => {
     expect(t.selection().selectedFileId).toBe('c');
     expect(t.view.getState().rowMenu).toMatchObject({ x: 1, y: 2, file: { id: 'c' } });
   });
+
+  it('closing the menu focuses its row when it is still drawn, and minds no row that is gone', () => {
+    const t = setup([entry('a'), entry('b')]);
+    const row = document.createElement('div');
+    row.tabIndex = 0;
+    row.dataset.rowId = 'a';
+    document.body.append(row);
+    try {
+      t.ops.openRowMenu(t.store.files[0], 1, 2);
+      t.ops.closeRowMenu();
+      expect(t.view.getState().rowMenu).toBeNull();
+      t.frames.shift()!();
+      expect(document.activeElement).toBe(row);
+      t.ops.openRowMenu(t.store.files[1], 1, 2);
+      t.ops.closeRowMenu();
+      expect(() => t.frames.shift()!()).not.toThrow();
+    } finally {
+      row.remove();
+    }
+  });
+
+  it('retrying many files from the menu runs six at a time', async () => {
+    const ids = Array.from({ length: 9 }, (_, i) => `f${i}`);
+    const t = setup(ids.map((id) => entry(id, { status: 'failed', local_path: `/d/${id}.pdf` })));
+    const waiting: Array<() => void> = [];
+    t.store.retryUpload.mockImplementation(() => new Promise<void>((resolve) => waiting.push(resolve)));
+    const done = t.ops.retryFiles(ids);
+    await Promise.resolve();
+    expect(waiting).toHaveLength(6);
+    waiting.shift()!();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(t.store.retryUpload).toHaveBeenCalledTimes(7);
+    while (waiting.length) {
+      waiting.shift()!();
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    await done;
+    expect(t.store.retryUpload).toHaveBeenCalledTimes(9);
+  });
 });
 
 describe('rules rail', () => {
@@ -480,5 +519,24 @@ describe('rules rail', () => {
     t.ops.closeRulesRail();
     expect(t.view.getState()).toMatchObject({ rulesRailOpen: false, topHeight: 260 });
     expect(t.store.revertDraftRules).toHaveBeenCalledTimes(1);
+  });
+
+  it('a divider drag in between keeps its height when the rail closes', () => {
+    const t = setup();
+    t.ops.openRulesRail();
+    t.ops.setDraggedHeight(420);
+    t.ops.closeRulesRail();
+    expect(t.view.getState()).toMatchObject({ rulesRailOpen: false, topHeight: 420 });
+  });
+
+  it('grows for the rail up to L, and never shrinks', () => {
+    const t = setup();
+    t.ops.openRulesRail();
+    t.ops.growTopArea(80, 500);
+    expect(t.view.getState().topHeight).toBe(440);
+    t.ops.growTopArea(80, 500);
+    expect(t.view.getState().topHeight).toBe(500);
+    t.ops.growTopArea(80, 300);
+    expect(t.view.getState().topHeight).toBe(500);
   });
 });

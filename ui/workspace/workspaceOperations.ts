@@ -11,7 +11,9 @@ import type { PreviewPaneHandle } from '../preview/previewTypes';
 import type { OcrLine } from '../service/wireRecords';
 import { viewedIndex } from './derivedValues';
 import * as toasts from './flowToasts';
+import { rowSelector } from './focusRow';
 import * as sel from './selection';
+import { grownHeight, railOpenHeight } from './splitLayout';
 import { runWorkers, UPLOAD_WORKERS } from './uploadWorkers';
 import type { WorkspaceStore } from './workspaceState';
 
@@ -48,8 +50,7 @@ export interface WorkspaceDeps {
 
 /** Delay between moving to another file and arming the sheet number again. */
 export const REARM_DELAY_MS = 60;
-/** `topHeight` while the rules rail is open is at least this. */
-export const RAIL_TOP_HEIGHT = 360;
+export { RAIL_TOP_HEIGHT } from './splitLayout';
 
 const IN_FLIGHT = new Set(['pending', 'uploading', 'processing']);
 
@@ -112,10 +113,8 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
       const menu = view.getState().rowMenu;
       view.setState({ rowMenu: null });
       if (!menu) return;
-      deps.nextFrame(() => {
-        const row = document.querySelector<HTMLElement>(`[data-row-id="${CSS.escape(menu.file.id)}"]`);
-        row?.focus();
-      });
+      // The row may be gone by then (removed, filtered out, scrolled out of the virtual list).
+      deps.nextFrame(() => document.querySelector<HTMLElement>(rowSelector(menu.file.id))?.focus());
     },
 
     /** Adds the files unless credits are used up, then uploads them six at a time. */
@@ -160,6 +159,11 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
       } catch (err) {
         notify(toasts.retryFailed(err));
       }
+    },
+
+    /** Several files retried from one menu go through six workers, like an add. */
+    async retryFiles(retried: readonly string[]) {
+      await runWorkers(retried, UPLOAD_WORKERS, (id) => ops.retryFile(id));
     },
 
     async renameTargets(mode: 'selection' | 'all') {
@@ -327,7 +331,17 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
 
     openRulesRail() {
       const { topHeight } = view.getState();
-      view.setState({ rememberedHeight: topHeight, topHeight: Math.max(topHeight, RAIL_TOP_HEIGHT), rulesRailOpen: true });
+      view.setState({ rememberedHeight: topHeight, topHeight: railOpenHeight(topHeight), rulesRailOpen: true });
+    },
+    /** The rail's content overflows by `extra` pixels; `limit` is L at this moment. */
+    growTopArea(extra: number, limit: number) {
+      const { topHeight } = view.getState();
+      const grown = grownHeight(topHeight, extra, limit);
+      if (grown !== topHeight) view.setState({ topHeight: grown });
+    },
+    /** A divider drag: its own height from now on, which closing the rail does not undo. */
+    setDraggedHeight(topHeight: number) {
+      view.setState({ topHeight, rememberedHeight: null });
     },
     closeRulesRail() {
       store().revertDraftRules();
