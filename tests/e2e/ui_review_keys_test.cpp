@@ -20,11 +20,10 @@
 #include "host/command_handler.h"
 #include "host/services.h"
 #include "host/startup_hook.h"
-#include "shell/core/app.h"
-#include "shell/gtk/gtk_app.h"
 #include "shell/gtk/web_window.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_steps.h"
 #include "tests/integration/service_double.h"
 
 // Last: Xlib's macros clash with the headers above.
@@ -36,7 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using shell::Json;
 
 constexpr const char* kProbe = R"JS(
@@ -64,21 +62,13 @@ class ReviewRun {
   explicit ReviewRun(Display* x) : x_(x) {}
 
   std::optional<Json> page;
-  std::vector<std::string> done;
-  std::string failure;
+  e2e::StepRun result;
 
   void step(std::string name, Step run) { steps_.emplace_back(std::move(name), std::move(run)); }
   void probe() { window_->eval(kProbe); }
 
   void screenshot(const std::string& name) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_->native_window()));
-    if (!gdk) return;
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-    if (!shot) return;
-    const fs::path dir = fs::current_path() / "screens";
-    fs::create_directories(dir);
-    gdk_pixbuf_save(shot, (dir / name).c_str(), "png", nullptr, nullptr);
-    g_object_unref(shot);
+    e2e::save_screen(GTK_WIDGET(window_->native_window()), fs::current_path() / "screens" / name);
   }
 
   void click(const Json& at, unsigned button) {
@@ -129,42 +119,20 @@ class ReviewRun {
                    return nullptr;
                  }));
     builder.command_handler(commands.handler());
-    const auto deadline = Clock::now() + std::chrono::seconds(150);
-    size_t current = 0;
-    shell::App* app_ptr = nullptr;
-    std::function<bool()> tick = [&]() -> bool {
-      if (Clock::now() > deadline) {
-        failure = "timed out at: " + steps_[current].first;
-        screenshot("review-keys-timed-out.png");
-        app_ptr->exit();
-        return false;
-      }
-      if (!steps_[current].second()) return true;
-      done.push_back(steps_[current].first);
-      if (++current < steps_.size()) return true;
-      app_ptr->exit();
-      return false;
-    };
-    builder.setup([&](shell::App& app) {
-      host::startup_hook(app);
-      app_ptr = &app;
-      window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-      // The page signs in as an earlier version left its token: in local storage.
-      WebKitUserScript* script = webkit_user_script_new(
-          "localStorage.setItem('lunvar_token', 'service-double-token');", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-      webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
-      webkit_user_script_unref(script);
-      g_timeout_add(
-          100,
-          [](gpointer data) -> gboolean {
-            return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-          },
-          &tick);
-    });
-    std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
-    std::optional<std::string> error = shell::gtk::run(*app);
-    if (error) failure = *error;
+    result = e2e::run_steps(
+        builder, steps_,
+        [this](shell::App& app) {
+          host::startup_hook(app);
+          window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+          // The page signs in as an earlier version left its token: in local storage.
+          WebKitUserScript* script = webkit_user_script_new(
+              "localStorage.setItem('lunvar_token', 'service-double-token');", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+          webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
+          webkit_user_script_unref(script);
+        },
+        std::chrono::seconds(150));
+    if (result.error) result.failure = *result.error;
   }
 
   std::vector<std::string> step_names() const {
@@ -186,7 +154,7 @@ class ReviewRun {
  private:
   Display* x_;
   shell::gtk::WebWindow* window_ = nullptr;
-  std::vector<std::pair<std::string, Step>> steps_;
+  e2e::Steps steps_;
 };
 
 bool all_labelled(const Json& page, size_t count, const std::string& label) {
@@ -277,8 +245,8 @@ TEST(ReviewByKeyboard, ThreeDrawingsAddedWithCtrlOAreReviewedByKeysAlone) {
   });
   run.run();
 
-  EXPECT_EQ(run.failure, "");
-  EXPECT_EQ(run.done, run.step_names());
+  EXPECT_EQ(run.result.failure, "");
+  EXPECT_EQ(run.result.done, run.step_names());
   ASSERT_TRUE(run.page);
   SCOPED_TRACE(run.page->dump(2));
   EXPECT_EQ((*run.page)["rows"], Json(names));
