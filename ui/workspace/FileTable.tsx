@@ -422,6 +422,7 @@ export function FileTable(props: FileTableProps) {
         return (
           <FileTableRow
             key={item.key}
+            styles={styles}
             file={file}
             position={position}
             row={item.index}

@@ -174,3 +174,5 @@ export const useFileTableStyles = makeStyles({
     ...shorthands.border('1px', 'solid', tokens.colorNeutralStroke1),
   },
 });
+
+export type FileTableStyles = ReturnType<typeof useFileTableStyles>;
