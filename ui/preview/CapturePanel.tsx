@@ -304,7 +304,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   const send = (targetId: string, key: string, value: string) => {
     if (targetId === propsRef.current.fileId) sent.current.set(key, value);
     const result = Promise.resolve(propsRef.current.onFieldChanged(targetId, key, value));
-    const settled = result.catch(() => undefined);
+    // Logged, and settled either way: an accept waiting on commits must not be stopped by one.
+    const settled = result.catch((err: unknown) => console.error('Field commit failed:', err));
     inFlight.current.add(settled);
     void settled.finally(() => inFlight.current.delete(settled));
     return settled;
