@@ -1,8 +1,10 @@
 // Capture from the drawing in the program's own window under a virtual display, against the
-// service double: a drawing dragged in with the real pointer is uploaded and processed; its row
-// clicked, the sheet number's target pressed, and the OCR lines of the title block clicked on
-// the drawn page: the number, then the title built from two lines. The double's record of the
-// corrections is read back. A screenshot of each state is kept in the build folder.
+// service double: two drawings dragged in with the real pointer are uploaded and processed; the
+// first row clicked, the sheet number's target pressed, and the OCR lines of the title block
+// clicked on the drawn page: the number, then the title built from two lines. Mod+Enter moves
+// on (nothing is left to accept) with capture armed again; there the sheet number is clicked
+// and Mod+Enter accepts. The double's record of each file is read back. A screenshot of each
+// state is kept in the build folder.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -77,8 +79,9 @@ constexpr const char* kProbe = R"JS(
   }
   window.__WEFT__.invoke('capture_probe_report', {
     empty: card ? middle(card) : null,
-    row: row ? { ...middle(row), status: row.querySelector('[data-status]')?.getAttribute('data-status') ?? null,
-                 viewed: row.getAttribute('aria-selected') === 'true' } : null,
+    row: row ? middle(row) : null,
+    statuses: [...document.querySelectorAll('[data-row-id] [data-status]')].map((el) => el.getAttribute('data-status')),
+    shown: document.querySelector('[data-capture-panel] [title]')?.getAttribute('title') ?? null,
     target: target ? { ...middle(target), enabled: !target.disabled } : null,
     number: field('sheet_number')?.value ?? null,
     title: field('sheet_title')?.value ?? null,
@@ -104,11 +107,13 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
 
   const fs::path drawings = fs::path(home.dir()) / "drawings";
   fs::create_directories(drawings);
-  fs::copy_file(fs::path(LUNVAR_FIXTURES) / "pdf" / "A-101.pdf", drawings / "plan.pdf");
   e2e::offered_uris().clear();
-  gchar* uri = g_filename_to_uri((drawings / "plan.pdf").c_str(), nullptr, nullptr);
-  e2e::offered_uris().emplace_back(uri);
-  g_free(uri);
+  for (const char* name : {"plan.pdf", "second.pdf"}) {
+    fs::copy_file(fs::path(LUNVAR_FIXTURES) / "pdf" / "A-101.pdf", drawings / name);
+    gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
+    e2e::offered_uris().emplace_back(uri);
+    g_free(uri);
+  }
   const fs::path screens = fs::current_path() / "screens";
 
   std::optional<Json> page;
@@ -165,7 +170,7 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
       return false;
     }
     probe();
-    return page && !(*page)["row"].is_null() && (*page)["row"]["status"] == "completed";
+    return page && (*page)["statuses"] == Json({"completed", "completed"});
   });
   int wait = 0;
   steps.emplace_back("the clicked row shows its fields, capture possible", [&] {
@@ -205,10 +210,44 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
     else if (title == "FLOOR PLAN - LEVEL 1") click((*page)["block"][0]);
     return false;
   });
-  steps.emplace_back("the double recorded the corrections", [&] {
+  auto mod_enter = [&] {
+    const KeyCode ctrl = XKeysymToKeycode(x, XK_Control_L);
+    const KeyCode enter = XKeysymToKeycode(x, XK_Return);
+    XTestFakeKeyEvent(x, ctrl, True, 0);
+    XTestFakeKeyEvent(x, enter, True, 20);
+    XTestFakeKeyEvent(x, enter, False, 20);
+    XTestFakeKeyEvent(x, ctrl, False, 20);
+    XFlush(x);
+  };
+  bool pressed = false;
+  steps.emplace_back("Mod+Enter with nothing left to accept moves on and arms the sheet number again", [&] {
+    if (!pressed) {
+      mod_enter();
+      pressed = true;
+      return false;
+    }
     probe();
-    if (!feedback || feedback->empty()) return false;
-    return (*feedback)[0]["metadata"].size() >= 3;
+    return (*page)["shown"] == "second.pdf" && (*page)["number"] == "" && (*page)["block"].size() >= 3;
+  });
+  int second_clicks = 0;
+  steps.emplace_back("the sheet number clicked on the second drawing", [&] {
+    probe();
+    if ((*page)["number"] == "A-101" && (*page)["title"] == "") return true;
+    if (second_clicks++ % 20 == 0) click((*page)["block"][2]);
+    return false;
+  });
+  bool accepted = false;
+  steps.emplace_back("Mod+Enter accepts the second file and the double recorded both", [&] {
+    if (!accepted) {
+      mod_enter();
+      accepted = true;
+      return false;
+    }
+    probe();
+    if (!feedback) return false;
+    size_t seen = 0;
+    for (const auto& doc : *feedback) seen += doc["metadata"].size();
+    return seen >= 5;
   });
 
   const auto deadline = Clock::now() + std::chrono::seconds(120);
@@ -256,13 +295,19 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
   EXPECT_EQ(failure, "");
   EXPECT_EQ(done.size(), steps.size());
   ASSERT_TRUE(feedback);
-  EXPECT_EQ((*feedback)[0]["metadata"],
-            Json::parse(R"([
+  std::map<std::string, Json> by_file;
+  for (const auto& doc : *feedback) by_file[doc["filename"].get<std::string>()] = doc["metadata"];
+  EXPECT_EQ(by_file["plan.pdf"], Json::parse(R"([
               {"fields": {"sheet_number": "A-101"}, "event": "corrected"},
               {"fields": {"sheet_title": "FLOOR PLAN - LEVEL 1"}, "event": "corrected"},
               {"fields": {"sheet_title": "FLOOR PLAN - LEVEL 1 HARBOR VIEW CLINIC"}, "event": "corrected"}
             ])"));
-  EXPECT_EQ((*page)["marked"], 3);
+  // The title was armed, so emptied on screen, but never changed: the stored one is confirmed.
+  EXPECT_EQ(by_file["second.pdf"], Json::parse(R"([
+              {"fields": {"sheet_number": "A-101"}, "event": "corrected"},
+              {"fields": {"sheet_number": "A-101", "sheet_title": "FLOOR PLAN - LEVEL 1"}, "event": "confirmed"}
+            ])"));
+  EXPECT_EQ((*page)["marked"], 1);
 }
 
 }  // namespace

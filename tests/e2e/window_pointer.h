@@ -15,6 +15,7 @@
 // Last: Xlib's macros clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace e2e {
