@@ -32,6 +32,8 @@ shell_embed_asset_folder(store_fixture_assets DIR ${_store_page} DEPENDS ${_stor
 
 include(${CMAKE_CURRENT_LIST_DIR}/program.cmake)
 lunvar_program_executable(store_e2e_app ${CMAKE_CURRENT_LIST_DIR}/store_app.cpp store_fixture_assets)
+target_compile_definitions(store_e2e_app PRIVATE PROBE_PAGE_ASSETS_HEADER="store_fixture_assets.h"
+  PROBE_PAGE_ASSETS=store_fixture_assets)
 
 add_executable(store_e2e ${CMAKE_CURRENT_LIST_DIR}/store_e2e_test.cpp)
 target_link_libraries(store_e2e PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)

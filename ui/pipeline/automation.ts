@@ -5,10 +5,12 @@ import { isInShell } from '../foundation/environment';
 import { effectiveMetadata, renderFilename } from '../naming';
 import { exportToFolder, type ExportResult } from '../output/exportToFolder';
 import { pathBaseName } from '../output/pathBaseName';
-import { renameSourceFiles, type RenameResult } from '../output/renameSourceFiles';
+import { renameSourceFiles, shellRenameOps, type RenameResult } from '../output/renameSourceFiles';
+import { getAppState } from '../store/appState';
 import { trackEvent } from '../service/usageEvents';
 import { isReadyToRename } from '../store/sessionFiles';
 import type { FileEntry, FileStoreActions, FileStoreState, StoreContext } from './fileStoreState';
+import { parsePendingRenames, PENDING_RENAMES_KEY, renameJournal } from './renameJournal';
 import { failureText } from './upload';
 
 export const RENAME_DEBOUNCE_MS = 800;
@@ -186,7 +188,12 @@ export function automation(
   async function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
     if (!get().workflowRename) void get().setWorkflowRename(true);
     set({ isRenaming: true });
+    let journal: ReturnType<typeof renameJournal> | null = null;
     try {
+      // Inside the shell every move is noted before it is made (see renameJournal).
+      if (isInShell()) {
+        journal = renameJournal(await shellRenameOps(), parsePendingRenames(await getAppState(PENDING_RENAMES_KEY)));
+      }
       const state = get();
       const wanted = new Set(ids);
       const selected = state.files.filter((f) => wanted.has(f.id));
@@ -208,6 +215,7 @@ export function automation(
           }
           await ctx.writeFile(result.fileId, patch);
         });
+        if (result.newPath) journal?.recorded(result.newPath);
       };
       const results = await renameSourceFiles(
         selected,
@@ -216,11 +224,13 @@ export function automation(
         state.prefixWidth,
         state.prefixStart,
         record,
+        journal?.ops,
       );
       const renamed = results.filter((r) => r.outcome === 'renamed').length;
       if (renamed > 0) trackEvent('files_renamed', { count: renamed });
       return results;
     } finally {
+      await journal?.close().catch((err: unknown) => console.warn('[rename] pending moves not stored:', err));
       renameEnded();
     }
   }
