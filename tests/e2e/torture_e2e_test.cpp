@@ -139,6 +139,8 @@ void expect_nothing_lost(const Session& s, const json& check) {
     }
   }
   for (std::uint64_t user : s.users) EXPECT_EQ(seen[user], 1) << "a user file is gone or doubled: " << user;
+  // A copy written just before a kill is found again, not written a second time beside itself.
+  for (const auto& [id, copy] : s.copy_of) EXPECT_LE(seen[copy], 1) << "the copy of " << id << " is there twice";
   EXPECT_TRUE(foreign.empty()) << "a final name holds a partial or foreign file: " << foreign.front();
   EXPECT_EQ(hash_of(read_all(s.bystander)), s.bystander_hash) << "the user's own file was touched";
 

@@ -15,7 +15,10 @@ vi.mock('../output/renameSourceFiles', () => ({
   renameSourceFiles: (...args: unknown[]) => output.rename(...args),
   shellRenameOps: async () => ({ rename: async () => {}, exists: async () => false }),
 }));
-vi.mock('../output/exportToFolder', () => ({ exportToFolder: (...args: unknown[]) => output.export(...args) }));
+vi.mock('../output/exportToFolder', () => ({
+  exportToFolder: (...args: unknown[]) => output.export(...args),
+  defaultExportFileOps: async () => ({}),
+}));
 
 type Row = Partial<SessionFile> & { id: string };
 type OnRename = (r: RenameResult) => Promise<void>;

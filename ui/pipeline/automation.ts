@@ -3,14 +3,21 @@
 // The manual commands run the same actions at once.
 import { isInShell } from '../foundation/environment';
 import { effectiveMetadata, renderFilename } from '../naming';
-import { exportToFolder, type ExportResult } from '../output/exportToFolder';
+import { defaultExportFileOps, exportToFolder, type ExportResult } from '../output/exportToFolder';
 import { pathBaseName } from '../output/pathBaseName';
 import { renameSourceFiles, shellRenameOps, type RenameResult } from '../output/renameSourceFiles';
 import { getAppState } from '../store/appState';
 import { trackEvent } from '../service/usageEvents';
 import { isReadyToRename } from '../store/sessionFiles';
 import type { FileEntry, FileStoreActions, FileStoreState, StoreContext } from './fileStoreState';
-import { parsePendingRenames, PENDING_RENAMES_KEY, renameJournal } from './renameJournal';
+import {
+  copyJournal,
+  parsePendingCopies,
+  parsePendingRenames,
+  PENDING_COPIES_KEY,
+  PENDING_RENAMES_KEY,
+  renameJournal,
+} from './diskJournal';
 import { failureText } from './upload';
 
 export const RENAME_DEBOUNCE_MS = 800;
@@ -154,20 +161,32 @@ export function automation(
   /** One export over the list as it is now; the busy flag is held for the whole run. */
   async function exportRun(state: FileStoreState, ids: readonly string[], mode: 'auto' | 'manual') {
     set({ isExporting: true });
+    let journal: ReturnType<typeof copyJournal> | null = null;
     try {
+      // Inside the shell every copy is noted before it is moved or written (see diskJournal).
+      if (isInShell()) {
+        const earlier = parsePendingCopies(await getAppState(PENDING_COPIES_KEY));
+        journal = copyJournal(await defaultExportFileOps(), state.files, earlier);
+      }
+      const record = async (result: ExportResult) => {
+        await recordExport(result);
+        journal?.recorded(result.fileId);
+      };
       const results = await exportToFolder(
         state.files,
         state.outputDirectory as string,
         state.filenameTemplate,
         state.prefixWidth,
         state.prefixStart,
-        recordExport,
+        record,
         new Set(ids),
+        journal?.ops,
       );
       const exported = results.filter((r) => r.outcome === 'exported').length;
       if (exported > 0) trackEvent('files_exported', { count: exported, mode });
       return results;
     } finally {
+      await journal?.close().catch((err: unknown) => console.warn('[export] pending copies not stored:', err));
       exportEnded();
     }
   }
@@ -190,7 +209,7 @@ export function automation(
     set({ isRenaming: true });
     let journal: ReturnType<typeof renameJournal> | null = null;
     try {
-      // Inside the shell every move is noted before it is made (see renameJournal).
+      // Inside the shell every move is noted before it is made (see diskJournal).
       if (isInShell()) {
         journal = renameJournal(await shellRenameOps(), parsePendingRenames(await getAppState(PENDING_RENAMES_KEY)));
       }

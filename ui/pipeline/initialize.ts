@@ -7,7 +7,14 @@ import { openSessionDatabase } from '../store/sessionDatabase';
 import { listSessionFiles } from '../store/sessionFiles';
 import { withEffective } from './effectiveFields';
 import type { FileEntry, StoreContext } from './fileStoreState';
-import { parsePendingRenames, PENDING_RENAMES_KEY, recoverPendingRenames } from './renameJournal';
+import {
+  parsePendingCopies,
+  parsePendingRenames,
+  PENDING_COPIES_KEY,
+  PENDING_RENAMES_KEY,
+  recoverPendingCopies,
+  recoverPendingRenames,
+} from './diskJournal';
 import { loadSettings, SETTING_KEYS, type StoredSettings } from './settings';
 
 export const INTERRUPTED_UPLOAD = 'Upload was interrupted';
@@ -27,21 +34,24 @@ export async function initialize(ctx: StoreContext): Promise<void> {
 
 async function load(ctx: StoreContext): Promise<void> {
   await openSessionDatabase();
-  const [storedRows, pending, ...values] = await Promise.all([
+  const [storedRows, pendingRenames, pendingCopies, ...values] = await Promise.all([
     listSessionFiles(),
     getAppState(PENDING_RENAMES_KEY),
+    getAppState(PENDING_COPIES_KEY),
     ...SETTING_KEYS.map((key) => getAppState(key)),
   ]);
   const stored = Object.fromEntries(SETTING_KEYS.map((key, i) => [key, values[i]])) as StoredSettings;
-  // A file moved on disk just before the last quit, its row not yet written, is found again.
+  // A file renamed or a copy written just before the last quit, its row not yet written, is
+  // found again.
   let rows = storedRows;
-  if (pending !== null && isInShell()) {
+  if ((pendingRenames !== null || pendingCopies !== null) && isInShell()) {
     try {
       const fs = await loadBinding('fs');
-      rows = await recoverPendingRenames(rows, parsePendingRenames(pending), fs.exists);
+      if (pendingRenames !== null) rows = await recoverPendingRenames(rows, parsePendingRenames(pendingRenames), fs.exists);
+      if (pendingCopies !== null) rows = await recoverPendingCopies(rows, parsePendingCopies(pendingCopies), fs.exists);
     } catch (err) {
-      // The list as stored still loads; the moves stay noted for the next start.
-      console.warn('[rename] interrupted moves not recovered:', err);
+      // The list as stored still loads; what is left noted is tried at the next start.
+      console.warn('[pipeline] interrupted changes on disk not recovered:', err);
     }
   }
   const settings = loadSettings(stored);

@@ -125,3 +125,78 @@ describe('renameFiles', () => {
     expect(s.file('a')).toMatchObject({ local_path: '/plans/A101.pdf', filename: 'A101.pdf' });
   });
 });
+
+describe('a copy noted before a quit', () => {
+  const file: Row = { id: 'a', document_id: 'd-a', extraction_method: 'ocr', rotation: 90 };
+  const earlier = { ...file, exported_path: '/out/old.pdf', exported_rotation: 0 };
+
+  it.each([
+    {
+      what: 'written but not recorded: it becomes the file’s copy, with the rotation it was written with',
+      row: file,
+      noted: [{ id: 'a', to: '/out/A101.pdf', rotation: 90 }],
+      onDisk: ['/out/A101.pdf'],
+      expected: { exported_path: '/out/A101.pdf', exported_rotation: 90 },
+    },
+    {
+      what: 'moved but not recorded: it is found under its new name, its rotation as recorded',
+      row: earlier,
+      noted: [{ id: 'a', to: '/out/A101.pdf', rotation: null }],
+      onDisk: ['/out/A101.pdf'],
+      expected: { exported_path: '/out/A101.pdf', exported_rotation: 0 },
+    },
+    {
+      what: 'moved and then perhaps rewritten: the rotation is left for the next export to write again',
+      row: earlier,
+      noted: [
+        { id: 'a', to: '/out/A101.pdf', rotation: null },
+        { id: 'a', to: '/out/A101.pdf', rotation: 90 },
+      ],
+      onDisk: ['/out/A101.pdf'],
+      expected: { exported_path: '/out/A101.pdf', exported_rotation: 0 },
+    },
+    {
+      what: 'never written: the row stays',
+      row: earlier,
+      noted: [{ id: 'a', to: '/out/A101.pdf', rotation: 90 }],
+      onDisk: ['/out/old.pdf'],
+      expected: { exported_path: '/out/old.pdf', exported_rotation: 0 },
+    },
+  ])('$what', async ({ row, noted, onDisk, expected }) => {
+    s = await openTestSession();
+    disk(s, onDisk);
+    await s.seed([row], { pending_copies: JSON.stringify(noted) });
+    await s.state().initialize();
+
+    expect(s.file('a')).toMatchObject(expected);
+    expect(s.row('a')).toMatchObject(expected);
+    expect(s.db.rows(`SELECT value FROM app_state WHERE key = 'pending_copies'`)).toEqual([]);
+  });
+
+  it('an export whose row could not be written leaves its copy noted, and the next start records it', async () => {
+    s = await openTestSession();
+    disk(s, []);
+    s.bridge!.reply('plugin:fs|mkdir', null);
+    s.bridge!.reply('plugin:fs|read_dir', []);
+    s.bridge!.reply('plugin:fs|write_file', null);
+    s.service.getDocument.mockResolvedValue({ documentId: 'd-a', downloadUrl: 'https://copies.localhost/d-a' } as never);
+    vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response(new Uint8Array([37, 80, 68, 70])));
+    await s.seed([{ ...file, rotation: 0, metadata: { sheet_number: 'A101' } }], {
+      filename_template: '{sheet_number}',
+      output_directory: '/out',
+    });
+    await s.state().initialize();
+    s.db.exec(`CREATE TRIGGER refuse BEFORE UPDATE OF exported_path ON session_files
+      BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END`);
+
+    const [result] = await s.state().exportFiles(['a']);
+    expect(result.outcome).toBe('failed');
+    expect(s.row('a')).toMatchObject({ exported_path: null });
+
+    s.db.exec('DROP TRIGGER refuse');
+    s = await s.restart();
+    disk(s, ['/out/A101.pdf']);
+    await s.state().initialize();
+    expect(s.file('a')).toMatchObject({ exported_path: '/out/A101.pdf', exported_rotation: 0 });
+  });
+});
