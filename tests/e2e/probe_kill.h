@@ -1,29 +1,38 @@
 #pragma once
 // Counts the file and SQL operations a test page calls, and kills the program with SIGKILL
 // at a chosen one: the way a crash or a killed process ends it, with nothing cleaned up. The
-// moment is an operation number, not a time, so a kill can be replayed on any machine.
+// moment is an operation number, not a time, so a kill can be replayed on any machine; only
+// "N:during:US" adds a delay of US microseconds from the operation's start, landing inside it
+// or just after it, whichever the machine makes it.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "shell/core/app.h"
 
 namespace probe {
 
 struct KillPlan {
-  long at = 0;         // 1-based operation number; 0 never kills
-  bool after = false;  // once the operation is done and before its answer reaches the page
+  long at = 0;  // 1-based operation number; 0 never kills
+  enum class When { before, during, after } when = When::before;
+  long delay_us = 0;  // for `during`
 };
 
 inline KillPlan parse_kill(const std::string& text) {
   KillPlan plan;
   if (text.empty()) return plan;
   plan.at = std::strtol(text.c_str(), nullptr, 10);
-  plan.after = text.find(":after") != std::string::npos;
+  if (text.find(":after") != std::string::npos) plan.when = KillPlan::When::after;
+  if (auto at = text.find(":during"); at != std::string::npos) {
+    plan.when = KillPlan::When::during;
+    if (text.size() > at + 8) plan.delay_us = std::strtol(text.c_str() + at + 8, nullptr, 10);
+  }
   return plan;
 }
 
@@ -58,7 +67,15 @@ inline void count_operations(shell::App& app, KillPlan plan) {
       auto enter = [plan](shell::Call& call) {
         const long n = ++counted();
         if (n != plan.at) return;
-        if (!plan.after) ::kill(::getpid(), SIGKILL);
+        if (plan.when == KillPlan::When::before) ::kill(::getpid(), SIGKILL);
+        if (plan.when == KillPlan::When::during) {
+          const auto delay = std::chrono::microseconds(plan.delay_us);
+          std::thread([delay] {
+            std::this_thread::sleep_for(delay);
+            ::kill(::getpid(), SIGKILL);
+          }).detach();
+          return;
+        }
         call.responder = shell::Responder(std::make_shared<KillingSink>(call.responder, true));
       };
       if (op.body) {

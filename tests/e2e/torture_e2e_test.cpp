@@ -2,7 +2,9 @@
 // copies of drawings: whatever the moment, no user file is lost, overwritten or truncated, no
 // partial copy sits under a final name, and after a restart every file in the list points at
 // its own file on disk. The moments are operation numbers drawn from a seed
-// (TORTURE_SEED replays a failure), so the outcome does not depend on the machine's speed.
+// (TORTURE_SEED replays a failure): before an operation, once it is done but not answered,
+// or a short delay into it (which lands inside it or after it, as the machine makes it, and is
+// checked the same either way).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -191,7 +193,10 @@ TEST_P(KilledRuns, LeaveEveryFileWholeAndFoundAgain) {
   constexpr int kKills = 25;
   for (int k = 0; k < kKills && !HasFailure(); ++k) {
     const long at = 1 + static_cast<long>(rng() % operations);
-    const std::string kill = std::to_string(at) + (rng() % 2 ? ":after" : ":before");
+    static const char* const kWhen[] = {":before", ":during:", ":after"};
+    const unsigned when = rng() % 3;
+    std::string kill = std::to_string(at) + kWhen[when];
+    if (when == 1) kill += std::to_string(rng() % 2000);
     SCOPED_TRACE("seed " + std::to_string(seed()) + ", kill " + std::to_string(k) + " at " + kill);
     AppRun killed = run_phase("run", s.query(), kill);
     // A run may have had fewer operations than the first one and finished: checked the same.
