@@ -231,19 +231,27 @@ struct SmallDisk {
   }
 };
 
-TEST(NearlyFullDisk, FailedCopiesLeaveNothingBehindAndNoFileIsLost) {
+// The drawings and the output folder on it; with the parameter, the program's database too.
+class NearlyFullDisk : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NearlyFullDisk, FailedWritesLeaveNothingBehindAndNoFileIsLost) {
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempHome home;
   SmallDisk disk(fs::path(home.dir()) / "small", "512k");
   if (!disk.mounted) GTEST_SKIP() << "mounting a small tmpfs is not allowed here (needs root or CAP_SYS_ADMIN)";
+  const bool database_too = GetParam();
+  if (database_too) {
+    fs::create_directories(disk.at / "config");
+    setenv("XDG_CONFIG_HOME", (disk.at / "config").c_str(), 1);
+  }
   Session s = make_session(disk.at, true, fs::path(home.dir()) / "copies", 64 * 1024);
   AppRun setup = run_phase("setup", s.query());
   ASSERT_TRUE(setup.report && (*setup.report)["ok"] == true) << setup.output;
   add_bystander(s);
-  // Room left for about two copies of six.
+  // Room left for about two copies of six; none at all where the database must write too.
   const auto space = fs::space(disk.at);
-  write_all(disk.at / "filler", std::string(space.available - 150 * 1024, 'f'));
+  write_all(disk.at / "filler", std::string(space.available - (database_too ? 80 : 150) * 1024, 'f'));
 
   AppRun full = run_phase("run", s.query("&rounds=1"));
   ASSERT_TRUE(full.report && (*full.report)["ok"] == true) << full.output;
@@ -251,16 +259,23 @@ TEST(NearlyFullDisk, FailedCopiesLeaveNothingBehindAndNoFileIsLost) {
   for (const json& line : (*full.report)["result"]["outcomes"]) {
     const std::string text = line;
     if (text.starts_with("export") && text.find(" exported") != std::string::npos) ++exported;
-    if (text.starts_with("export") && text.find(" failed") != std::string::npos) ++failed;
+    // Told as failures, never as success; with the database full, moves it cannot note are
+    // not made.
+    if (text.find(" failed") != std::string::npos) ++failed;
   }
-  EXPECT_GT(exported, 0) << full.report->dump();
-  EXPECT_GT(failed, 0) << "the disk was not full enough to fail a copy: " << full.report->dump();
+  if (!database_too) EXPECT_GT(exported, 0) << full.report->dump();
+  EXPECT_GT(failed, 0) << "the disk was not full enough to fail a write: " << full.report->dump();
+  fs::remove(disk.at / "filler");
   AppRun check = run_phase("check", s.query());
   ASSERT_TRUE(check.report) << check.output;
   expect_nothing_lost(s, *check.report);
   // A failed write takes its temporary file with it.
-  for (const auto& e : fs::directory_iterator(s.src))
+  for (const auto& e : fs::directory_iterator(s.src)) {
     EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallDisk, NearlyFullDisk, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "DatabaseToo" : "FilesOnly"; });
 
 }  // namespace
