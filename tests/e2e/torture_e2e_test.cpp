@@ -102,24 +102,7 @@ void add_bystander(Session& s) {
 }
 
 AppRun run_phase(const std::string& phase, const std::string& query, const std::string& kill = "") {
-  AppRun run;
-  std::string command = shell_quote(TORTURE_E2E_APP) + " " + shell_quote(phase) + " " + shell_quote(query);
-  if (!kill.empty()) command += " " + shell_quote(kill);
-  // Reused: the runner reads the report line the same way.
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const std::string prefix = kReportPrefix;
-  if (auto at = run.output.rfind(prefix); at != std::string::npos) {
-    auto end = run.output.find('\n', at);
-    auto parsed = json::parse(run.output.substr(at + prefix.size(), end - at - prefix.size()), nullptr, false);
-    if (!parsed.is_discarded()) run.report = parsed;
-  }
-  return run;
+  return run_app(TORTURE_E2E_APP, phase, query, kill);
 }
 
 // What is on disk, checked against what the user had and what the list says.
@@ -263,7 +246,9 @@ TEST_P(NearlyFullDisk, FailedWritesLeaveNothingBehindAndNoFileIsLost) {
     // not made.
     if (text.find(" failed") != std::string::npos) ++failed;
   }
-  if (!database_too) EXPECT_GT(exported, 0) << full.report->dump();
+  if (!database_too) {
+    EXPECT_GT(exported, 0) << full.report->dump();
+  }
   EXPECT_GT(failed, 0) << "the disk was not full enough to fail a write: " << full.report->dump();
   fs::remove(disk.at / "filler");
   AppRun check = run_phase("check", s.query());
