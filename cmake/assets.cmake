@@ -72,6 +72,8 @@ function(lunvar_embed_assets target)
       "SERVICE_API_BASE_URL=${SERVICE_API_BASE_URL}"
       "SERVICE_WEB_DOMAIN=${SERVICE_WEB_DOMAIN}"
       "SERVICE_WEB_SITE=${SERVICE_WEB_SITE}"
+      "MAKER_NAME=${MAKER_NAME}"
+      "MAKER_CONTACT=${MAKER_CONTACT}"
       ${LUNVAR_NPM} run --silent build -- --outDir ${dist} --emptyOutDir --logLevel error
     COMMAND ${CMAKE_COMMAND} -E touch ${dist}/index.html
     WORKING_DIRECTORY ${ui}

@@ -21,6 +21,9 @@ export default defineConfig({
     // The web site's address; a development build points it at the local double.
     __SERVICE_WEB_SITE__: JSON.stringify(process.env.SERVICE_WEB_SITE || `https://${webDomain}`),
     __APP_VERSION__: JSON.stringify(version),
+    // The account dialog's maker line.
+    __MAKER_NAME__: setting('MAKER_NAME', 'Korvenhall'),
+    __MAKER_CONTACT__: setting('MAKER_CONTACT', ''),
   },
   // Workers are modules, so they may share chunks and load parts lazily as the page does.
   worker: { format: 'es' },
@@ -32,6 +35,8 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
+    // The test document would fetch a frame's page itself, past the fetch guard of testSetup.
+    environmentOptions: { happyDOM: { settings: { disableIframePageLoading: true } } },
     include: ['**/*.test.ts', '**/*.test.tsx'],
     setupFiles: ['./testSetup.ts'],
     // Tests wait for conditions, never for the clock; these limits only catch a hang, and are

@@ -11,6 +11,7 @@
 #include "shell/core/dispatch.h"
 #include "shell/gtk/bridge_message.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/services/shell/open_scope.h"
 
 namespace shell::gtk {
 
@@ -347,15 +348,32 @@ gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
   return FALSE;
 }
 
-// Where a frame may go: the app's own pages (and the blank and blob documents they make).
-// Anything else is refused, so no foreign page is ever shown, as the window or as a frame;
-// a link the user follows to elsewhere is handed to the system's opener instead, through
-// the open service and its scope.
+// Where the window and its frames may go: the app's own pages (and the blank and blob
+// documents they make). A frame may also show a page of the service's web site (an https
+// address the open scope admits), as the release notes are shown; the window never does.
+// Anything else is refused, and a link the user follows to elsewhere, from the window or a
+// frame, is handed to the system's opener instead, through the open service and its scope.
+//
+// A navigation's decision does not say which frame navigates; its response's decision
+// does. So a web-site address passes the first, and its response is refused when it would
+// replace the window's page: the window keeps the app's page (the web site may have been
+// asked for it), and no other foreign site is ever asked for anything.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* raw = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response_decision));
+    std::string uri = raw ? raw : "";
+    bool own = navigation_verdict(uri, w->app_.origin()) == Navigation::stay;
+    bool shown = own || (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision) &&
+                         w->frame_may_show(uri));
+    if (shown) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
-  auto* w = static_cast<WebWindow*>(self);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -371,7 +389,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                       (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
                        webkit_navigation_action_is_user_gesture(action));
-      if (followed) w->open_elsewhere(uri);
+      if (followed) {
+        w->open_elsewhere(uri);
+      } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && w->frame_may_show(uri)) {
+        webkit_policy_decision_use(decision);  // the response's decision keeps it out of the window
+        return TRUE;
+      }
       break;
     }
     case Navigation::refuse:
@@ -379,6 +402,11 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+bool WebWindow::frame_may_show(const std::string& uri) const {
+  return uri.starts_with("https://") &&
+         !services::check_open_target(services::open_scope_of(app_.config().plugins), uri);
 }
 
 void WebWindow::open_elsewhere(const std::string& uri) {

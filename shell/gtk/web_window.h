@@ -54,6 +54,7 @@ class WebWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   // Hands an address the page may not show to the system's opener, if the open scope allows.
   void open_elsewhere(const std::string& uri);
+  bool frame_may_show(const std::string& uri) const;  // a page of the service's web site
 
   // The last real button press on the page: moves and resizes asked for by the page start
   // from it, as the window manager (and Wayland in particular) expects.

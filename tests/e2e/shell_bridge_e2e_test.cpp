@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/e2e/shell_harness.h"
+#include "tests/integration/node_server.h"
 #include "tests/integration/service_double.h"
 
 namespace {
@@ -181,6 +182,37 @@ TEST(ShellWebView, LocalStorageSurvivesARestart) {
 }
 
 }  // namespace
+
+// The service's web site may be shown in a frame (the release notes are), never as the
+// window, and no other foreign site in either.
+TEST(ShellBridge, OnlyAFrameShowsTheWebSiteAndOnlyItsPagesWithoutTheBridge) {
+  node_test::NodeServer site({NODE_EXECUTABLE, std::string(SHELL_E2E_FIXTURES) + "/web_site.mjs"});
+  int port = 0;
+  char cert_file[4096] = {0};
+  ASSERT_EQ(std::sscanf(site.first_line().c_str(), "web site listening: %d certificate %4095s", &port, cert_file), 2)
+      << site.first_line();
+  const std::string web = "localhost:" + std::to_string(port);
+  Harness h;
+  h.extra_certificate = {read_text(cert_file), {"localhost", "127.0.0.1"}};
+  // The open scope as the program's configuration makes it for this web domain.
+  h.plugins = {{"shell", {{"open", "^(/.+|https://([a-z0-9-]+\\.)?" + web + "(/.*)?)$"}}}};
+  h.start_query = "?port=" + std::to_string(port);
+  h.page = read_text(fs::path(SHELL_E2E_FIXTURES) / "web_site_frames.html");
+  h.run();
+  ASSERT_FALSE(h.timed_out) << "the page never reported (did the window leave?)";
+  const shell::Json& r = h.reported;
+  SCOPED_TRACE(r.dump(2));
+  EXPECT_FALSE(r.contains("failed"));
+  // Only the web site's frame loaded, and it has no bridge.
+  EXPECT_EQ(r["frames"], shell::Json::array({{{"href", "https://" + web + "/releases/1.0/embed?theme=light"},
+                                              {"bridge", false}, {"handler", false}}}));
+  EXPECT_EQ(r["stillHome"], true);
+  EXPECT_EQ(r["stillHomeAfterLink"], true);
+  // The frame's page and the window's attempt reached the web site; nothing asked the other
+  // host.
+  EXPECT_EQ(r["served"], shell::Json::array({web + "/releases/1.0/embed?theme=light", web + "/top.html"}));
+  EXPECT_EQ(h.opened, std::vector<std::string>{"https://" + web + "/releases/1.0?from=link"});
+}
 
 // A development build's web view reaches its local service over HTTPS with the one extra
 // certificate, on the hosts it was given, and nowhere else.

@@ -50,6 +50,7 @@ struct Harness {
   std::string foreign_page;  // served for hosts other than "localhost"
   int foreign_requests = 0;
   shell::ExtraCertificate extra_certificate;  // trusted by the web view beside the system's
+  shell::Json plugins = shell::Json::object();  // the services' settings (the open scope)
 
   Harness() {
     use_private_display();
@@ -103,6 +104,7 @@ struct Harness {
       return out;
     };
     ctx.extra_certificate = extra_certificate;
+    ctx.config.plugins = plugins;
     // The app's own pages may call the test service and the host's commands.
     ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
       bool own = c.app && c.origin == c.app->origin();

@@ -9,6 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/program.cmake)
 lunvar_program_executable(ui_window_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_window_test.cpp
   X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
 gtest_discover_tests(ui_window_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+lunvar_program_executable(ui_file_table_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_file_table_test.cpp
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+gtest_discover_tests(ui_file_table_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 lunvar_program_executable(program_double_e2e ${CMAKE_CURRENT_LIST_DIR}/program_double_test.cpp
@@ -16,3 +19,11 @@ lunvar_program_executable(program_double_e2e ${CMAKE_CURRENT_LIST_DIR}/program_d
 target_compile_definitions(program_double_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
   SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs" LUNVAR_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 gtest_discover_tests(program_double_e2e PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
+
+# Moves the pointer, and starts the double at the build's own service address.
+lunvar_program_executable(ui_workspace_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_workspace_test.cpp
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+target_compile_definitions(ui_workspace_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
+  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
+gtest_discover_tests(ui_workspace_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
+  DISCOVERY_TIMEOUT 60)

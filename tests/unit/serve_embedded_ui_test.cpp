@@ -32,7 +32,7 @@ TEST(EmbeddedUi, StartPageLoadsAHashedMainModuleThatIsEmbedded) {
   EXPECT_EQ(module.key, m[1].str());
   EXPECT_EQ(module.content_type, "text/javascript");
   for (const auto& name : keys_under("/assets/")) {
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"([A-Za-z0-9_]+(-[A-Za-z0-9_]+)*-[A-Za-z0-9_-]{8}\.[a-z0-9]+)")))
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"([A-Za-z0-9_.]+(-[A-Za-z0-9_.]+)*-[A-Za-z0-9_-]{8}\.[a-z0-9]+)")))
         << name;
   }
 }

@@ -1,44 +1,12 @@
 // The feed benchmark (releasesPage.ts) in the engines users have: WebKitGTK (its MiniBrowser
 // under a virtual display) and Debian's Chromium.
 // Run: cd ui && node bench/releasesEngines.mjs
-import { spawn } from 'node:child_process';
 import { chromium } from 'playwright-core';
-import { createServer } from 'vite';
+import { openInWebKit, startBenchServer } from './engineBench.mjs';
 
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-
-let deliver;
-const server = await createServer({
-  configFile: new URL('../vite.config.ts', import.meta.url).pathname,
-  server: { port: 0, host: '127.0.0.1' },
-  optimizeDeps: { entries: ['bench/releasesPage.ts'] },
-  logLevel: 'error',
-  plugins: [
-    {
-      name: 'bench-result',
-      configureServer(s) {
-        s.middlewares.use('/__bench_result', (req, res) => {
-          let text = '';
-          req.on('data', (chunk) => (text += chunk));
-          req.on('end', () => {
-            res.end('ok');
-            deliver?.(JSON.parse(text));
-          });
-        });
-      },
-    },
-  ],
-});
-await server.listen();
-const url = `http://127.0.0.1:${server.httpServer.address().port}/bench/releasesBench.html`;
-const nextResult = (ms) =>
-  new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no result from the page')), ms);
-    deliver = (result) => {
-      clearTimeout(timer);
-      resolve(result);
-    };
-  });
+const bench = await startBenchServer({ entries: ['bench/releasesPage.ts'] });
+const url = bench.url('/bench/releasesBench.html');
+const nextResult = bench.nextResult;
 
 function report(engine, { userAgent, rounds }) {
   console.log(`${engine} (${userAgent})`);
@@ -51,11 +19,11 @@ function report(engine, { userAgent, rounds }) {
 
 try {
   const webkitResult = nextResult(120_000);
-  const webkit = spawn('xvfb-run', ['-a', MINIBROWSER, url], { stdio: 'ignore', detached: true });
+  const closeWebKit = openInWebKit(url);
   try {
     report('WebKitGTK', await webkitResult);
   } finally {
-    process.kill(-webkit.pid, 'SIGTERM');
+    closeWebKit();
   }
 
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
@@ -67,5 +35,5 @@ try {
     await browser.close();
   }
 } finally {
-  await server.close();
+  await bench.close();
 }

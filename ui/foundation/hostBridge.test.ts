@@ -365,7 +365,7 @@ describe('reveal and open', () => {
 
   it.each([
     ['Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)', 'Reveal in Finder'],
-    ['Mozilla/5.0 (X11; Linux x86_64)', 'Show in Explorer'],
+    ['Mozilla/5.0 (X11; Linux x86_64)', 'Show in Folder'],
   ])('labels the reveal entry for %s', (ua, label) => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue(ua);
     expect(hb.revealMenuLabel()).toBe(label);

@@ -188,8 +188,9 @@ export async function openPathExternal(path: string): Promise<void> {
   await invoke('open_path_external', { path });
 }
 
+/** Off macOS the desktop's file manager reveals the file, so the entry names the folder. */
 export function revealMenuLabel(): string {
-  return isMacUserAgent() ? 'Reveal in Finder' : 'Show in Explorer';
+  return isMacUserAgent() ? 'Reveal in Finder' : 'Show in Folder';
 }
 
 /** Opens a folder, a file or a web address with the system's default handler. */

@@ -4,6 +4,7 @@ import {
   formatShortcut,
   isEditableTarget,
   isOverlayOpen,
+  isWidgetNavigation,
   matchesBinding,
   type KeyBinding,
 } from './keyBindings';
@@ -96,6 +97,32 @@ describe('isEditableTarget and isOverlayOpen', () => {
     document.body.insertAdjacentHTML('beforeend', '<div role="alertdialog"></div>');
     expect(isOverlayOpen(byId('outside'))).toBe(true);
     expect(isOverlayOpen(document)).toBe(true);
+  });
+});
+
+describe('isWidgetNavigation', () => {
+  const inside = (role: string) => {
+    const widget = document.createElement('div');
+    widget.setAttribute('role', role);
+    const item = document.createElement('button');
+    widget.append(item);
+    return item;
+  };
+  it.each<[string, Element | null, Partial<KeyboardEvent>, boolean]>([
+    ['Down in a drop-down', inside('combobox'), { key: 'ArrowDown' }, true],
+    ['Escape in a drop-down', inside('combobox'), { key: 'Escape' }, true],
+    ['Right in a tab list', inside('tablist'), { key: 'ArrowRight' }, true],
+    ['PageUp in a slider', inside('slider'), { key: 'PageUp' }, true],
+    ['Home in a radio group', inside('radiogroup'), { key: 'Home' }, true],
+    ['Up in a spin button', inside('spinbutton'), { key: 'ArrowUp' }, true],
+    ['Mod+Down in a drop-down', inside('combobox'), { key: 'ArrowDown', ctrlKey: true }, false],
+    ['Alt+Right in a tab list', inside('tablist'), { key: 'ArrowRight', altKey: true }, false],
+    ['a letter in a drop-down', inside('combobox'), { key: 'r' }, false],
+    ['Down on a plain button', document.createElement('button'), { key: 'ArrowDown' }, false],
+    ['Down on the document', null, { key: 'ArrowDown' }, false],
+  ])('%s: %s', (_, target, keys, expected) => {
+    const event = { key: '', ctrlKey: false, metaKey: false, altKey: false, ...keys, target: target ?? document } as KeyboardEvent;
+    expect(isWidgetNavigation(event)).toBe(expected);
   });
 });
 

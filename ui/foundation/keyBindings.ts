@@ -45,6 +45,19 @@ export function isEditableTarget(target: EventTarget | null | undefined): boolea
   return el.closest('[contenteditable="true"]') !== null;
 }
 
+const COMPOSITE_WIDGETS = '[role="combobox"], [role="radiogroup"], [role="radio"], [role="slider"], [role="tablist"], [role="tab"], [role="spinbutton"]';
+const NAVIGATION_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End', 'Escape']);
+
+/**
+ * A plain navigation key pressed in a drop-down, radio group, slider, tab list or spin button
+ * is that widget's, as typing is a text field's: an arrow there picks the next option, it
+ * does not move to another file, and Escape closes the drop-down, not the viewed file.
+ */
+export function isWidgetNavigation(event: Pick<KeyboardEvent, 'key' | 'target' | 'ctrlKey' | 'metaKey' | 'altKey'>): boolean {
+  if (event.ctrlKey || event.metaKey || event.altKey || !NAVIGATION_KEYS.has(event.key)) return false;
+  return asElement(event.target)?.closest(COMPOSITE_WIDGETS) != null;
+}
+
 export function isOverlayOpen(target: EventTarget | null | undefined): boolean {
   const doc = asElement(target)?.ownerDocument ?? (typeof document === 'undefined' ? null : document);
   if (doc?.querySelector('[role="dialog"], [role="alertdialog"]')) return true;

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
 import { isMacPlatform } from './environment';
-import { isEditableTarget, isOverlayOpen, matchesBinding, type KeyBinding } from './keyBindings';
+import { isEditableTarget, isOverlayOpen, isWidgetNavigation, matchesBinding, type KeyBinding } from './keyBindings';
 
 // WebKit reports the key-down that starts an input-method composition with key code 229
 // but without `isComposing`.
@@ -20,7 +20,7 @@ export function useShortcuts(bindings: KeyBinding[]): void {
     const isMac = isMacPlatform();
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.isComposing || event.keyCode === COMPOSITION_KEY_CODE) return;
-      if (isOverlayOpen(event.target)) return;
+      if (isOverlayOpen(event.target) || isWidgetNavigation(event)) return;
       const editable = isEditableTarget(event.target);
       for (const binding of latest.current) {
         if (!matchesBinding(event, binding, isMac)) continue;

@@ -1,6 +1,6 @@
 export { cleanNamePart } from './cleanNamePart';
 export { DEFAULT_FILENAME_TEMPLATE, FILENAME_TOKENS, type FilenameFormat, type FilenameToken } from './filenameTokens';
-export { renderFilename } from './renderFilename';
+export { prefixNumber, renderFilename } from './renderFilename';
 export { isNumberedVariant } from './isNumberedVariant';
 export { LAST_COLLISION_NUMBER } from './fileNameLength';
 export { composed, isBeyondAscii } from './composedName';

@@ -53,7 +53,7 @@ function compileTemplate(template: string): CompiledTemplate {
   return entry;
 }
 
-function prefixNumber(index: number, prefixWidth: number, prefixStart: number): string {
+export function prefixNumber(index: number, prefixWidth: number, prefixStart: number): string {
   const n = prefixStart + index;
   // Beyond 1e21 String() switches to exponent notation; the prefix stays decimal.
   const digits = Number.isInteger(n) && Math.abs(n) >= 1e21 ? BigInt(n).toString() : String(n);

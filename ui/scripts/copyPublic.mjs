@@ -1,11 +1,11 @@
-// Copies the PDF renderer's data folders and the browser SQL engine's wasm into public/,
-// under the fixed names the interface asks for at run time.
+// Copies the PDF renderer's data folders and the browser SQL engine's wasm into public/ (or
+// the folder given), under the fixed names the interface asks for at run time.
 import { cpSync, mkdirSync, rmSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = dirname(dirname(fileURLToPath(import.meta.url)));
-const pub = join(root, 'public');
+const pub = process.argv[2] ? resolve(process.argv[2]) : join(root, 'public');
 const pdfjs = join(root, 'node_modules', 'pdfjs-dist');
 
 rmSync(join(pub, 'folvane'), { recursive: true, force: true });

@@ -1,8 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render } from '@testing-library/react';
 import { DARK_THEME, LIGHT_THEME } from '../foundation/themes';
 import { useThemeStore } from '../foundation/themeStore';
 import { RootView } from './RootView';
+
+// The workspace starts the session, the updater and the feed; these tests are about the root.
+vi.mock('./WorkspaceView', () => ({ WorkspaceView: () => <div data-workspace="" /> }));
 
 beforeEach(() => {
   window.location.hash = '#/';
@@ -27,7 +30,7 @@ describe('RootView', () => {
   it('shows the title bar above the workspace', () => {
     render(<RootView />);
     const bar = document.querySelector('[data-title-bar]')!;
-    const workspace = document.querySelector('[data-workspace-placeholder]')!;
+    const workspace = document.querySelector('[data-workspace]')!;
     expect(bar.compareDocumentPosition(workspace) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
   });
 
@@ -38,7 +41,7 @@ describe('RootView', () => {
     await act(async () => {});
     expect(window.location.hash).toBe('#/');
     expect(window.history.length).toBe(entries);
-    expect(document.querySelector('[data-workspace-placeholder]')).not.toBeNull();
+    expect(document.querySelector('[data-workspace]')).not.toBeNull();
   });
 
   it('keeps the web view menu away except over text fields', () => {

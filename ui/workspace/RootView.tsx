@@ -5,7 +5,8 @@ import { ResizeHandles } from '../foundation/ResizeHandles';
 import { TitleBar } from '../foundation/TitleBar';
 import { DARK_THEME, LIGHT_THEME } from '../foundation/themes';
 import { useThemeStore } from '../foundation/themeStore';
-import { WorkspacePlaceholder } from './WorkspacePlaceholder';
+import { RenderErrorBoundary } from './RenderErrorBoundary';
+import { WorkspaceView } from './WorkspaceView';
 
 // The web view's own menu (reload, inspect...) has no place over the interface; over text
 // fields it stays, for cut, copy and paste.
@@ -24,10 +25,12 @@ function AppLayout() {
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
       <TitleBar />
       <div style={{ flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' }}>
-        <Routes>
-          <Route path="/" element={<WorkspacePlaceholder />} />
-          <Route path="*" element={<Navigate to="/" replace />} />
-        </Routes>
+        <RenderErrorBoundary>
+          <Routes>
+            <Route path="/" element={<WorkspaceView />} />
+            <Route path="*" element={<Navigate to="/" replace />} />
+          </Routes>
+        </RenderErrorBoundary>
       </div>
     </div>
   );

@@ -1,0 +1,232 @@
+// The file table in the program's own window under a virtual display: three PDFs dropped
+// from another window, then the first row dragged by its handle with the real pointer onto
+// the third. The list takes the new order, and the program started again shows the same
+// order from its database. Each run is a process of its own (this test program started
+// again for one phase), on its own display; a probe script reports what the page shows.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/context.h"
+#include "host/command_handler.h"
+#include "host/services.h"
+#include "host/startup_hook.h"
+#include "shell/core/app.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/web_window.h"
+#include "tests/e2e/drag_source.h"
+#include "tests/e2e/private_display.h"
+#include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_steps.h"
+
+// Last: Xlib's macros clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Json;
+
+constexpr const char* kProbe = R"JS(
+(() => {
+  if (!document.querySelector('[data-workspace]') || !window.__WEFT__) return;
+  const card = document.querySelector('[data-empty-state]');
+  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
+  const rows = [...document.querySelectorAll('[data-file-table] [data-row-id]')]
+    .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top);
+  window.__WEFT__.invoke('ui_probe_report', {
+    target: card ? middle(card) : null,
+    names: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
+    handles: rows.map((row) => middle(row.querySelector('[aria-label="Drag to reorder"]'))),
+    centres: rows.map(middle),
+  });
+})();
+)JS";
+
+constexpr const char* kPhase = "LUNVAR_FILE_TABLE_PHASE";
+const std::vector<std::string> kNames{"A-101.pdf", "M-301-table.pdf", "S-201-turned.pdf"};
+const std::vector<std::string> kDragged{"M-301-table.pdf", "S-201-turned.pdf", "A-101.pdf"};
+
+// One run of the program: "drag" drops the PDFs and drags the first row onto the third;
+// "restart" starts on what the first run left and reads the order.
+TEST(FileTablePhase, Run) {
+  const char* phase = std::getenv(kPhase);
+  if (!phase) GTEST_SKIP() << "one phase of FileTableWindow, started by it";
+  const bool dragging = std::string(phase) == "drag";
+  e2e::use_private_display();
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const fs::path drawings = fs::path(std::getenv("HOME")) / "drawings";
+  const auto& names = kNames;
+  std::vector<std::string> uris;
+  for (const auto& name : names) {
+    gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
+    uris.emplace_back(uri);
+    g_free(uri);
+  }
+  const fs::path screens = fs::current_path() / "screens";
+
+  std::optional<Json> page;
+
+  shell::Builder builder;
+  host::register_services(builder);
+  shell::CommandRegistry commands = host::host_commands();
+  commands.add("ui_probe_report", shell::sync_op([&](shell::Call& call) -> Json {
+                 page = call.args;
+                 return nullptr;
+               }));
+  builder.command_handler(commands.handler());
+
+  shell::gtk::WebWindow* window = nullptr;
+  GtkWidget* source = nullptr;
+  auto probe = [&] {
+    page.reset();
+    window->eval(kProbe);
+  };
+  auto to_root = [&](const Json& at) -> std::optional<std::pair<int, int>> {
+    int wx = 0, wy = 0, rx = 0, ry = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(window->view()), GTK_WIDGET(window->native_window()),
+                                          int(at["x"].get<double>()), int(at["y"].get<double>()), &wx, &wy))
+      return std::nullopt;
+    ::Window child;
+    ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window->native_window())));
+    XTranslateCoordinates(x, xid, DefaultRootWindow(x), wx, wy, &rx, &ry, &child);
+    return std::make_pair(rx, ry);
+  };
+  auto listed = [&](const std::vector<std::string>& order) {
+    return page && (*page)["names"] == Json(order);
+  };
+
+  // A pointer path walked one step per tick, the button pressed at its start and let go at its end.
+  std::vector<std::pair<int, int>> path;
+  size_t at = 0;
+  auto line = [&](std::pair<int, int> from, std::pair<int, int> to, int steps) {
+    path.clear();
+    at = 0;
+    for (int i = 0; i <= steps; ++i)
+      path.emplace_back(from.first + (to.first - from.first) * i / steps, from.second + (to.second - from.second) * i / steps);
+  };
+  // Answers true once the whole path is walked.
+  auto walk = [&](bool release) {
+    if (at < path.size()) {
+      XTestFakeMotionEvent(x, -1, path[at].first, path[at].second, CurrentTime);
+      if (at == 0) XTestFakeButtonEvent(x, 1, True, CurrentTime);
+      XFlush(x);
+      ++at;
+      return false;
+    }
+    if (release) {
+      XTestFakeButtonEvent(x, 1, False, CurrentTime);
+      XFlush(x);
+    }
+    return true;
+  };
+  const std::pair<int, int> source_middle{1750, 1050};
+
+  e2e::Steps steps;
+  // The probe answers on a later tick; each step looks at the last answer, then asks again.
+  steps.emplace_back("the empty state is shown", [&] {
+    if (page && !(*page)["target"].is_null()) {
+      auto target = to_root((*page)["target"]);
+      if (!target) return false;
+      line(source_middle, *target, 24);
+      return true;
+    }
+    probe();
+    return false;
+  });
+  int held = 0;
+  steps.emplace_back("the three PDFs are dropped and listed in their order", [&] {
+    if (!walk(false)) return false;
+    // A little jiggle keeps the drag reporting motion over the view, then the drop.
+    if (held < 6) {
+      XTestFakeMotionEvent(x, -1, path.back().first + held % 2, path.back().second, CurrentTime);
+      if (++held == 6) XTestFakeButtonEvent(x, 1, False, CurrentTime);
+      XFlush(x);
+      return false;
+    }
+    if (listed(names) && !(*page)["handles"].empty()) return true;
+    probe();
+    return false;
+  });
+  bool planned = false;
+  steps.emplace_back("the first row, dragged by its handle onto the third, moves there", [&] {
+    if (!planned) {
+      auto from = to_root((*page)["handles"][0]);
+      auto onto = to_root((*page)["centres"][2]);
+      if (!from || !onto) return false;
+      line(*from, {from->first, onto->second + 4}, 20);
+      planned = true;
+      return false;
+    }
+    if (at == path.size() / 2) e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-dragging.png");
+    if (!walk(true)) return false;
+    if (listed(kDragged)) {
+      e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-reordered.png");
+      return true;
+    }
+    probe();
+    return false;
+  });
+  if (!dragging) {
+    steps.clear();
+    steps.emplace_back("the list shows the dragged order again", [&] {
+      if (listed(kDragged)) {
+        e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-restarted.png");
+        return true;
+      }
+      probe();
+      return false;
+    });
+  }
+
+  e2e::StepRun run = e2e::run_steps(
+      builder, steps,
+      [&](shell::App& app) {
+        host::startup_hook(app);
+        window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+        source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200,
+                                      G_CALLBACK(e2e::offer_uris), &uris);
+      },
+      std::chrono::seconds(90));
+  if (source) gtk_widget_destroy(source);
+
+  ASSERT_FALSE(run.error) << *run.error;
+  EXPECT_EQ(run.failure, "");
+  std::vector<std::string> expected{"the list shows the dragged order again"};
+  if (dragging)
+    expected = {"the empty state is shown", "the three PDFs are dropped and listed in their order",
+                "the first row, dragged by its handle onto the third, moves there"};
+  EXPECT_EQ(run.done, expected);
+  if (page) SCOPED_TRACE(page->dump(2));
+  XCloseDisplay(x);
+}
+
+TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) {
+  e2e::TempHome home("lunvar-file-table-e2e");
+  const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pdf";
+  const fs::path drawings = fs::path(home.dir()) / "drawings";
+  fs::create_directories(drawings);
+  for (const auto& name : kNames) fs::copy_file(fixtures / name, drawings / name);
+  // This program, named by its path: in the shell that runs the command /proc/self is the shell.
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  ASSERT_EQ(self.find('\''), std::string::npos);
+  auto run = [&](const std::string& phase) {
+    const std::string command = std::string(kPhase) + "=" + phase + " '" + self + "' --gtest_filter=FileTablePhase.Run";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(run("drag"), 0);
+  EXPECT_EQ(run("restart"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// What the program's window tests share: their steps, run one per tick of the program's
+// event loop until all are done or the time is up; the list of files a drag source offers;
+// and a screenshot of a window into the build folder.
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/context.h"
+#include "shell/core/app.h"
+#include "shell/gtk/gtk_app.h"
+
+namespace e2e {
+
+// A step answers true once it is done; until then it is asked again at the next tick.
+using Steps = std::vector<std::pair<std::string, std::function<bool()>>>;
+
+struct StepRun {
+  std::vector<std::string> done;
+  std::string failure;
+  std::optional<std::string> error;
+};
+
+// Builds the program from `builder` and runs it; `setup` runs first in the program's own
+// start-up. The run ends when the last step is done or at `limit`.
+inline StepRun run_steps(shell::Builder& builder, Steps& steps, std::function<void(shell::App&)> setup,
+                         std::chrono::seconds limit) {
+  StepRun run;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  size_t current = 0;
+  shell::App* app_ptr = nullptr;
+  std::function<bool()> tick;
+  builder.setup([&](shell::App& app) {
+    setup(app);
+    app_ptr = &app;
+    tick = [&]() -> bool {
+      if (std::chrono::steady_clock::now() > deadline) {
+        run.failure = "timed out at: " + steps[current].first;
+        app_ptr->exit();
+        return false;
+      }
+      if (steps[current].second()) {
+        run.done.push_back(steps[current].first);
+        if (++current == steps.size()) {
+          app_ptr->exit();
+          return false;
+        }
+      }
+      return true;
+    };
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &tick);
+  });
+  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
+  run.error = shell::gtk::run(*app);
+  return run;
+}
+
+// The `drag-data-get` handler of a drag source offering the file addresses in `data`
+// (a std::vector<std::string>).
+inline void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
+  auto& uris = *static_cast<std::vector<std::string>*>(data);
+  std::vector<char*> list;
+  for (auto& uri : uris) list.push_back(uri.data());
+  list.push_back(nullptr);
+  gtk_selection_data_set_uris(selection, list.data());
+}
+
+inline void save_screen(GtkWidget* window, const std::filesystem::path& to) {
+  GdkWindow* gdk = gtk_widget_get_window(window);
+  if (!gdk) return;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  if (!shot) return;
+  std::filesystem::create_directories(to.parent_path());
+  gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+}
+
+}  // namespace e2e

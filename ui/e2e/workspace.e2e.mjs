@@ -1,0 +1,235 @@
+// The workspace in a real engine (Debian's Chromium, browser mode) against the service
+// double: the empty state, adding files with six uploads at a time, the drop overlay, the
+// toolbar's labels and counts, the credit and release banners, and the toasts.
+import assert from 'node:assert/strict';
+import { copyFile, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
+
+const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
+let workspace;
+let work;
+
+before(async () => {
+  workspace = await startBrowserWorkspace();
+  work = await mkdtemp(join(tmpdir(), 'lunvar-workspace-'));
+});
+
+after(async () => {
+  await workspace?.close();
+  if (work) await rm(work, { recursive: true, force: true });
+});
+
+/** Copies of one drawing under distinct names. */
+async function drawings(count, stem = 'sheet') {
+  const paths = [];
+  for (let i = 1; i <= count; i++) {
+    const path = join(work, `${stem}-${String(i).padStart(2, '0')}.pdf`);
+    await copyFile(join(fixtures, 'A-101.pdf'), path);
+    paths.push(path);
+  }
+  return paths;
+}
+
+async function addByDialog(page, paths) {
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByRole('toolbar', { name: 'App toolbar' }).getByRole('button', { name: 'Add Files' }).click();
+  await (await chooser).setFiles(paths);
+}
+
+/** Files dragged over the window: a drag event carrying File objects, sent to the window. */
+async function drag(page, type, names = []) {
+  await page.evaluate(
+    ({ type, names }) => {
+      const data = new DataTransfer();
+      for (const name of names) data.items.add(new File([new Uint8Array([37, 80, 68, 70])], name, { type: 'application/pdf' }));
+      window.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true, relatedTarget: null }));
+    },
+    { type, names },
+  );
+}
+
+const toolbar = (page) => page.getByRole('toolbar', { name: 'App toolbar' });
+const rowCheck = (page, name) =>
+  page.locator('[data-row-id]').filter({ hasText: name }).getByRole('checkbox', { name: 'Select row' });
+const toast = (page, title) => page.locator('.fui-Toast').filter({ hasText: title });
+
+test('the empty state shows the settings snapshot and only the items that need no files', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    const empty = page.locator('[data-empty-state]');
+    await empty.getByText("Let's get started!").waitFor();
+    const snapshot = await page.locator('[data-settings-snapshot]').innerText();
+    assert.match(snapshot, /Filename format\s+001 A101 - FLOOR PLAN\.pdf\s+Edit/);
+    assert.match(snapshot, /Output folder\s+Not set\s+Set/);
+    assert.match(snapshot, /Auto Rename\s+Off\s+Edit/);
+    const items = await toolbar(page).getByRole('button').allInnerTexts();
+    assert.deepEqual(items.map((t) => t.trim()), ['', 'Add Files', 'Settings']);
+    assert.equal(await page.getByRole('textbox', { name: 'Filter files' }).count(), 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('fourteen added files upload six at a time, and every one gets there', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    const held = [];
+    let seen = 0;
+    await context.route(/^https:\/\/uploads\.localhost:\d+\/uploads\//, (route) => {
+      seen++;
+      held.push(route);
+    });
+    await addByDialog(page, await drawings(14));
+    const waitFor = async (test) => {
+      for (let i = 0; i < 400 && !test(); i++) await page.waitForTimeout(25);
+      assert.ok(test());
+    };
+    await waitFor(() => seen === 6);
+    // Nothing more starts while six are in flight.
+    await page.waitForTimeout(300);
+    assert.equal(seen, 6);
+    await held.shift().continue();
+    await waitFor(() => seen === 7);
+    while (seen < 14 || held.length > 0) {
+      if (held.length > 0) await held.shift().continue();
+      else await page.waitForTimeout(25);
+    }
+    await page.locator('[data-row-id]').nth(13).waitFor();
+    assert.equal(await page.locator('[data-row-id]').count(), 14);
+    await toolbar(page).getByText('14 files').waitFor();
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('dragging files over the window shows the overlay; dropping them adds the PDFs', async () => {
+  const { page, context } = await workspace.open();
+  try {
+    await page.locator('[data-empty-state]').waitFor();
+    await drag(page, 'dragover', ['a.pdf']);
+    await page.getByText('Drop PDF files here').waitFor();
+    await drag(page, 'dragleave');
+    await page.getByText('Drop PDF files here').waitFor({ state: 'hidden' });
+    await drag(page, 'dragover', ['PLAN.PDF', 'notes.txt']);
+    await drag(page, 'drop', ['PLAN.PDF', 'notes.txt']);
+    await page.locator('[data-row-id]').first().waitFor();
+    assert.equal(await page.getByText('Drop PDF files here').count(), 0);
+    assert.deepEqual(await page.locator('[data-row-id]').allInnerTexts().then((rows) => rows.map((r) => r.includes('PLAN.PDF'))), [true]);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the toolbar names what its commands act on, and the count follows the filter', async () => {
+  const { page, context } = await workspace.open();
+  try {
+    await addByDialog(page, await drawings(5, 'plan'));
+    await toolbar(page).getByText('5 files').waitFor();
+    const bar = toolbar(page);
+    assert.equal(await bar.getByRole('button', { name: /^Remove/ }).count(), 0);
+    assert.ok(await bar.getByRole('button', { name: 'Export File' }).isDisabled());
+
+    await rowCheck(page, 'plan-02.pdf').click();
+    await rowCheck(page, 'plan-04.pdf').click();
+    for (const name of ['Remove (2)', 'Export 2 Files', 'Rename 2 Files']) await bar.getByRole('button', { name }).waitFor();
+
+    // A Shift range runs over list positions from the anchor.
+    await rowCheck(page, 'plan-01.pdf').click({ modifiers: ['Shift'] });
+    await bar.getByRole('button', { name: 'Remove (4)' }).waitFor();
+    await page.getByRole('checkbox', { name: 'Select all rows' }).click();
+    for (const name of ['Export All', 'Rename All', 'Remove (5)']) await bar.getByRole('button', { name }).waitFor();
+
+    // Viewing a row clears the checks.
+    await page.locator('[data-row-id]').nth(2).click();
+    await bar.getByRole('button', { name: 'Remove', exact: true }).waitFor();
+    assert.equal(await page.getByRole('checkbox', { checked: true }).count(), 0);
+
+    await page.getByRole('textbox', { name: 'Filter files' }).fill('plan-0');
+    await bar.getByText('5 files').waitFor();
+    await page.getByRole('textbox', { name: 'Filter files' }).fill('plan-03');
+    await bar.getByText('1 of 5 files').waitFor();
+    // The caret keys stay with the field; the toolbar's arrow movement does not take them.
+    for (const key of ['ArrowLeft', 'ArrowLeft', 'Home', 'ArrowRight', 'End', 'ArrowLeft']) {
+      await page.getByRole('textbox', { name: 'Filter files' }).press(key);
+    }
+    assert.deepEqual(
+      await page.evaluate(() => [document.activeElement?.getAttribute('aria-label'), document.activeElement?.selectionStart]),
+      ['Filter files', 'plan-03'.length - 1],
+    );
+    await page.getByRole('textbox', { name: 'Filter files' }).press('Escape');
+    await bar.getByText('5 files').waitFor();
+
+    await bar.getByRole('button', { name: 'Remove', exact: true }).click();
+    await bar.getByText('4 files').waitFor();
+  } finally {
+    await context.close();
+  }
+});
+
+test('a file that uses the last credit brings the banner, the caption and the refusal', async () => {
+  workspace.double.setCredits({ balance: 1, low: true });
+  const { page, context } = await workspace.open();
+  try {
+    await addByDialog(page, await drawings(1, 'last'));
+    await page.getByText("You're out of credits.").waitFor();
+    const bar = toolbar(page);
+    await bar.getByText('Out of credits').waitFor();
+    assert.ok(await bar.getByRole('button', { name: 'Add Files' }).isDisabled());
+    await drag(page, 'dragover', ['more.pdf']);
+    await drag(page, 'drop', ['more.pdf']);
+    await toast(page, 'Out of credits').waitFor();
+    assert.match(await toast(page, 'Out of credits').innerText(), /Contact Quillmoor to add more\./);
+    assert.equal(await page.locator('[data-row-id]').count(), 1);
+  } finally {
+    await context.close();
+    workspace.double.setCredits({ balance: 100, low: false });
+  }
+});
+
+test('an unseen feature release has a banner and a dot until dismissed; export says it needs the app', async () => {
+  workspace.setFeed({
+    releases: [
+      {
+        version: '0.6.0',
+        date: '2026-11-02',
+        headline: 'Data Rules',
+        feature: true,
+        summary: ['Tidy sheet numbers and titles as they arrive.', 'More.'],
+        url: '/releases/0.6.0',
+        embedUrl: '/releases/0.6.0/embed',
+      },
+    ],
+  });
+  const { page, context } = await workspace.open();
+  try {
+    await page.evaluate(() => localStorage.setItem('lunvar_last_seen_version', '0.5.0'));
+    await page.reload();
+    await page.getByText('Introducing Data Rules.').waitFor();
+    assert.match(await page.locator('[data-banner="release"]').innerText(), /Tidy sheet numbers and titles as they arrive\./);
+    await toolbar(page).getByRole('button', { name: 'Menu — new release notes' }).waitFor();
+    await page.getByRole('button', { name: 'Dismiss' }).click();
+    await page.locator('[data-banner="release"]').waitFor({ state: 'detached' });
+    await toolbar(page).getByRole('button', { name: 'Menu', exact: true }).waitFor();
+    assert.equal(await page.locator('[data-unseen-dot]').count(), 0);
+
+    await addByDialog(page, await drawings(1, 'export'));
+    await page.locator('[data-row-id]').first().click();
+    await page.locator('[data-row-id] [data-status="completed"]').first().waitFor();
+    const exportButton = toolbar(page).getByRole('button', { name: 'Export File' });
+    await page.waitForFunction(() => {
+      const b = [...document.querySelectorAll('button')].find((x) => x.textContent?.trim() === 'Export File');
+      return b && !b.disabled;
+    });
+    await exportButton.click();
+    await toast(page, "Export isn't available in the browser").waitFor();
+  } finally {
+    await context.close();
+    workspace.setFeed({ releases: [] });
+  }
+});

@@ -1,0 +1,52 @@
+// The context menu of a table row: review, rename and export the files it names, reveal or
+// open the file, copy its texts, take the files off the list.
+import {
+  ArrowClockwiseRegular,
+  ArrowExportRegular,
+  CheckmarkRegular,
+  DeleteRegular,
+  DocumentPdfRegular,
+  FolderOpenRegular,
+  RenameRegular,
+} from '@fluentui/react-icons';
+import type { FileEntry } from '../pipeline';
+import { ContextMenuItems } from './ContextMenuItems';
+import type { RowEntryId, RowMenuItem } from './contextMenuEntries';
+import { CopyMenu } from './CopyMenu';
+import type { Naming } from './derivedValues';
+import { PointMenu } from './PointMenu';
+
+export interface RowContextMenuProps {
+  menu: { x: number; y: number; file: FileEntry } | null;
+  items: readonly RowMenuItem[];
+  files: readonly FileEntry[];
+  naming: Naming;
+  onChoose(id: RowEntryId, file: FileEntry): void;
+  onCopy(text: string, label: string): void;
+  onClose(): void;
+}
+
+const ICONS = {
+  accept: <CheckmarkRegular />,
+  retry: <ArrowClockwiseRegular />,
+  rename: <RenameRegular />,
+  export: <ArrowExportRegular />,
+  reveal: <FolderOpenRegular />,
+  open: <DocumentPdfRegular />,
+  remove: <DeleteRegular />,
+};
+
+export function RowContextMenu({ menu, items, files, naming, onChoose, onCopy, onClose }: RowContextMenuProps) {
+  return (
+    <PointMenu position={menu} onClose={onClose}>
+      {menu ? (
+        <ContextMenuItems
+          items={items}
+          icons={ICONS}
+          copyMenu={<CopyMenu file={menu.file} files={files} naming={naming} onCopy={onCopy} />}
+          onChoose={(id) => onChoose(id, menu.file)}
+        />
+      ) : null}
+    </PointMenu>
+  );
+}

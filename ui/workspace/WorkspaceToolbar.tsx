@@ -1,0 +1,279 @@
+import type { KeyboardEvent } from 'react';
+import {
+  Button,
+  Caption1,
+  Input,
+  makeStyles,
+  mergeClasses,
+  shorthands,
+  Spinner,
+  Toolbar,
+  ToolbarButton,
+  ToolbarToggleButton,
+  Tooltip,
+  tokens,
+} from '@fluentui/react-components';
+import {
+  AddRegular,
+  ArrowCircleUpRegular,
+  ArrowExportRegular,
+  DeleteRegular,
+  DismissRegular,
+  PanelRightContractRegular,
+  PanelRightExpandRegular,
+  RenameRegular,
+  SearchRegular,
+  SettingsRegular,
+} from '@fluentui/react-icons';
+import { useShallow } from 'zustand/react/shallow';
+import { useCreditsStore } from '../foundation/creditsStore';
+import { isMacPlatform } from '../foundation/environment';
+import { formatShortcut } from '../foundation/keyBindings';
+import { useUpdaterStore } from '../dialogs/updaterStore';
+import { useFileStore } from '../pipeline';
+import { AppMenu } from './AppMenu';
+import type { Derived } from './derivedValues';
+import { MaybeTooltip } from './MaybeTooltip';
+import * as text from './toolbarTexts';
+
+const useStyles = makeStyles({
+  toolbar: {
+    flexShrink: 0,
+    display: 'flex',
+    alignItems: 'center',
+    gap: '10px',
+    padding: '8px 14px',
+    // Items keep their one-line labels; the spacer, then the filter give way instead.
+    '& > :not([data-gives-way])': { flexShrink: 0 },
+    overflow: 'hidden',
+    '& button': { whiteSpace: 'nowrap' },
+  },
+  spacer: { flex: 1, minWidth: 0, display: 'flex', justifyContent: 'flex-end' },
+  // In a narrow window the filter gives up width before anything is pushed out of sight.
+  filter: { width: '220px', minWidth: '120px', flexShrink: 1 },
+  muted: { color: tokens.colorNeutralForeground3, whiteSpace: 'nowrap' },
+  counts: { color: tokens.colorNeutralForeground3, whiteSpace: 'nowrap', paddingLeft: '4px', fontSize: tokens.fontSizeBase200 },
+  credits: { fontWeight: tokens.fontWeightSemibold, whiteSpace: 'nowrap' },
+  creditsOut: { color: tokens.colorPaletteRedForeground1 },
+  creditsLow: { color: tokens.colorPaletteDarkOrangeForeground1 },
+  automation: {
+    backgroundColor: tokens.colorBrandBackground2,
+    color: tokens.colorBrandForeground2,
+    ...shorthands.borderColor('transparent'),
+    ':hover': { backgroundColor: tokens.colorBrandBackground2Hover, color: tokens.colorBrandForeground2, ...shorthands.borderColor('transparent') },
+    ':hover:active': { backgroundColor: tokens.colorBrandBackground2Pressed, color: tokens.colorBrandForeground2, ...shorthands.borderColor('transparent') },
+  },
+  install: { color: tokens.colorBrandForeground1 },
+  keyCap: {
+    marginLeft: '6px',
+    padding: '0 4px',
+    borderRadius: tokens.borderRadiusSmall,
+    border: `1px solid ${tokens.colorNeutralStroke1}`,
+    fontSize: tokens.fontSizeBase100,
+  },
+  off: {
+    color: tokens.colorPaletteDarkOrangeForeground1,
+    backgroundColor: tokens.colorPaletteDarkOrangeBackground1,
+    borderRadius: tokens.borderRadiusSmall,
+    fontWeight: tokens.fontWeightSemibold,
+    padding: '2px 6px',
+    whiteSpace: 'nowrap',
+  },
+});
+
+export interface ToolbarActions {
+  addFiles(): void;
+  removeTargets(): void;
+  openSettings(tab: 'format' | 'automation'): void;
+  exportTargets(): void;
+  renameSelection(): void;
+  setFilter(text: string): void;
+  installUpdate(): void;
+  toggleRulesRail(): void;
+  openAccount(): void;
+  openUsage(): void;
+  openWhatsNew(): void;
+  checkUpdates(): void;
+  openShortcuts(): void;
+}
+
+export interface WorkspaceToolbarProps {
+  derived: Derived;
+  checked: number;
+  viewedMissing: boolean;
+  filterQuery: string;
+  rulesRailOpen: boolean;
+  outOfCredits: boolean;
+  unseen: boolean;
+  hasRelease: boolean;
+  actions: ToolbarActions;
+}
+
+// Inside the filter field the caret keys belong to the field, not to the toolbar's arrow
+// movement between items; Escape empties the field and goes no further.
+function filterKeys(event: KeyboardEvent<HTMLInputElement>, clear: () => void) {
+  if (['ArrowLeft', 'ArrowRight', 'Home', 'End'].includes(event.key)) event.stopPropagation();
+  if (event.key === 'Escape') {
+    event.stopPropagation();
+    clear();
+  }
+}
+
+export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
+  const { derived, checked, viewedMissing, filterQuery, rulesRailOpen, outOfCredits, actions } = props;
+  const styles = useStyles();
+  const s = useFileStore(
+    useShallow((st) => ({
+      total: st.files.length,
+      autoRename: st.autoRename,
+      autoExport: st.autoExport,
+      autoAccept: st.autoAccept,
+      isRenaming: st.isRenaming,
+      isExporting: st.isExporting,
+      outputDirectory: st.outputDirectory,
+    })),
+  );
+  const credits = useCreditsStore(useShallow((c) => ({ balance: c.balance, low: c.low })));
+  const updater = useUpdaterStore(useShallow((u) => ({ updateReady: u.updateReady, isInstalling: u.isInstalling })));
+  const hasFiles = s.total > 0;
+  const viewing = derived.viewedFile !== null;
+  const automation = text.automationLabel(s.autoRename, s.autoExport);
+  const creditLine = credits.low && credits.balance !== null ? text.creditsCaption(credits.balance) : null;
+  const removeKey = isMacPlatform() ? formatShortcut('Backspace') : 'Del';
+
+  return (
+    <Toolbar aria-label="App toolbar" className={styles.toolbar} checkedValues={{ rules: rulesRailOpen ? ['open'] : [] }}>
+      <AppMenu
+        unseen={props.unseen}
+        hasRelease={props.hasRelease}
+        onAccount={actions.openAccount}
+        onUsage={actions.openUsage}
+        onWhatsNew={actions.openWhatsNew}
+        onCheckUpdates={actions.checkUpdates}
+        onShortcuts={actions.openShortcuts}
+      />
+      <ToolbarButton appearance="subtle" icon={<AddRegular />} onClick={actions.addFiles} disabled={outOfCredits}>
+        Add Files
+      </ToolbarButton>
+      {checked > 0 || viewing ? (
+        <Tooltip
+          relationship="description"
+          positioning="below"
+          content={
+            <>
+              Remove from list (not from disk)<span className={styles.keyCap}>{removeKey}</span>
+            </>
+          }
+        >
+          <ToolbarButton appearance="subtle" icon={<DeleteRegular />} onClick={actions.removeTargets}>
+            {text.removeLabel(checked)}
+          </ToolbarButton>
+        </Tooltip>
+      ) : null}
+      <ToolbarButton appearance="subtle" icon={<SettingsRegular />} onClick={() => actions.openSettings('format')}>
+        Settings
+      </ToolbarButton>
+      {automation ? (
+        <Button appearance="secondary" className={styles.automation} onClick={() => actions.openSettings('automation')}>
+          {automation}
+        </Button>
+      ) : null}
+      {s.autoAccept && s.autoExport && hasFiles ? (
+        <Tooltip content="Accepted automatically · awaiting your review" relationship="description" positioning="below">
+          <span className={styles.counts}>{text.reviewCountsText(derived.reviewCounts)}</span>
+        </Tooltip>
+      ) : null}
+      {hasFiles && !s.autoExport ? (
+        <MaybeTooltip text={text.exportTooltip(derived.exportWouldChange, s.outputDirectory)}>
+          <Button
+            appearance={derived.exportWouldChange ? 'primary' : 'secondary'}
+            icon={s.isExporting ? <Spinner size="tiny" /> : <ArrowExportRegular />}
+            disabled={s.isExporting || !derived.anyExportable}
+            onClick={actions.exportTargets}
+          >
+            {text.exportLabel(checked, s.total)}
+          </Button>
+        </MaybeTooltip>
+      ) : null}
+      {hasFiles && !s.autoRename ? (
+        <MaybeTooltip text={text.renameTooltip(checked, viewedMissing)}>
+          <Button
+            appearance={derived.renameWouldChange ? 'primary' : 'secondary'}
+            icon={s.isRenaming ? <Spinner size="tiny" /> : <RenameRegular />}
+            disabledFocusable={text.renameDisabled(s.isRenaming, checked, viewing, viewedMissing)}
+            onClick={actions.renameSelection}
+          >
+            {text.renameLabel(checked, s.total)}
+          </Button>
+        </MaybeTooltip>
+      ) : null}
+      <div className={styles.spacer} data-gives-way="">
+        {hasFiles ? (
+          <Input
+            className={styles.filter}
+            size="small"
+            appearance="filled-darker"
+            placeholder="Filter…"
+            aria-label="Filter files"
+            value={filterQuery}
+            onChange={(_, data) => actions.setFilter(data.value)}
+            onKeyDown={(e) => filterKeys(e, () => actions.setFilter(''))}
+            contentBefore={<SearchRegular />}
+            contentAfter={
+              filterQuery ? (
+                <Button
+                  size="small"
+                  appearance="transparent"
+                  icon={<DismissRegular />}
+                  aria-label="Clear filter"
+                  onClick={() => actions.setFilter('')}
+                />
+              ) : undefined
+            }
+          />
+        ) : null}
+      </div>
+      {hasFiles ? <Caption1 className={styles.muted}>{text.fileCount(derived.visibleIds.length, s.total)}</Caption1> : null}
+      {creditLine ? (
+        <Tooltip content="1 credit per file" relationship="description" positioning="below">
+          <Caption1 className={mergeClasses(styles.credits, creditLine.out ? styles.creditsOut : styles.creditsLow)}>
+            {creditLine.text}
+          </Caption1>
+        </Tooltip>
+      ) : null}
+      {updater.updateReady ? (
+        <Tooltip content={text.installTooltip(updater.updateReady)} relationship="description" positioning="below">
+          <ToolbarButton
+            appearance="subtle"
+            className={styles.install}
+            icon={<ArrowCircleUpRegular />}
+            disabled={updater.isInstalling}
+            onClick={actions.installUpdate}
+          >
+            {updater.isInstalling ? 'Installing…' : 'Install update'}
+          </ToolbarButton>
+        </Tooltip>
+      ) : null}
+      {hasFiles ? (
+        <ToolbarToggleButton
+          appearance="subtle"
+          name="rules"
+          value="open"
+          icon={rulesRailOpen ? <PanelRightContractRegular /> : <PanelRightExpandRegular />}
+          onClick={actions.toggleRulesRail}
+        >
+          Data Rules
+        </ToolbarToggleButton>
+      ) : null}
+      {hasFiles && derived.rulesOffBadge ? (
+        <Tooltip
+          content="Rules are set up but turned off — the table is showing raw extracted values."
+          relationship="description"
+          positioning="below"
+        >
+          <span className={styles.off}>Off</span>
+        </Tooltip>
+      ) : null}
+    </Toolbar>
+  );
+}
