@@ -17,17 +17,19 @@ export interface PendingRename {
   to: string;
 }
 
-export function parsePendingRenames(text: string | null): PendingRename[] {
+/** The noted entries stored as JSON text; anything unreadable counts as nothing noted. */
+function parseNoted<T>(text: string | null, isEntry: (value: any) => boolean): T[] {
   if (!text) return [];
   try {
     const value: unknown = JSON.parse(text);
-    if (!Array.isArray(value)) return [];
-    return value.filter(
-      (m): m is PendingRename => typeof m?.from === 'string' && typeof m?.to === 'string' && m.from !== m.to,
-    );
+    return Array.isArray(value) ? value.filter(isEntry) : [];
   } catch {
     return [];
   }
+}
+
+export function parsePendingRenames(text: string | null): PendingRename[] {
+  return parseNoted(text, (m) => typeof m?.from === 'string' && typeof m?.to === 'string' && m.from !== m.to);
 }
 
 async function store(key: string, entries: readonly unknown[]): Promise<void> {
@@ -101,14 +103,10 @@ export interface PendingCopy {
 }
 
 export function parsePendingCopies(text: string | null): PendingCopy[] {
-  if (!text) return [];
-  try {
-    const value: unknown = JSON.parse(text);
-    if (!Array.isArray(value)) return [];
-    return value.filter((c): c is PendingCopy => typeof c?.id === 'string' && typeof c?.to === 'string');
-  } catch {
-    return [];
-  }
+  return parseNoted(
+    text,
+    (c) => typeof c?.id === 'string' && typeof c?.to === 'string' && (c.rotation === null || typeof c.rotation === 'number'),
+  );
 }
 
 type CopySubject = Pick<SessionFile, 'id' | 'document_id' | 'exported_path' | 'rotation'>;
