@@ -2,11 +2,13 @@
 # The updater end to end in the real program: a copy of the executable in a scratch folder
 # finds the next version on a loopback release host, downloads it in the background, and
 # the toolbar's "Install update" replaces the copy and restarts it, on the new version.
-#   lunvar_update_test.sh LUNVAR NEXT_LUNVAR NEXT_VERSION SECRET_KEY ENDPOINT
+#   lunvar_update_test.sh LUNVAR NEXT_LUNVAR NEXT_VERSION SECRET_KEY ENDPOINT [SCREENS]
 # NEXT_LUNVAR is the same program built under NEXT_VERSION; SECRET_KEY is the throwaway
 # minisign key whose public half the build trusts; ENDPOINT the build's manifest address.
+# The window's screenshots before and after staging and after the restart are kept in
+# SCREENS, when given, for a person to look at.
 set -u
-exe=$1 next=$2 version=$3 secret_key=$4 endpoint=$5
+exe=$1 next=$2 version=$3 secret_key=$4 endpoint=$5 screens=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb openbox xdotool xwininfo import convert minisign node tar; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
@@ -90,6 +92,11 @@ eval "$(echo "$box" | sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/bw=\1
 [ "${bh:-999}" -lt 80 ] && [ "${bw:-999}" -lt 400 ] || fail "more than a button changed: $box"
 eval "$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
 xdotool mousemove $((wx + bx + bw / 2)) $((wy + by + bh / 2)) click 1
+if [ -n "$screens" ]; then
+  mkdir -p "$screens"
+  cp "$root/before.png" "$screens/update-pending.png"
+  cp "$root/after.png" "$screens/update-staged.png"
+fi
 
 # The click installs and restarts: the copy now holds the next version's executable and
 # the process runs it (the same process, a new image: not the old, deleted file).
@@ -103,6 +110,7 @@ wait_for "the program to restart from the replaced file" running_new
 manifest_asked_twice() { [ "$(grep -c '^GET /files/latest.json' "$root/host.log")" -ge 2 ]; }
 wait_for "the new version's own check" manifest_asked_twice
 wait_for "the restarted program's window" viewable_window
+[ -n "$screens" ] && shot "$screens/update-restarted.png"
 archives=$(grep -c "^GET /files/lunvar-$version.tar.gz" "$root/host.log")
 [ "$archives" -eq 1 ] || fail "the archive was fetched $archives times"
 echo "lunvar update: installed $version and restarted into it"
