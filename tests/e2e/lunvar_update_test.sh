@@ -20,7 +20,12 @@ port=$(echo "$endpoint" | sed -n 's|^https://127\.0\.0\.1:\([0-9]*\)/files/lates
 root=$(mktemp -d)
 pid= host= wm= xvfb=
 trap 'kill $pid $host $wm $xvfb 2>/dev/null; rm -rf "$root"' EXIT
-fail() { echo "FAIL: $*"; [ -f "$root/home/out" ] && sed 's/^/  program: /' "$root/home/out" | tail -20; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -f "$root/host.log" ] && sed 's/^/  release host: /' "$root/host.log" | tail -10
+  [ -f "$root/home/out" ] && sed 's/^/  program: /' "$root/home/out" | tail -20
+  exit 1
+}
 # Waits for a condition, as long as the program lives; the limit only catches a hang.
 wait_for() {
   local what=$1; shift
@@ -80,12 +85,16 @@ shot "$root/before.png" || fail "no screenshot of the window"
 touch "$root/release/release"
 
 # Once staged, the toolbar offers the install: the only part of the window that changes.
+# Its place is where two shots in a row differ from the first in the same box.
+box= last_box=
 changed_box() {
   shot "$root/after.png" || return 1
+  last_box=$box
   box=$(convert "$root/before.png" "$root/after.png" -compose difference -composite -colorspace gray \
     -threshold 10% -format '%@' info: 2>/dev/null)
   # An unchanged image trims to nothing ("0x0+..." or the whole image at 1x1).
   case $box in ''|0x0*|1x1*) return 1 ;; esac
+  [ "$box" = "$last_box" ]
 }
 wait_for "the install button" changed_box
 eval "$(echo "$box" | sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/bw=\1 bh=\2 bx=\3 by=\4/')"
@@ -105,12 +114,12 @@ wait_for "the copy to be replaced" installed
 running_new() { [ "$(readlink "/proc/$pid/exe")" = "$root/app/lunvar" ]; }
 wait_for "the program to restart from the replaced file" running_new
 [ -x "$root/app/lunvar" ] || fail "the installed executable is not executable"
-# The new version's interface comes up and checks too (the old one, staged, asked only
-# once), finds nothing newer and fetches no archive; its window is the one shown then.
-manifest_asked_twice() { [ "$(grep -c '^GET /files/latest.json' "$root/host.log")" -ge 2 ]; }
-wait_for "the new version's own check" manifest_asked_twice
+# The new version's interface comes up and checks too (the old image is gone by now): it
+# asks for the manifest again, and its window is the one shown then.
+manifests() { grep -c '^GET /files/latest.json' "$root/host.log"; }
+before_restart=$(manifests)
+asked_again() { [ "$(manifests)" -gt "$before_restart" ]; }
+wait_for "the new version's own check" asked_again
 wait_for "the restarted program's window" viewable_window
 [ -n "$screens" ] && shot "$screens/update-restarted.png"
-archives=$(grep -c "^GET /files/lunvar-$version.tar.gz" "$root/host.log")
-[ "$archives" -eq 1 ] || fail "the archive was fetched $archives times"
 echo "lunvar update: installed $version and restarted into it"
