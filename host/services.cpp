@@ -7,7 +7,7 @@
 
 namespace host {
 
-void register_services(shell::Builder& builder) {
+void register_services(shell::Builder& builder, std::shared_ptr<shell::services::secret::SecretStore> secrets) {
   using shell::Service;
   namespace services = shell::services;
   namespace flags = shell::gtk::state_flags;
@@ -23,7 +23,7 @@ void register_services(shell::Builder& builder) {
       // Decorations always come from the configuration, never from the saved state.
       .service(shell::gtk::window_state_service(flags::kAll & ~flags::kDecorations))
       // The service token lives in the desktop's secret store, never in a file.
-      .service(services::secret::service());
+      .service(services::secret::service(std::move(secrets)));
 }
 
 }  // namespace host

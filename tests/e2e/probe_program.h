@@ -19,9 +19,11 @@
 namespace e2e {
 
 // `more_commands` adds the page's other test commands; the app is set once the window runs.
+// `before_run` sees the app once it is built, before its window opens.
 inline std::optional<shell::Json> run_probe_program(
     shell::Context ctx, const std::string& report_command, int limit_s, const char* late_message,
-    const std::function<void(shell::CommandRegistry&, shell::App*&)>& more_commands = {}) {
+    const std::function<void(shell::CommandRegistry&, shell::App*&)>& more_commands = {},
+    const std::function<void(shell::App&)>& before_run = {}) {
   std::optional<shell::Json> report;
   shell::Builder builder;
   host::register_services(builder);
@@ -60,6 +62,7 @@ inline std::optional<shell::Json> run_probe_program(
   });
 
   std::unique_ptr<shell::App> app = std::move(builder).build(std::move(ctx));
+  if (before_run) before_run(*app);
   if (auto error = shell::gtk::run(*app)) {
     std::fprintf(stderr, "the program failed: %s\n", error->c_str());
     return std::nullopt;

@@ -32,10 +32,13 @@ inline std::string shell_quote(const std::string& s) {
   return out + "'";
 }
 
-// `query` is appended to the page address after the phase, e.g. "&files=1000".
-inline AppRun run_app(const std::string& app, const std::string& phase, const std::string& query = "") {
+// `query` is appended to the page address after the phase, e.g. "&files=1000"; `kill` is the
+// program's moment to die (probe_kill.h), none when empty.
+inline AppRun run_app(const std::string& app, const std::string& phase, const std::string& query = "",
+                      const std::string& kill = "") {
   AppRun run;
   std::string command = shell_quote(app) + " " + shell_quote(phase) + " " + shell_quote(query);
+  if (!kill.empty()) command += " " + shell_quote(kill);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buf[4096];

@@ -28,6 +28,21 @@ target_compile_definitions(ui_workspace_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXEC
 gtest_discover_tests(ui_workspace_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
   DISCOVERY_TIMEOUT 60)
 
+# Types keys and moves the pointer, and starts the double at the build's own service address.
+lunvar_program_executable(ui_review_keys_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_review_keys_test.cpp
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+target_compile_definitions(ui_review_keys_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
+  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
+gtest_discover_tests(ui_review_keys_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
+  DISCOVERY_TIMEOUT 60)
+
+# Moves the pointer, and starts the double at the build's own service address.
+lunvar_program_executable(ui_capture_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_capture_test.cpp
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+target_compile_definitions(ui_capture_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
+  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs" LUNVAR_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+gtest_discover_tests(ui_capture_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port DISCOVERY_TIMEOUT 60)
+
 # The whole road: drop, process, review, rename, export and restart, against the double.
 lunvar_program_executable(road_e2e ${CMAKE_CURRENT_LIST_DIR}/road_test.cpp
   X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)

@@ -47,7 +47,7 @@ constexpr const char* kProbe = R"JS(
   window.__WEFT__.invoke('ui_probe_report', {
     target: card ? middle(card) : null,
     names: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
-    handles: rows.map((row) => middle(row.querySelector('[aria-label="Drag to reorder"]'))),
+    handles: rows.map((row) => middle(row.querySelector('[data-drag-handle]'))),
     centres: rows.map(middle),
   });
 })();

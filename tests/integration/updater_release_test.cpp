@@ -196,6 +196,28 @@ TEST_F(UpdaterRelease, CheckAnswersNullOrFailsOnBadManifests) {
   EXPECT_NE(error_of([&] { Updater(plain).check(); }).find("not an https address"), std::string::npos);
 }
 
+// A development or test build's release host has the certificate its web view trusts,
+// beside the system's: the manifest and the archive are fetched with it, and not without.
+TEST_F(UpdaterRelease, TrustsTheExtraCertificateBesideTheSystemsOnly) {
+  const std::string exe = "\x7f" "ELF build 0.7.0 " + std::string(1000, 'e');
+  const std::string archive = publish_archive("extra.tar.gz", {{"lunvar", exe}});
+  publish("m-extra.json", manifest("0.7.0", url("/files/extra.tar.gz"), signer->sign_release(archive, "0.7.0")).dump());
+  UpdaterOptions o;
+  o.endpoints = {url("/files/m-extra.json")};
+  o.public_key = signer->public_key();
+  o.current_version = "0.6.1";
+  o.target = target;
+
+  EXPECT_NE(error_of([&] { Updater(o).check(); }).find("could not fetch"), std::string::npos);
+  o.extra_certificate = read_file(host->cert_file());
+  Updater u(o);
+  auto offer = u.check();
+  ASSERT_TRUE(offer);
+  u.download(offer->rid);
+  u.install(offer->rid);
+  EXPECT_EQ(read_file(target), exe);
+}
+
 TEST_F(UpdaterRelease, AFailedDownloadStagesNothingAndLeavesTheTarget) {
   const std::string exe = "\x7f" "ELF build 0.7.0 " + std::string(200000, 'f');
   const std::string archive = publish_archive("fail.tar.gz", {{"lunvar", exe}});

@@ -3,7 +3,10 @@
 // records, so nothing is read from disk when the program runs.
 //
 //   ctxgen --bundle <bundle.json> --namespace <ns> --out <file.cpp> --header <file.h>
-//          [--set NAME=VALUE]...
+//          [--set NAME=VALUE]... [--version X.Y.Z]
+//
+// --version replaces the bundle's version: a test build makes a newer variant of the
+// program from the same sources to offer as an update.
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +25,7 @@
 namespace {
 
 struct Options {
-  std::string bundle, ns, out, header;
+  std::string bundle, ns, out, header, version;
   ctxgen::Settings settings;
 };
 
@@ -38,6 +41,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--namespace") o.ns = value();
     else if (a == "--out") o.out = value();
     else if (a == "--header") o.header = value();
+    else if (a == "--version") o.version = value();
     else if (a == "--set") {
       std::string kv = value();
       auto eq = kv.find('=');
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
     std::ifstream in(o.bundle);
     if (!in) throw std::runtime_error("cannot read " + o.bundle);
     nlohmann::json bundle = nlohmann::json::parse(in);
+    if (!o.version.empty()) bundle["version"] = o.version;
     ctxgen::derive_settings(o.settings);
     ctxgen::substitute(bundle, o.settings);
 

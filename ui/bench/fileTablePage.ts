@@ -105,7 +105,7 @@ export async function runFileTableBenchmark(): Promise<FileTableFigures> {
   const dragStartMs: number[] = [];
   for (let i = 0; i < 5; i++) {
     const row = rows()[3 + i] as HTMLElement;
-    const handle = row.querySelector('[aria-label="Drag to reorder"]') as HTMLElement;
+    const handle = row.querySelector('[data-drag-handle]') as HTMLElement;
     const box = handle.getBoundingClientRect();
     const at = { clientX: box.left + box.width / 2, clientY: box.top + box.height / 2, bubbles: true, isPrimary: true, button: 0, buttons: 1, pointerId: 1 };
     handle.dispatchEvent(new PointerEvent('pointerdown', at));

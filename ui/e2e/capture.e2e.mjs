@@ -1,6 +1,6 @@
 // Capture from the drawing in a real engine (Debian's Chromium, browser mode) against the
 // service double: arming a field, clicking OCR text lines on the drawn page, the title built
-// line by line, an accept while an edit is still being typed, and what the service was told.
+// line by line, Mod+Enter while an edit is still being typed, and what the service was told.
 import assert from 'node:assert/strict';
 import { copyFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -63,7 +63,7 @@ async function until(test, what) {
 
 const feedback = (filename) => workspace.double.documents().find((d) => d.filename === filename)?.metadata ?? [];
 
-test('a sheet number and a two-line title captured from the drawing, then an accept mid-edit', async () => {
+test('a sheet number and a two-line title captured from the drawing, then Mod+Enter mid-edit', async () => {
   const { page, context, errors } = await workspace.open();
   const ocr = watchOcr(page);
   try {
@@ -118,7 +118,7 @@ test('a sheet number and a two-line title captured from the drawing, then an acc
     await page.locator('[data-row-id]').filter({ hasText: 'second.pdf' }).click();
     await panel.getByText('second.pdf').waitFor();
     await title.fill('GROUND FLOOR');
-    await panel.getByRole('button', { name: /^Accept/ }).click();
+    await title.press('Control+Enter');
     await until(() => feedback('second.pdf').length === 2, 'the correction and the confirmation');
     assert.deepEqual(feedback('second.pdf'), [
       { fields: { sheet_title: 'GROUND FLOOR' }, event: 'corrected' },

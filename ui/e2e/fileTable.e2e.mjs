@@ -56,7 +56,7 @@ function assertCovered({ rows, top, bottom }) {
 }
 
 async function dragHandle(page, id, to, { steps = 12, before } = {}) {
-  const box = await row(page, id).getByLabel('Drag to reorder').boundingBox();
+  const box = await row(page, id).locator('[data-drag-handle]').boundingBox();
   const x = box.x + box.width / 2;
   await page.mouse.move(x, box.y + box.height / 2);
   await page.mouse.down();
@@ -109,7 +109,9 @@ test('the filter shows the matching files with their numbers in the whole list, 
     assert.deepEqual(ids, expected.map((i) => `f${i}`));
     assert.equal(await numberOf(page, `f${expected[1]}`), String(expected[1] + 1).padStart(3, '0'));
     // No reordering while filtered: the handles are off.
-    assert.equal(await row(page, 'f0').getByLabel('Drag to reorder').getAttribute('aria-disabled'), 'true');
+    const handle = row(page, 'f0').locator('[data-drag-handle]');
+    assert.equal(await handle.getAttribute('aria-disabled'), 'true');
+    assert.equal(await handle.getAttribute('aria-label'), 'Clear filter to reorder');
     await dragHandle(page, `f${expected[1]}`, 400);
     await page.mouse.up();
 
@@ -186,7 +188,7 @@ test('dragging a handle moves the file onto the row it is dropped on; a 3 px mov
   const { page, context, errors } = await table.open();
   try {
     // Less than 5 px: nothing moves, and the click stays off the row.
-    const box = await row(page, 'f1').getByLabel('Drag to reorder').boundingBox();
+    const box = await row(page, 'f1').locator('[data-drag-handle]').boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 3);

@@ -407,11 +407,11 @@ describe('view control', () => {
     const { page, close } = await openHarness();
     await show(page, doc('A-101.pdf'));
     const box = await page.locator('[data-preview-viewport]').boundingBox();
-    const prevented = page.evaluate(
-      () => new Promise((resolve) => window.addEventListener('contextmenu', (e) => resolve(e.defaultPrevented), { once: true })),
-    );
+    // Seen last, after the pane's own handler.
+    await page.evaluate(() => window.addEventListener('contextmenu', (e) => (window.menuPrevented = e.defaultPrevented)));
     await page.mouse.click(box.x + 50, box.y + 60, { button: 'right' });
-    assert.equal(await prevented, true);
+    await page.waitForFunction(() => window.menuPrevented !== undefined);
+    assert.equal(await page.evaluate(() => window.menuPrevented), true);
     assert.deepEqual(await page.evaluate(() => window.harness.log.contextMenus), [[box.x + 50, box.y + 60]]);
     await close();
   });

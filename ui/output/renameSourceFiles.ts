@@ -30,7 +30,8 @@ export async function listFolder(folder: string): Promise<string[]> {
   return (await fs.readDir(folder)).map((entry) => entry.name);
 }
 
-async function shellOps(): Promise<RenameFileOps> {
+/** The shell's own operations, used when a caller gives none. */
+export async function shellRenameOps(): Promise<RenameFileOps> {
   const fs = await loadBinding('fs');
   return { rename: fs.rename, exists: fs.exists, readDir: listFolder };
 }
@@ -55,7 +56,7 @@ export async function renameSourceFiles(
   fileOps?: RenameFileOps,
 ): Promise<RenameResult[]> {
   if (!fileOps && !isInShell()) return files.map((f) => failed(f, f.filename, RENAME_NOT_IN_BROWSER));
-  const ops = fileOps ?? (await shellOps());
+  const ops = fileOps ?? (await shellRenameOps());
   const takenByFolder = new Map<string, TakenNames>();
   const results: RenameResult[] = [];
 

@@ -11,8 +11,14 @@ vi.mock('../store/browserDatabase', () => ({ openBrowserDatabase: async () => gl
 
 // The file-system work is the output code's; here only what is run, when, and what is recorded.
 const output = vi.hoisted(() => ({ rename: vi.fn(), export: vi.fn() }));
-vi.mock('../output/renameSourceFiles', () => ({ renameSourceFiles: (...args: unknown[]) => output.rename(...args) }));
-vi.mock('../output/exportToFolder', () => ({ exportToFolder: (...args: unknown[]) => output.export(...args) }));
+vi.mock('../output/renameSourceFiles', () => ({
+  renameSourceFiles: (...args: unknown[]) => output.rename(...args),
+  shellRenameOps: async () => ({ rename: async () => {}, exists: async () => false }),
+}));
+vi.mock('../output/exportToFolder', () => ({
+  exportToFolder: (...args: unknown[]) => output.export(...args),
+  defaultExportFileOps: async () => ({}),
+}));
 
 type Row = Partial<SessionFile> & { id: string };
 type OnRename = (r: RenameResult) => Promise<void>;

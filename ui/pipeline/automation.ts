@@ -3,12 +3,21 @@
 // The manual commands run the same actions at once.
 import { isInShell } from '../foundation/environment';
 import { effectiveMetadata, renderFilename } from '../naming';
-import { exportToFolder, type ExportResult } from '../output/exportToFolder';
+import { defaultExportFileOps, exportToFolder, type ExportResult } from '../output/exportToFolder';
 import { pathBaseName } from '../output/pathBaseName';
-import { renameSourceFiles, type RenameResult } from '../output/renameSourceFiles';
+import { renameSourceFiles, shellRenameOps, type RenameResult } from '../output/renameSourceFiles';
+import { getAppState } from '../store/appState';
 import { trackEvent } from '../service/usageEvents';
 import { isReadyToRename } from '../store/sessionFiles';
 import type { FileEntry, FileStoreActions, FileStoreState, StoreContext } from './fileStoreState';
+import {
+  copyJournal,
+  parsePendingCopies,
+  parsePendingRenames,
+  PENDING_COPIES_KEY,
+  PENDING_RENAMES_KEY,
+  renameJournal,
+} from './diskJournal';
 import { failureText } from './upload';
 
 export const RENAME_DEBOUNCE_MS = 800;
@@ -152,20 +161,32 @@ export function automation(
   /** One export over the list as it is now; the busy flag is held for the whole run. */
   async function exportRun(state: FileStoreState, ids: readonly string[], mode: 'auto' | 'manual') {
     set({ isExporting: true });
+    let journal: ReturnType<typeof copyJournal> | null = null;
     try {
+      // Inside the shell every copy is noted before it is moved or written (see diskJournal).
+      if (isInShell()) {
+        const earlier = parsePendingCopies(await getAppState(PENDING_COPIES_KEY));
+        journal = copyJournal(await defaultExportFileOps(), state.files, earlier);
+      }
+      const record = async (result: ExportResult) => {
+        await recordExport(result);
+        journal?.recorded(result.fileId);
+      };
       const results = await exportToFolder(
         state.files,
         state.outputDirectory as string,
         state.filenameTemplate,
         state.prefixWidth,
         state.prefixStart,
-        recordExport,
+        record,
         new Set(ids),
+        journal?.ops,
       );
       const exported = results.filter((r) => r.outcome === 'exported').length;
       if (exported > 0) trackEvent('files_exported', { count: exported, mode });
       return results;
     } finally {
+      await journal?.close().catch((err: unknown) => console.warn('[export] pending copies not stored:', err));
       exportEnded();
     }
   }
@@ -186,7 +207,12 @@ export function automation(
   async function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
     if (!get().workflowRename) void get().setWorkflowRename(true);
     set({ isRenaming: true });
+    let journal: ReturnType<typeof renameJournal> | null = null;
     try {
+      // Inside the shell every move is noted before it is made (see diskJournal).
+      if (isInShell()) {
+        journal = renameJournal(await shellRenameOps(), parsePendingRenames(await getAppState(PENDING_RENAMES_KEY)));
+      }
       const state = get();
       const wanted = new Set(ids);
       const selected = state.files.filter((f) => wanted.has(f.id));
@@ -208,6 +234,7 @@ export function automation(
           }
           await ctx.writeFile(result.fileId, patch);
         });
+        if (result.newPath) journal?.recorded(result.newPath);
       };
       const results = await renameSourceFiles(
         selected,
@@ -216,11 +243,13 @@ export function automation(
         state.prefixWidth,
         state.prefixStart,
         record,
+        journal?.ops,
       );
       const renamed = results.filter((r) => r.outcome === 'renamed').length;
       if (renamed > 0) trackEvent('files_renamed', { count: renamed });
       return results;
     } finally {
+      await journal?.close().catch((err: unknown) => console.warn('[rename] pending moves not stored:', err));
       renameEnded();
     }
   }

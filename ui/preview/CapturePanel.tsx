@@ -1,7 +1,7 @@
 // The viewed file's fields beside the preview: typed, or captured by clicking text lines on
 // the drawing. The panel edits its own copy and commits it through the workspace, each edit
 // to the file it was made in.
-import { Button, Field, Input, mergeClasses, Textarea, Tooltip } from '@fluentui/react-components';
+import { Button, Field, Input, mergeClasses, Textarea, Tooltip, useRestoreFocusTarget } from '@fluentui/react-components';
 import {
   ArrowResetRegular,
   CheckmarkCircleFilled,
@@ -194,16 +194,18 @@ interface PanelActionsProps {
 const PanelActions = memo(function PanelActions(props: PanelActionsProps) {
   const { anyValue, accept, hasNext, onShowInfo, onShowReport, onClearAll, onConfirm, onAdvance } = props;
   const styles = useCapturePanelStyles();
+  // File info and report are controlled dialogs: closing one returns the focus to its button.
+  const restoreFocus = useRestoreFocusTarget();
   return (
     <div className={styles.actions}>
       {onShowInfo ? (
         <Tooltip content="File info" relationship="description">
-          <Button appearance="subtle" icon={<InfoRegular />} aria-label="File info" onClick={onShowInfo} />
+          <Button appearance="subtle" icon={<InfoRegular />} aria-label="File info" onClick={onShowInfo} {...restoreFocus} />
         </Tooltip>
       ) : null}
       {onShowReport ? (
         <Tooltip content="Report a problem with this sheet" relationship="description">
-          <Button appearance="subtle" icon={<FlagRegular />} aria-label="Report this file" onClick={onShowReport} />
+          <Button appearance="subtle" icon={<FlagRegular />} aria-label="Report this file" onClick={onShowReport} {...restoreFocus} />
         </Tooltip>
       ) : null}
       {onShowInfo || onShowReport ? <div className={styles.actionDivider} /> : null}
@@ -304,7 +306,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   const send = (targetId: string, key: string, value: string) => {
     if (targetId === propsRef.current.fileId) sent.current.set(key, value);
     const result = Promise.resolve(propsRef.current.onFieldChanged(targetId, key, value));
-    const settled = result.catch(() => undefined);
+    // Logged, and settled either way: an accept waiting on commits must not be stopped by one.
+    const settled = result.catch((err: unknown) => console.error('Field commit failed:', err));
     inFlight.current.add(settled);
     void settled.finally(() => inFlight.current.delete(settled));
     return settled;

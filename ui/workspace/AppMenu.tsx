@@ -9,6 +9,7 @@ import {
   MenuTrigger,
   tokens,
   ToolbarButton,
+  useRestoreFocusTarget,
 } from '@fluentui/react-components';
 import {
   DataUsageRegular,
@@ -55,6 +56,8 @@ export function AppMenu({ unseen, hasRelease, onAccount, onUsage, onWhatsNew, on
   const toggleTheme = useThemeStore((s) => s.toggle);
   const checkState = useUpdaterStore((s) => s.checkState);
   const checking = checkState === 'checking' || checkState === 'downloading';
+  // The menu's items vanish as their dialog opens; closing it puts the focus back on this button.
+  const restoreFocus = useRestoreFocusTarget();
 
   return (
     <Menu
@@ -64,7 +67,7 @@ export function AppMenu({ unseen, hasRelease, onAccount, onUsage, onWhatsNew, on
     >
       <MenuTrigger disableButtonEnhancement>
         <span className={styles.anchor}>
-          <ToolbarButton appearance="subtle" icon={<NavigationRegular />} aria-label={menuButtonName(unseen)} />
+          <ToolbarButton appearance="subtle" icon={<NavigationRegular />} aria-label={menuButtonName(unseen)} {...restoreFocus} />
           {unseen ? <span className={styles.dot} data-unseen-dot="" /> : null}
         </span>
       </MenuTrigger>

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { Button, Link, makeStyles, mergeClasses, Text, tokens } from '@fluentui/react-components';
+import { Button, Link, makeStyles, mergeClasses, Text, tokens, useRestoreFocusTarget } from '@fluentui/react-components';
 import { AddRegular } from '@fluentui/react-icons';
 import { useShallow } from 'zustand/react/shallow';
 import { LOGO_URL } from '../foundation/appInfo';
@@ -63,6 +63,8 @@ export interface EmptyStateProps {
 /** The face of the workspace while the list is empty. */
 export function EmptyState({ outOfCredits, dropOverlay, onAddFiles, onOpenSettings }: EmptyStateProps) {
   const styles = useStyles();
+  // The settings dialog is controlled: it has no trigger of its own to give the focus back to.
+  const restoreFocus = useRestoreFocusTarget();
   const s = useFileStore(
     useShallow((st) => ({
       sample: st.getRenderedFilename(0, SAMPLE_FIELDS, 'scan01.pdf'),
@@ -96,7 +98,7 @@ export function EmptyState({ outOfCredits, dropOverlay, onAddFiles, onOpenSettin
           <div className={styles.row} key={row.label}>
             <span className={styles.label}>{row.label}</span>
             <span className={mergeClasses(styles.value, row.mono && styles.mono)}>{row.value}</span>
-            <Link onClick={() => onOpenSettings(row.tab)}>{row.link}</Link>
+            <Link {...restoreFocus} onClick={() => onOpenSettings(row.tab)}>{row.link}</Link>
           </div>
         ))}
       </div>

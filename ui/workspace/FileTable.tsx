@@ -403,7 +403,12 @@ export function FileTable(props: FileTableProps) {
       </Button>
     </div>
   ) : (
-    <div ref={bodyRef} role="rowgroup" className={styles.body} style={{ height: virtualizer.getTotalSize(), width: `max(${totalWidth}px, 100%)` }}>
+    <div
+      ref={bodyRef}
+      role="rowgroup"
+      className={mergeClasses(styles.body, drag !== null && styles.bodyDragging)}
+      style={{ height: virtualizer.getTotalSize(), width: `max(${totalWidth}px, 100%)` }}
+    >
       {items.map((item) => {
         const { file, position } = visible[item.index];
         const held = drag?.id === file.id;
@@ -417,6 +422,7 @@ export function FileTable(props: FileTableProps) {
         return (
           <FileTableRow
             key={item.key}
+            styles={styles}
             file={file}
             position={position}
             row={item.index}
@@ -435,7 +441,6 @@ export function FileTable(props: FileTableProps) {
             top={item.start - bodyOffset}
             offset={offset}
             dragging={held && !drag?.dropped}
-            animate={drag !== null}
             actions={actions}
             measure={virtualizer.measureElement}
           />

@@ -15,7 +15,7 @@ import type { FileEntry } from '../pipeline';
 import { EditableFields } from '../store/sessionFiles';
 import { renderedName, type Naming } from './derivedValues';
 import { fieldCell, PINNED_TIP, rowNumber, statusView, syncMarker, type SyncFlags } from './fileTableCells';
-import { useFileTableStyles } from './fileTableStyles';
+import type { FileTableStyles } from './fileTableStyles';
 
 /** The table's callbacks, stable for the table's life, so rows need not redraw for them. */
 export interface RowActions {
@@ -26,6 +26,8 @@ export interface RowActions {
 }
 
 export interface FileTableRowProps extends SyncFlags {
+  /** The table's classes, looked up once by the table: a style hook in every drawn row costs. */
+  styles: FileTableStyles;
   file: FileEntry;
   position: number;
   /** Index among the visible rows. */
@@ -44,23 +46,26 @@ export interface FileTableRowProps extends SyncFlags {
   /** Extra vertical offset: the drag's movement for the dragged row, room made for the others. */
   offset: number;
   dragging: boolean;
-  animate: boolean;
   actions: RowActions;
   measure(node: HTMLElement | null): void;
 }
 
 const stop = (e: MouseEvent) => e.stopPropagation();
 
-function DragHandle({ id, disabled }: { id: string; disabled: boolean }) {
-  const styles = useFileTableStyles();
+function DragHandle({ id, disabled, styles }: { id: string; disabled: boolean; styles: FileTableStyles }) {
   const { attributes, listeners, setNodeRef } = useDraggable({ id, disabled });
-  const handle = (
+  // While filtered every drawn row has this hint; the browser's own tooltip keeps the redraw
+  // of a filter keystroke light.
+  const label = disabled ? 'Clear filter to reorder' : 'Drag to reorder';
+  return (
     <span
       ref={setNodeRef}
       {...attributes}
       {...listeners}
       tabIndex={-1}
-      aria-label="Drag to reorder"
+      data-drag-handle=""
+      aria-label={label}
+      title={disabled ? label : undefined}
       aria-disabled={disabled}
       className={mergeClasses(styles.handle, disabled && styles.handleOff)}
       onClick={stop}
@@ -68,22 +73,15 @@ function DragHandle({ id, disabled }: { id: string; disabled: boolean }) {
       <ReOrderDotsVerticalRegular />
     </span>
   );
-  return disabled ? (
-    <Tooltip content="Clear filter to reorder" relationship="label">
-      {handle}
-    </Tooltip>
-  ) : (
-    handle
-  );
 }
 
-function FieldCell({ file, fieldKey, rulesEnabled, rulesRailOpen }: {
+function FieldCell({ file, fieldKey, rulesEnabled, rulesRailOpen, styles }: {
+  styles: FileTableStyles;
   file: FileEntry;
   fieldKey: string;
   rulesEnabled: boolean;
   rulesRailOpen: boolean;
 }) {
-  const styles = useFileTableStyles();
   const view = fieldCell(file, fieldKey, rulesEnabled, rulesRailOpen);
   if (view.value === '') return <span className={styles.dash}>—</span>;
   const pin = view.pinned ? (
@@ -122,13 +120,13 @@ function FieldCell({ file, fieldKey, rulesEnabled, rulesRailOpen }: {
   );
 }
 
-function StatusCell({ file, outputName, flags, onRetry }: {
+function StatusCell({ file, outputName, flags, onRetry, styles }: {
+  styles: FileTableStyles;
   file: FileEntry;
   outputName: string;
   flags: SyncFlags;
   onRetry(id: string): void;
 }) {
-  const styles = useFileTableStyles();
   const view = statusView(file);
   const pill = (
     <span className={mergeClasses(styles.pill, styles[view.pill])} data-pill={view.pill}>
@@ -192,15 +190,15 @@ function StatusCell({ file, outputName, flags, onRetry }: {
 }
 
 function FileTableRowView(props: FileTableRowProps) {
-  const styles = useFileTableStyles();
-  const { file, position, naming, actions } = props;
+  const { styles, file, position, naming, actions } = props;
   const output = renderedName(file, position, naming);
   let shiftHeld = false;
   const style: CSSProperties = {
     gridTemplateColumns: props.gridTemplate,
     width: `max(${props.width}px, 100%)`,
     transform: `translateY(${props.top + props.offset}px)`,
-    transition: props.animate && !props.dragging ? 'transform 200ms ease' : undefined,
+    // The held row follows the pointer at once; the body eases the others while a drag is on.
+    transition: props.dragging ? 'none' : undefined,
   };
   return (
     <div
@@ -236,7 +234,7 @@ function FileTableRowView(props: FileTableRowProps) {
         />
       </span>
       <span role="gridcell" className={mergeClasses(styles.cell, styles.dragCell)}>
-        <DragHandle id={file.id} disabled={props.dragDisabled} />
+        <DragHandle id={file.id} disabled={props.dragDisabled} styles={styles} />
       </span>
       <span role="gridcell" className={mergeClasses(styles.cell, styles.number)}>
         {rowNumber(position, naming)}
@@ -246,7 +244,7 @@ function FileTableRowView(props: FileTableRowProps) {
       </span>
       {EditableFields.map(({ key }) => (
         <span role="gridcell" key={key} className={styles.cell}>
-          <FieldCell file={file} fieldKey={key} rulesEnabled={props.rulesEnabled} rulesRailOpen={props.rulesRailOpen} />
+          <FieldCell styles={styles} file={file} fieldKey={key} rulesEnabled={props.rulesEnabled} rulesRailOpen={props.rulesRailOpen} />
         </span>
       ))}
       {/* The browser's own tooltip: one toolkit tooltip per drawn row costs a third of a redraw. */}
@@ -255,6 +253,7 @@ function FileTableRowView(props: FileTableRowProps) {
       </span>
       <span role="gridcell" className={styles.cell} style={{ overflow: 'visible' }} data-status={file.status}>
         <StatusCell
+          styles={styles}
           file={file}
           outputName={output}
           flags={props}

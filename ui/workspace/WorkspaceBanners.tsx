@@ -1,4 +1,12 @@
-import { Button, makeStyles, MessageBar, MessageBarActions, MessageBarBody, MessageBarTitle } from '@fluentui/react-components';
+import {
+  Button,
+  makeStyles,
+  MessageBar,
+  MessageBarActions,
+  MessageBarBody,
+  MessageBarTitle,
+  useRestoreFocusTarget,
+} from '@fluentui/react-components';
 import { DismissRegular } from '@fluentui/react-icons';
 import type { ReleaseNote } from '../service/releases';
 
@@ -15,6 +23,8 @@ export interface WorkspaceBannersProps {
 
 export function WorkspaceBanners({ outOfCredits, featureRelease, onSeeWhatsNew, onDismissRelease }: WorkspaceBannersProps) {
   const styles = useStyles();
+  // The What's new dialog is controlled: it has no trigger of its own to give the focus back to.
+  const restoreFocus = useRestoreFocusTarget();
   return (
     <>
       {outOfCredits ? (
@@ -35,7 +45,7 @@ export function WorkspaceBanners({ outOfCredits, featureRelease, onSeeWhatsNew, 
               <Button appearance="transparent" icon={<DismissRegular />} aria-label="Dismiss" onClick={onDismissRelease} />
             }
           >
-            <Button onClick={onSeeWhatsNew}>See what's new</Button>
+            <Button {...restoreFocus} onClick={onSeeWhatsNew}>See what's new</Button>
           </MessageBarActions>
         </MessageBar>
       ) : null}

@@ -12,6 +12,7 @@ import {
   ToolbarToggleButton,
   Tooltip,
   tokens,
+  useRestoreFocusTarget,
 } from '@fluentui/react-components';
 import {
   AddRegular,
@@ -140,6 +141,8 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
   const automation = text.automationLabel(s.autoRename, s.autoExport);
   const creditLine = credits.low && credits.balance !== null ? text.creditsCaption(credits.balance) : null;
   const removeKey = isMacPlatform() ? formatShortcut('Backspace') : 'Del';
+  // The dialogs these buttons open are controlled, so they have no trigger to give the focus back to.
+  const restoreFocus = useRestoreFocusTarget();
 
   return (
     <Toolbar aria-label="App toolbar" className={styles.toolbar} checkedValues={{ rules: rulesRailOpen ? ['open'] : [] }}>
@@ -170,11 +173,16 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
           </ToolbarButton>
         </Tooltip>
       ) : null}
-      <ToolbarButton appearance="subtle" icon={<SettingsRegular />} onClick={() => actions.openSettings('format')}>
+      <ToolbarButton appearance="subtle" icon={<SettingsRegular />} onClick={() => actions.openSettings('format')} {...restoreFocus}>
         Settings
       </ToolbarButton>
       {automation ? (
-        <Button appearance="secondary" className={styles.automation} onClick={() => actions.openSettings('automation')}>
+        <Button
+          appearance="secondary"
+          className={styles.automation}
+          onClick={() => actions.openSettings('automation')}
+          {...restoreFocus}
+        >
           {automation}
         </Button>
       ) : null}

@@ -68,6 +68,10 @@ export const useFileTableStyles = makeStyles({
     ':focus-visible .sort-arrow': { opacity: 1 },
   },
   body: { position: 'relative' },
+  // Set on the body alone, so starting a drag redraws the held row and no other.
+  bodyDragging: {
+    '& [data-row-id]': { transitionProperty: 'transform', transitionDuration: '200ms', transitionTimingFunction: 'ease' },
+  },
   row: {
     // Exactly the estimate, so a jump lands where it was aimed.
     height: `${ROW_HEIGHT}px`,
@@ -170,3 +174,5 @@ export const useFileTableStyles = makeStyles({
     ...shorthands.border('1px', 'solid', tokens.colorNeutralStroke1),
   },
 });
+
+export type FileTableStyles = ReturnType<typeof useFileTableStyles>;

@@ -33,7 +33,7 @@ struct Progress {
 std::string fetch_https(const std::string& url, const FetchOptions& options) {
   require_https(url, "the address");
   // Its own client: a test's certificate file must not reach the process's shared one.
-  net::HttpClient client(net::HttpClientOptions{options.ca_file});
+  net::HttpClient client(net::HttpClientOptions{options.ca_file, options.extra_certificate});
   Progress progress{options.progress};
   std::uint64_t total = 0;
 

@@ -15,6 +15,7 @@ using ProgressFn = std::function<void(std::uint64_t chunk, std::optional<std::ui
 
 struct FetchOptions {
   std::string ca_file;  // tests: the only certificates to trust
+  std::string extra_certificate;  // PEM trusted beside the system's
   std::uint64_t max_bytes = 0;
   long stall_seconds = 60;  // fail when no byte arrives for this long
   const std::atomic<bool>* stop = nullptr;

@@ -46,6 +46,7 @@ Updater::~Updater() = default;
 std::string Updater::fetch(const std::string& url, std::uint64_t cap, const ProgressFn& progress) const {
   FetchOptions f;
   f.ca_file = options_.ca_file;
+  f.extra_certificate = options_.extra_certificate;
   f.max_bytes = cap;
   f.stall_seconds = options_.stall_seconds;
   f.stop = &stopped_;

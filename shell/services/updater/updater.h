@@ -24,6 +24,7 @@ struct UpdaterOptions {
   std::string platform = "linux-x86_64";
   std::string member = "lunvar";       // the executable's name inside the archive
   std::string ca_file;                 // tests: the only certificates to trust
+  std::string extra_certificate;       // PEM trusted beside the system's (a development build's)
   std::uint64_t max_manifest_bytes = 1 << 20;
   std::uint64_t max_archive_bytes = 256ull << 20;
   std::uint64_t max_executable_bytes = 512ull << 20;

@@ -28,6 +28,8 @@ updater::UpdaterOptions options_for(const App& app) {
       if (e.is_string() && !e.get_ref<const std::string&>().empty()) o.endpoints.push_back(e.get<std::string>());
   if (auto it = cfg.find("pubkey"); it != cfg.end() && it->is_string()) o.public_key = it->get<std::string>();
   o.current_version = app.config().version;
+  // A development or test build's local release host uses the certificate its web view trusts.
+  o.extra_certificate = app.context().extra_certificate.pem;
   o.target = startup_executable();
   return o;
 }

@@ -1,0 +1,313 @@
+// Capture from the drawing in the program's own window under a virtual display, against the
+// service double: two drawings dragged in with the real pointer are uploaded and processed; the
+// first row clicked, the sheet number's target pressed, and the OCR lines of the title block
+// clicked on the drawn page: the number, then the title built from two lines. Mod+Enter moves
+// on (nothing is left to accept) with capture armed again; there the sheet number is clicked
+// and Mod+Enter accepts. The double's record of each file is read back. A screenshot of each
+// state is kept in the build folder.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/context.h"
+#include "host/command_handler.h"
+#include "host/startup_hook.h"
+#include "shell/core/app.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/web_window.h"
+#include "host/services.h"
+#include "shell/services/secret/secret_store.h"
+#include "tests/e2e/drag_source.h"
+#include "tests/e2e/private_display.h"
+#include "tests/e2e/scratch_home.h"
+#include "tests/integration/service_double.h"
+// Last: it brings Xlib, whose macros clash with the headers above.
+#include "tests/e2e/window_pointer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using shell::Json;
+
+// The token the double requires, in a secret store of the test's own: the window tests run no
+// desktop secret service.
+class MemoryStore : public shell::services::secret::SecretStore {
+ public:
+  std::optional<std::string> get(const std::string& key) override {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  void set(const std::string& key, const std::string& value) override { values_[key] = value; }
+  void remove(const std::string& key) override { values_.erase(key); }
+
+ private:
+  std::map<std::string, std::string> values_{{"lunvar_token", "service-double-token"}};
+};
+
+// What the page shows; the title block's lines are the drawn shapes in the page's lower-right
+// quarter, top to bottom (project name, title, sheet number).
+constexpr const char* kProbe = R"JS(
+(() => {
+  if (!document.querySelector('[data-workspace]') || !window.__WEFT__) return;
+  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
+  const card = document.querySelector('[data-empty-state]');
+  const row = document.querySelector('[data-row-id]');
+  const target = document.querySelector('[aria-label="Capture Sheet Number from drawing"]');
+  const field = (name) => [...document.querySelectorAll('[data-capture-panel] input, [data-capture-panel] textarea')]
+    .find((el) => el.closest('[data-field]')?.getAttribute('data-field') === name);
+  const svg = document.querySelector('[data-ocr-overlay]');
+  let block = [];
+  if (svg) {
+    const page = svg.getBoundingClientRect();
+    block = [...svg.querySelectorAll('polygon')].map(middle)
+      .filter((c) => c.x > page.left + page.width / 2 && c.y > page.top + page.height / 2)
+      .sort((a, b) => a.y - b.y);
+  }
+  if (!window.__feedback) {
+    window.__feedback = 'asking';
+    fetch(location.protocol === 'lunvar:' ? 'https://127.0.0.1:47321/__control/documents' : '/__control/documents')
+      .then((r) => r.json()).then((d) => { window.__feedback = d; }, (e) => { window.__feedback = String(e); });
+  }
+  window.__WEFT__.invoke('capture_probe_report', {
+    empty: card ? middle(card) : null,
+    row: row ? middle(row) : null,
+    statuses: [...document.querySelectorAll('[data-row-id] [data-status]')].map((el) => el.getAttribute('data-status')),
+    shown: document.querySelector('[data-capture-panel] [title]')?.getAttribute('title') ?? null,
+    target: target ? { ...middle(target), enabled: !target.disabled } : null,
+    number: field('sheet_number')?.value ?? null,
+    title: field('sheet_title')?.value ?? null,
+    titlePlaceholder: field('sheet_title')?.placeholder ?? null,
+    block,
+    marked: svg ? svg.querySelectorAll('polygon[data-marked]').length : 0,
+    feedback: window.__feedback,
+  });
+  if (window.__feedback !== 'asking') window.__feedback = null;
+})();
+)JS";
+
+TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
+  e2e::use_private_display();
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (lunvar::generate_context().extra_certificate.pem.empty())
+    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  e2e::TempHome home("lunvar-capture-e2e");
+  // The build's service address is fixed: the double listens there.
+  double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321", "--step-ms", "200"});
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+
+  const fs::path drawings = fs::path(home.dir()) / "drawings";
+  fs::create_directories(drawings);
+  e2e::offered_uris().clear();
+  for (const char* name : {"plan.pdf", "second.pdf"}) {
+    fs::copy_file(fs::path(LUNVAR_FIXTURES) / "pdf" / "A-101.pdf", drawings / name);
+    gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
+    e2e::offered_uris().emplace_back(uri);
+    g_free(uri);
+  }
+  const fs::path screens = fs::current_path() / "screens";
+
+  std::optional<Json> page;
+  std::optional<Json> feedback;
+  std::vector<std::string> done;
+  std::string failure;
+
+  shell::Builder builder;
+  host::register_services(builder, std::make_shared<MemoryStore>());
+  shell::CommandRegistry commands = host::host_commands();
+  commands.add("capture_probe_report", shell::sync_op([&](shell::Call& call) -> Json {
+                 page = call.args;
+                 if ((*page)["feedback"].is_array()) feedback = (*page)["feedback"];
+                 return nullptr;
+               }));
+  builder.command_handler(commands.handler());
+
+  shell::gtk::WebWindow* window = nullptr;
+  GtkWidget* source = nullptr;
+  auto probe = [&] { window->eval(kProbe); };
+  auto to_root = [&](double css_x, double css_y) { return e2e::page_to_root(x, window, css_x, css_y); };
+  auto click = [&](const Json& at) { e2e::click_page(x, window, at["x"].get<double>(), at["y"].get<double>()); };
+  auto shot = [&](const char* name) { e2e::save_screen(GTK_WIDGET(window->native_window()), screens / name); };
+
+  std::vector<std::pair<int, int>> path;
+  size_t at = 0;
+  const std::pair<int, int> source_middle{1750, 1050};
+  using Step = std::function<bool()>;
+  std::vector<std::pair<std::string, Step>> steps;
+  steps.emplace_back("the empty state is shown", [&] {
+    probe();
+    if (!page || (*page)["empty"].is_null()) return false;
+    auto target = to_root((*page)["empty"]["x"].get<double>(), (*page)["empty"]["y"].get<double>());
+    if (!target) return false;
+    for (int i = 0; i <= 24; ++i)
+      path.emplace_back(source_middle.first + (target->first - source_middle.first) * i / 24,
+                        source_middle.second + (target->second - source_middle.second) * i / 24);
+    return true;
+  });
+  bool released = false;
+  steps.emplace_back("the drawing is dropped and processed", [&] {
+    if (at < path.size()) {
+      XTestFakeMotionEvent(x, -1, path[at].first, path[at].second, CurrentTime);
+      if (at == 0) XTestFakeButtonEvent(x, 1, True, CurrentTime);
+      XFlush(x);
+      ++at;
+      return false;
+    }
+    if (!released) {
+      XTestFakeMotionEvent(x, -1, path.back().first + 1, path.back().second, CurrentTime);
+      XTestFakeButtonEvent(x, 1, False, CurrentTime);
+      XFlush(x);
+      released = true;
+      return false;
+    }
+    probe();
+    return page && (*page)["statuses"] == Json({"completed", "completed"});
+  });
+  int wait = 0;
+  steps.emplace_back("the clicked row shows its fields, capture possible", [&] {
+    probe();
+    if (!(*page)["target"].is_null() && (*page)["target"]["enabled"].get<bool>() && (*page)["number"] == "A-101") return true;
+    if (wait++ % 20 == 0) click((*page)["row"]);
+    return false;
+  });
+  wait = 0;
+  steps.emplace_back("the armed sheet number lays the text lines over the drawing", [&] {
+    probe();
+    if ((*page)["block"].size() >= 3 && (*page)["number"] == "") {
+      shot("capture-armed.png");
+      return true;
+    }
+    if (wait++ % 20 == 0) click((*page)["target"]);
+    return false;
+  });
+  int clicks = 0;
+  steps.emplace_back("the sheet number clicked on the drawing arms the title", [&] {
+    probe();
+    if ((*page)["number"] == "A-101" && (*page)["title"] == "") return true;
+    if (clicks++ % 20 == 0) click((*page)["block"][2]);
+    return false;
+  });
+  // One line at a time, each clicked again only while the title still lacks it.
+  int title_clicks = 0;
+  steps.emplace_back("two more lines build the title", [&] {
+    probe();
+    const Json& title = (*page)["title"];
+    if (title == "FLOOR PLAN - LEVEL 1 HARBOR VIEW CLINIC") {
+      shot("capture-title.png");
+      return true;
+    }
+    if (title_clicks++ % 20 != 0) return false;
+    if (title == "") click((*page)["block"][1]);
+    else if (title == "FLOOR PLAN - LEVEL 1") click((*page)["block"][0]);
+    return false;
+  });
+  auto mod_enter = [&] {
+    const KeyCode ctrl = XKeysymToKeycode(x, XK_Control_L);
+    const KeyCode enter = XKeysymToKeycode(x, XK_Return);
+    XTestFakeKeyEvent(x, ctrl, True, 0);
+    XTestFakeKeyEvent(x, enter, True, 20);
+    XTestFakeKeyEvent(x, enter, False, 20);
+    XTestFakeKeyEvent(x, ctrl, False, 20);
+    XFlush(x);
+  };
+  bool pressed = false;
+  steps.emplace_back("Mod+Enter with nothing left to accept moves on and arms the sheet number again", [&] {
+    if (!pressed) {
+      mod_enter();
+      pressed = true;
+      return false;
+    }
+    probe();
+    return (*page)["shown"] == "second.pdf" && (*page)["number"] == "" && (*page)["block"].size() >= 3;
+  });
+  int second_clicks = 0;
+  steps.emplace_back("the sheet number clicked on the second drawing", [&] {
+    probe();
+    if ((*page)["number"] == "A-101" && (*page)["title"] == "") return true;
+    if (second_clicks++ % 20 == 0) click((*page)["block"][2]);
+    return false;
+  });
+  bool accepted = false;
+  steps.emplace_back("Mod+Enter accepts the second file and the double recorded both", [&] {
+    if (!accepted) {
+      mod_enter();
+      accepted = true;
+      return false;
+    }
+    probe();
+    if (!feedback) return false;
+    size_t seen = 0;
+    for (const auto& doc : *feedback) seen += doc["metadata"].size();
+    return seen >= 5;
+  });
+
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  size_t current = 0;
+  shell::App* app_ptr = nullptr;
+  std::function<bool()> tick;
+  builder.setup([&](shell::App& app) {
+    host::startup_hook(app);
+    app_ptr = &app;
+    window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(e2e::offer_uris),
+                                  nullptr);
+    tick = [&]() -> bool {
+      if (Clock::now() > deadline) {
+        failure = "timed out at: " + steps[current].first;
+        shot("capture-timeout.png");
+        app_ptr->exit();
+        return false;
+      }
+      if (steps[current].second()) {
+        done.push_back(steps[current].first);
+        if (++current == steps.size()) {
+          app_ptr->exit();
+          return false;
+        }
+      }
+      return true;
+    };
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &tick);
+  });
+
+  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
+  std::optional<std::string> error = shell::gtk::run(*app);
+  if (source) gtk_widget_destroy(source);
+  XCloseDisplay(x);
+
+  ASSERT_FALSE(error) << *error;
+  ASSERT_TRUE(page);
+  SCOPED_TRACE(page->dump(2));
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(done.size(), steps.size());
+  ASSERT_TRUE(feedback);
+  std::map<std::string, Json> by_file;
+  for (const auto& doc : *feedback) by_file[doc["filename"].get<std::string>()] = doc["metadata"];
+  EXPECT_EQ(by_file["plan.pdf"], Json::parse(R"([
+              {"fields": {"sheet_number": "A-101"}, "event": "corrected"},
+              {"fields": {"sheet_title": "FLOOR PLAN - LEVEL 1"}, "event": "corrected"},
+              {"fields": {"sheet_title": "FLOOR PLAN - LEVEL 1 HARBOR VIEW CLINIC"}, "event": "corrected"}
+            ])"));
+  // The title was armed, so emptied on screen, but never changed: the stored one is confirmed.
+  EXPECT_EQ(by_file["second.pdf"], Json::parse(R"([
+              {"fields": {"sheet_number": "A-101"}, "event": "corrected"},
+              {"fields": {"sheet_number": "A-101", "sheet_title": "FLOOR PLAN - LEVEL 1"}, "event": "confirmed"}
+            ])"));
+  EXPECT_EQ((*page)["marked"], 1);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// A review from the keyboard in the program's own window under a virtual display, against
+// the service double at the build's own address: three drawings added through the open
+// dialog that Ctrl+O brings up, a row's context menu opened with a real right click and
+// closed with Escape, then each file viewed, armed for capture, disarmed and accepted by
+// keys alone, as XTest types them. A probe script reports what the page shows; screenshots
+// of the menu and the reviewed list are kept in the build folder.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/context.h"
+#include "host/command_handler.h"
+#include "host/services.h"
+#include "host/startup_hook.h"
+#include "shell/gtk/web_window.h"
+#include "tests/e2e/private_display.h"
+#include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_steps.h"
+#include "tests/integration/service_double.h"
+
+// Last: Xlib's macros clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Json;
+
+constexpr const char* kProbe = R"JS(
+(() => {
+  if (!document.querySelector('[data-workspace]') || !window.__WEFT__) return;
+  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
+  const rows = [...document.querySelectorAll('[data-row-id]')];
+  const menu = document.querySelector('[role="menu"]');
+  const active = document.activeElement;
+  window.__WEFT__.invoke('ui_probe_report', {
+    rows: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
+    labels: rows.map((row) => row.querySelector('[data-status]')?.textContent),
+    firstRow: rows.length ? middle(rows[0]) : null,
+    viewed: document.querySelector('[data-capture-panel]') ? document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null : null,
+    menu: menu ? [...menu.querySelectorAll('[role="menuitem"]')].map((i) => i.textContent) : null,
+    focusedRow: active?.closest?.('[data-row-id]')?.querySelector('[title]')?.getAttribute('title') ?? null,
+    armed: !!document.querySelector('[data-ocr-overlay]'),
+  });
+})();
+)JS";
+
+class ReviewRun {
+ public:
+  using Step = std::function<bool()>;
+  explicit ReviewRun(Display* x) : x_(x) {}
+
+  std::optional<Json> page;
+  e2e::StepRun result;
+
+  void step(std::string name, Step run) { steps_.emplace_back(std::move(name), std::move(run)); }
+  void probe() { window_->eval(kProbe); }
+
+  void screenshot(const std::string& name) {
+    e2e::save_screen(GTK_WIDGET(window_->native_window()), fs::current_path() / "screens" / name);
+  }
+
+  void click(const Json& at, unsigned button) {
+    int wx = 0, wy = 0, rx = 0, ry = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(window_->view()), GTK_WIDGET(window_->native_window()),
+                                          int(at["x"].get<double>()), int(at["y"].get<double>()), &wx, &wy))
+      return;
+    ::Window child;
+    ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->native_window())));
+    XTranslateCoordinates(x_, xid, DefaultRootWindow(x_), wx, wy, &rx, &ry, &child);
+    XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(x_, button, True, 20);
+    XTestFakeButtonEvent(x_, button, False, 20);
+    XFlush(x_);
+  }
+
+  // A key, with Ctrl held when asked, as the keyboard sends it.
+  void key(KeySym sym, bool ctrl = false) {
+    const KeyCode control = XKeysymToKeycode(x_, XK_Control_L);
+    const KeyCode code = XKeysymToKeycode(x_, sym);
+    if (ctrl) XTestFakeKeyEvent(x_, control, True, CurrentTime);
+    XTestFakeKeyEvent(x_, code, True, 10);
+    XTestFakeKeyEvent(x_, code, False, 10);
+    if (ctrl) XTestFakeKeyEvent(x_, control, False, 10);
+    XFlush(x_);
+  }
+
+  // A step that presses a key, then waits until `done` holds for the page; a key that had
+  // no effect in three seconds (the page busy) is pressed again.
+  void press(std::string name, KeySym sym, bool ctrl, std::function<bool(const Json&)> until) {
+    auto ticks = std::make_shared<int>(0);
+    step(std::move(name), [this, ticks, sym, ctrl, until] {
+      if (*ticks > 0) {
+        probe();
+        if (page && until(*page)) return true;
+      }
+      if ((*ticks)++ % 30 == 0) key(sym, ctrl);
+      return false;
+    });
+  }
+
+  void run() {
+    shell::Builder builder;
+    host::register_services(builder);
+    shell::CommandRegistry commands = host::host_commands();
+    commands.add("ui_probe_report", shell::sync_op([this](shell::Call& call) -> Json {
+                   page = call.args;
+                   return nullptr;
+                 }));
+    builder.command_handler(commands.handler());
+    result = e2e::run_steps(
+        builder, steps_,
+        [this](shell::App& app) {
+          host::startup_hook(app);
+          window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+          // The page signs in as an earlier version left its token: in local storage.
+          WebKitUserScript* script = webkit_user_script_new(
+              "localStorage.setItem('lunvar_token', 'service-double-token');", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+          webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
+          webkit_user_script_unref(script);
+        },
+        std::chrono::seconds(150));
+    if (result.error) result.failure = *result.error;
+  }
+
+  std::vector<std::string> step_names() const {
+    std::vector<std::string> names;
+    for (const auto& s : steps_) names.push_back(s.first);
+    return names;
+  }
+
+  GtkFileChooser* visible_chooser() const {
+    GtkFileChooser* chooser = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it; it = it->next)
+      if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
+        chooser = GTK_FILE_CHOOSER(it->data);
+    g_list_free(windows);
+    return chooser;
+  }
+
+ private:
+  Display* x_;
+  shell::gtk::WebWindow* window_ = nullptr;
+  e2e::Steps steps_;
+};
+
+bool all_labelled(const Json& page, size_t count, const std::string& label) {
+  if (page["labels"].size() != count) return false;
+  for (const auto& l : page["labels"])
+    if (l != label) return false;
+  return true;
+}
+
+TEST(ReviewByKeyboard, ThreeDrawingsAddedWithCtrlOAreReviewedByKeysAlone) {
+  e2e::use_private_display();
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (lunvar::generate_context().extra_certificate.pem.empty())
+    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  e2e::TempHome home("lunvar-review-keys-e2e");
+  // The secret store then answers at once that it is not there.
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.dir() + "/no-bus").c_str(), 1);
+  double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321"});
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pdf";
+  const fs::path drawings = fs::path(home.dir()) / "drawings";
+  fs::create_directories(drawings);
+  const std::vector<std::string> names = {"k1.pdf", "k2.pdf", "k3.pdf"};
+  for (const auto& name : names) fs::copy_file(fixtures / "A-101.pdf", drawings / name);
+
+  ReviewRun run(x);
+  // The window takes the keyboard once it is clicked; the empty state's corner holds nothing.
+  run.step("the workspace is shown and focused", [&] {
+    run.probe();
+    if (!run.page) return false;
+    run.click(Json{{"x", 4}, {"y", 300}}, 1);
+    return true;
+  });
+  int chooser_ticks = 0;
+  auto opened = std::make_shared<int>(0);
+  run.step("Ctrl+O opens the file dialog, and three drawings are chosen", [&, opened] {
+    // A key the page does not listen for yet is pressed again.
+    if ((*opened)++ % 30 == 0) run.key(XK_o, true);
+    GtkFileChooser* chooser = run.visible_chooser();
+    if (!chooser) return false;
+    if (chooser_ticks++ == 0) gtk_file_chooser_set_current_folder(chooser, drawings.c_str());
+    // The folder holds the three drawings alone; once it is listed, all of it is chosen.
+    if (chooser_ticks < 10) return false;
+    if (chooser_ticks == 10) gtk_file_chooser_select_all(chooser);
+    GSList* chosen = gtk_file_chooser_get_filenames(chooser);
+    const guint count = g_slist_length(chosen);
+    g_slist_free_full(chosen, g_free);
+    if (count < names.size()) return false;
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    return true;
+  });
+  run.step("the three are processed and await review", [&] {
+    run.probe();
+    return run.page && all_labelled(*run.page, 3, "Review");
+  });
+  auto clicked = std::make_shared<int>(0);
+  run.step("a right click on a row opens its menu, for that file", [&, clicked] {
+    run.probe();
+    if (!run.page) return false;
+    if ((*run.page)["menu"].is_array() && (*run.page)["viewed"] == "k1.pdf") {
+      run.screenshot("review-keys-row-menu.png");
+      return true;
+    }
+    if ((*clicked)++ % 20 == 0) run.click((*run.page)["firstRow"], 3);
+    return false;
+  });
+  run.press("Escape closes the menu and the focus goes back to the row", XK_Escape, false,
+            [](const Json& p) { return p["menu"].is_null() && p["focusedRow"] == "k1.pdf"; });
+  run.press("Escape again closes the viewed file", XK_Escape, false, [](const Json& p) { return p["viewed"].is_null(); });
+  run.press("Ctrl+Down views the first file", XK_Down, true, [](const Json& p) { return p["viewed"] == "k1.pdf"; });
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string name = names[i];
+    const std::string next = i + 1 < names.size() ? names[i + 1] : name;
+    run.press("c arms the capture on " + name, XK_c, false, [](const Json& p) { return p["armed"].get<bool>(); });
+    run.press("Escape disarms it", XK_Escape, false, [](const Json& p) { return !p["armed"].get<bool>(); });
+    run.press("Ctrl+Enter accepts " + name + " and moves on", XK_Return, true, [=](const Json& p) {
+      for (size_t r = 0; r < p["rows"].size(); ++r)
+        if (p["rows"][r] == name && p["labels"][r] == "Review") return false;
+      return p["viewed"] == next;
+    });
+  }
+  run.step("all three are accepted", [&] {
+    run.probe();
+    if (!run.page || !all_labelled(*run.page, 3, "Accepted")) return false;
+    run.screenshot("review-keys-reviewed.png");
+    return true;
+  });
+  run.run();
+
+  EXPECT_EQ(run.result.failure, "");
+  EXPECT_EQ(run.result.done, run.step_names());
+  ASSERT_TRUE(run.page);
+  SCOPED_TRACE(run.page->dump(2));
+  EXPECT_EQ((*run.page)["rows"], Json(names));
+  XCloseDisplay(x);
+}
+
+}  // namespace

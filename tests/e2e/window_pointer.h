@@ -1,0 +1,70 @@
+#pragma once
+// The program's window under a virtual display, driven as a user would: page (CSS) points
+// turned into screen points, clicks with the real pointer through XTest, screenshots, and the
+// uri list a file manager's window offers when dragged.
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/gtk/web_window.h"
+
+// Last: Xlib's macros clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+
+namespace e2e {
+
+// What `offer_uris` hands a drop.
+inline std::vector<std::string>& offered_uris() {
+  static std::vector<std::string> uris;
+  return uris;
+}
+
+// A "drag-data-get" handler for `uri_drag_source`.
+inline void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+  std::vector<char*> list;
+  for (auto& uri : offered_uris()) list.push_back(uri.data());
+  list.push_back(nullptr);
+  gtk_selection_data_set_uris(data, list.data());
+}
+
+inline void save_screen(GtkWidget* window, const std::filesystem::path& to) {
+  GdkWindow* gdk = gtk_widget_get_window(window);
+  if (!gdk) return;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  if (!shot) return;
+  std::filesystem::create_directories(to.parent_path());
+  gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+}
+
+// A point of the page, in CSS pixels of the web view, on the screen.
+inline std::optional<std::pair<int, int>> page_to_root(Display* x, shell::gtk::WebWindow* window, double css_x,
+                                                       double css_y) {
+  int wx = 0, wy = 0, rx = 0, ry = 0;
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(window->view()), GTK_WIDGET(window->native_window()), int(css_x),
+                                        int(css_y), &wx, &wy))
+    return std::nullopt;
+  ::Window child;
+  ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window->native_window())));
+  XTranslateCoordinates(x, xid, DefaultRootWindow(x), wx, wy, &rx, &ry, &child);
+  return std::make_pair(rx, ry);
+}
+
+// Moves the pointer to a page point and clicks there.
+inline void click_page(Display* x, shell::gtk::WebWindow* window, double css_x, double css_y) {
+  auto root = page_to_root(x, window, css_x, css_y);
+  if (!root) return;
+  XTestFakeMotionEvent(x, -1, root->first, root->second, CurrentTime);
+  XTestFakeButtonEvent(x, 1, True, 20);
+  XTestFakeButtonEvent(x, 1, False, 20);
+  XFlush(x);
+}
+
+}  // namespace e2e
