@@ -135,7 +135,10 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
   GtkWidget* source = nullptr;
   auto probe = [&] { window->eval(kProbe); };
   auto to_root = [&](double css_x, double css_y) { return e2e::page_to_root(x, window, css_x, css_y); };
-  auto click = [&](const Json& at) { e2e::click_page(x, window, at["x"].get<double>(), at["y"].get<double>()); };
+  // The page reports what it has drawn; a place it has not drawn (yet) is null and is clicked next time.
+  auto click = [&](const Json& at) {
+    if (at.is_object()) e2e::click_page(x, window, at["x"].get<double>(), at["y"].get<double>());
+  };
   auto shot = [&](const char* name) { e2e::save_screen(GTK_WIDGET(window->native_window()), screens / name); };
 
   std::vector<std::pair<int, int>> path;
