@@ -384,11 +384,12 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
   const std::vector<std::string> in_order = (*run.page)["outputs"].get<std::vector<std::string>>();
   ASSERT_LT(turned_index, in_order.size());
   for (size_t i = 0; i < in_order.size(); ++i) {
-    // The sheet turned in its source file comes back from the service's searchable copy
-    // without its turn; looked at apart.
-    if (in_order[i].find("S-201") != std::string::npos) continue;
+    // S-201 is drawn sideways in its own file (/Rotate 90 over a landscape page, so its text
+    // runs downwards in view); the rotation seeded from the OCR's page angle (270) sets it
+    // upright, so its copy carries /Rotate 0 rather than its source's turn.
+    const int seeded = in_order[i].find("S-201") != std::string::npos ? 270 : 0;
     const int source = page_rotation(drawings / in_order[i]);
-    EXPECT_EQ(page_rotation(output / in_order[i]), (source + (i == turned_index ? 90 : 0)) % 360) << in_order[i];
+    EXPECT_EQ(page_rotation(output / in_order[i]), (source + seeded + (i == turned_index ? 90 : 0)) % 360) << in_order[i];
   }
   // Restarted: the same list, names and all.
   ProgramRun again(x, kProbe);
