@@ -4,18 +4,24 @@
 // from the keyboard (next, arm the capture, click a line of the drawing's text, accept); a
 // sheet is turned; the shortcuts dialog opens; the template (settings dialog) and a data rule
 // (rules rail) change; all are renamed in place and exported. The names on disk, the copies'
-// page rotation and the toasts' texts are checked, and a restarted program shows the same
-// list. A screenshot of each main state is kept under screens/ in the build folder for a
-// person to look at; no pixels are checked.
+// page rotation and the toasts' texts are checked; a restarted program shows the same list,
+// and exporting again finds the copies up to date and changes no file. The program's resident
+// memory after the road is printed. A screenshot of each main state is kept under screens/
+// in the build folder for a person to look at; no pixels are checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/e2e/private_display.h"
 #include "tests/integration/service_double.h"
@@ -113,6 +119,60 @@ localStorage.setItem('lunvar_token', 'service-double-token');
   }, 20);
 })();
 )JS";
+
+// Each file under `root` by path: its size, a hash of its bytes and its modification time.
+std::map<fs::path, std::string> files_as_they_are(const fs::path& root) {
+  std::map<fs::path, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    found[entry.path()] = std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes)) + " " +
+                          std::to_string(entry.last_write_time().time_since_epoch().count());
+  }
+  return found;
+}
+
+// Resident memory of the program: this process (the test runs the program in it) and the web
+// engine's processes it started.
+struct Memory {
+  long program_kb = 0, web_kb = 0;
+  int web_processes = 0;
+};
+
+long status_field(const fs::path& status, const std::string& field, std::string* name = nullptr) {
+  std::ifstream in(status);
+  long value = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (name && line.rfind("Name:", 0) == 0) *name = line.substr(line.find_first_not_of(" \t", 5));
+    if (line.rfind(field + ":", 0) == 0) value = std::atol(line.c_str() + field.size() + 1);
+  }
+  return value;
+}
+
+Memory resident_memory() {
+  Memory memory;
+  memory.program_kb = status_field("/proc/self/status", "VmRSS");
+  // Descendants of this process, by their parents.
+  std::map<long, std::vector<long>> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    children[status_field(entry.path() / "status", "PPid")].push_back(std::atol(pid.c_str()));
+  }
+  std::vector<long> open = children[long(getpid())];
+  while (!open.empty()) {
+    const long pid = open.back();
+    open.pop_back();
+    for (long child : children[pid]) open.push_back(child);
+    std::string name;
+    const long rss = status_field(fs::path("/proc") / std::to_string(pid) / "status", "VmRSS", &name);
+    if (name.rfind("WebKit", 0) != 0) continue;  // the service double is no part of the program
+    memory.web_kb += rss;
+    ++memory.web_processes;
+  }
+  return memory;
+}
 
 size_t count_of(const Json& list, const char* value) {
   return size_t(std::count(list.begin(), list.end(), Json(value)));
@@ -391,7 +451,9 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     const int source = page_rotation(drawings / in_order[i]);
     EXPECT_EQ(page_rotation(output / in_order[i]), (source + seeded + (i == turned_index ? 90 : 0)) % 360) << in_order[i];
   }
-  // Restarted: the same list, names and all.
+  // Restarted: the same list, names and all; exporting again into the folder kept from the
+  // first run (so no dialog) finds every copy up to date and touches no file.
+  const std::map<fs::path, std::string> before = files_as_they_are(home.dir());
   ProgramRun again(x, kProbe);
   again.page_start_script = kStallMeter;
   again.step("after a restart the same list is shown", [&] {
@@ -400,12 +462,43 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     again.screenshot("road-restarted.png");
     return true;
   });
+  // The checks are not kept over a restart; with none, export would act on no file.
+  again.click_until("checking all rows offers Export All again", "checkAll",
+                    [](const Json& p) { return e2e::button_enabled(p, "Export All"); });
+  std::vector<std::string> toasts_again;
+  again.press("exporting again says the copies are up to date", "Export All", [&](const Json& p) {
+    if (!e2e::has_toast(p, "Copies already up to date")) return false;
+    toasts_again = p["toasts"].get<std::vector<std::string>>();
+    again.screenshot("road-export-unchanged.png");
+    return true;
+  });
+  // Measured while the program is still up, after the whole road.
+  Memory memory;
+  again.step("the program's resident memory is read", [&] {
+    memory = resident_memory();
+    return true;
+  });
   again.run();
   EXPECT_EQ(again.failure, "");
   EXPECT_EQ(again.done, again.step_names());
+  EXPECT_EQ(toasts_again, std::vector<std::string>({"Copies already up to date" + output.string() + "Open Folder"}));
+  // Sources and copies alike: same names, same bytes, same modification times.
+  const std::map<fs::path, std::string> after = files_as_they_are(home.dir());
+  const auto user_files = [&](const std::map<fs::path, std::string>& all) {
+    std::map<fs::path, std::string> kept;
+    for (const auto& [path, state] : all)
+      if (path.parent_path() == drawings || path.parent_path() == output) kept[path] = state;
+    return kept;
+  };
+  EXPECT_EQ(user_files(before).size(), 41u);  // twenty sources, the text file, twenty copies
+  EXPECT_EQ(user_files(after), user_files(before));
 
   std::printf("road: 20 drawings from drop to processed in %.1f s; longest interface stall %.0f ms\n",
               std::chrono::duration<double>(processed - dropped).count(), longest_stall);
+  std::printf("road: resident memory after the road %.0f MB (program %.0f MB + %d web engine processes %.0f MB)\n",
+              (memory.program_kb + memory.web_kb) / 1024.0, memory.program_kb / 1024.0, memory.web_processes,
+              memory.web_kb / 1024.0);
+  EXPECT_GT(memory.program_kb, 0);
   XCloseDisplay(x);
 }
 
