@@ -233,6 +233,7 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   if (config.drag_drop_enabled) attach_file_drops(*this);
 }
 
@@ -407,6 +408,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 bool WebWindow::frame_may_show(const std::string& uri) const {
   return uri.starts_with("https://") &&
          !services::check_open_target(services::open_scope_of(app_.config().plugins), uri);
+}
+
+// A load this window refused ends as a failed load; left to WebKit, that replaces the page
+// still shown with an error page, so the refused navigation would take the window away after all.
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, gpointer) {
+  return error && error->domain == WEBKIT_POLICY_ERROR ? TRUE : FALSE;
 }
 
 void WebWindow::open_elsewhere(const std::string& uri) {

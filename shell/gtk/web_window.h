@@ -52,6 +52,7 @@ class WebWindow final : public Window {
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self);
   // Hands an address the page may not show to the system's opener, if the open scope allows.
   void open_elsewhere(const std::string& uri);
   bool frame_may_show(const std::string& uri) const;  // a page of the service's web site

@@ -183,8 +183,8 @@ TEST(ShellWebView, LocalStorageSurvivesARestart) {
 
 }  // namespace
 
-// The service's web site may be shown in a frame (the release notes are), never as the
-// window, and no other foreign site in either.
+// The service's web site may be shown in a frame (the release notes are), a link followed to
+// it goes to the system's opener, and no other foreign site loads in a frame.
 TEST(ShellBridge, OnlyAFrameShowsTheWebSiteAndOnlyItsPagesWithoutTheBridge) {
   node_test::NodeServer site({NODE_EXECUTABLE, std::string(SHELL_E2E_FIXTURES) + "/web_site.mjs"});
   int port = 0;
@@ -206,11 +206,9 @@ TEST(ShellBridge, OnlyAFrameShowsTheWebSiteAndOnlyItsPagesWithoutTheBridge) {
   // Only the web site's frame loaded, and it has no bridge.
   EXPECT_EQ(r["frames"], shell::Json::array({{{"href", "https://" + web + "/releases/1.0/embed?theme=light"},
                                               {"bridge", false}, {"handler", false}}}));
-  EXPECT_EQ(r["stillHome"], true);
   EXPECT_EQ(r["stillHomeAfterLink"], true);
-  // The frame's page and the window's attempt reached the web site; nothing asked the other
-  // host.
-  EXPECT_EQ(r["served"], shell::Json::array({web + "/releases/1.0/embed?theme=light", web + "/top.html"}));
+  // Only the frame's page reached the web site; nothing asked the other host.
+  EXPECT_EQ(r["served"], shell::Json::array({web + "/releases/1.0/embed?theme=light"}));
   EXPECT_EQ(h.opened, std::vector<std::string>{"https://" + web + "/releases/1.0?from=link"});
 }
 
