@@ -27,6 +27,7 @@
 #include "shell/gtk/web_window.h"
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_pointer.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -39,15 +40,6 @@ namespace e2e {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using shell::Json;
-
-inline std::vector<std::string> g_uris;
-
-inline void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-  std::vector<char*> list;
-  for (auto& uri : g_uris) list.push_back(uri.data());
-  list.push_back(nullptr);
-  gtk_selection_data_set_uris(data, list.data());
-}
 
 inline bool button_enabled(const Json& page, const char* name) {
   return page["buttons"].contains(name) && page["buttons"][name]["enabled"].get<bool>();
@@ -288,17 +280,17 @@ inline fs::path offer_drawings(const TempHome& home, const std::vector<std::stri
   const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pdf";
   const fs::path drawings = fs::path(home.dir()) / "drawings";
   fs::create_directories(drawings);
-  g_uris.clear();
+  offered_uris().clear();
   for (const auto& name : names) {
     const std::string fixture = name.rfind("S-201", 0) == 0 ? "S-201-turned.pdf" : "A-101.pdf";
     fs::copy_file(fixtures / fixture, drawings / name);
     gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
-    g_uris.emplace_back(uri);
+    offered_uris().emplace_back(uri);
     g_free(uri);
   }
   { std::ofstream(drawings / "notes.txt") << "not a drawing"; }
   gchar* uri = g_filename_to_uri((drawings / "notes.txt").c_str(), nullptr, nullptr);
-  g_uris.insert(g_uris.begin() + 1, uri);
+  offered_uris().insert(offered_uris().begin() + 1, uri);
   g_free(uri);
   return drawings;
 }

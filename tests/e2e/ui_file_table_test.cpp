@@ -68,10 +68,10 @@ TEST(FileTablePhase, Run) {
   ASSERT_NE(x, nullptr);
   const fs::path drawings = fs::path(std::getenv("HOME")) / "drawings";
   const auto& names = kNames;
-  std::vector<std::string> uris;
+  e2e::offered_uris().clear();
   for (const auto& name : names) {
     gchar* uri = g_filename_to_uri((drawings / name).c_str(), nullptr, nullptr);
-    uris.emplace_back(uri);
+    e2e::offered_uris().emplace_back(uri);
     g_free(uri);
   }
   const fs::path screens = fs::current_path() / "screens";
@@ -196,7 +196,7 @@ TEST(FileTablePhase, Run) {
         host::startup_hook(app);
         window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
         source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200,
-                                      G_CALLBACK(e2e::offer_uris), &uris);
+                                      G_CALLBACK(e2e::offer_uris), nullptr);
       },
       std::chrono::seconds(90));
   if (source) gtk_widget_destroy(source);

@@ -16,6 +16,7 @@
 #include "config/context.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
+#include "tests/e2e/window_pointer.h"
 
 namespace e2e {
 
@@ -65,26 +66,6 @@ inline StepRun run_steps(shell::Builder& builder, Steps& steps, std::function<vo
   std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
   run.error = shell::gtk::run(*app);
   return run;
-}
-
-// The `drag-data-get` handler of a drag source offering the file addresses in `data`
-// (a std::vector<std::string>).
-inline void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
-  auto& uris = *static_cast<std::vector<std::string>*>(data);
-  std::vector<char*> list;
-  for (auto& uri : uris) list.push_back(uri.data());
-  list.push_back(nullptr);
-  gtk_selection_data_set_uris(selection, list.data());
-}
-
-inline void save_screen(GtkWidget* window, const std::filesystem::path& to) {
-  GdkWindow* gdk = gtk_widget_get_window(window);
-  if (!gdk) return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return;
-  std::filesystem::create_directories(to.parent_path());
-  gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
 }
 
 }  // namespace e2e
