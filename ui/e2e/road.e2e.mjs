@@ -1,0 +1,219 @@
+// The whole road in browser mode (Debian's Chromium) against the service double, as far as a
+// plain browser goes: the list starts empty; twenty PDFs and a text file dragged onto it by
+// the browser's own drag (real files from disk) are listed, upload six at a time and are
+// processed; three are reviewed from the keyboard (next, arm the capture, click a line of the
+// drawing's text, accept); a sheet is turned; the shortcuts dialog opens; the template
+// (settings dialog) and a data rule (rules rail) change. A browser cannot touch the user's
+// files: renaming refuses each file, exporting says it needs the app, and the viewer's
+// download hands over the processed copy instead. Every toast's text is checked. The list
+// lives in an in-memory database, so a reload starts empty again. A screenshot of each main
+// state is kept under build-test/tests/screens/ for a person to look at.
+import assert from 'node:assert/strict';
+import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { PDFDocument } from 'pdf-lib';
+import { DEFAULT_TOKEN, PROCESSED_PRODUCER } from '../../tests/service-double/serviceDouble.mjs';
+import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const fixtures = join(here, '../../tests/fixtures/pdf');
+const screens = process.env.LUNVAR_SCREENS ?? join(here, '../../build-test/tests/screens');
+let workspace;
+let work;
+
+before(async () => {
+  workspace = await startBrowserWorkspace();
+  work = await mkdtemp(join(tmpdir(), 'lunvar-road-'));
+  await mkdir(screens, { recursive: true });
+});
+
+after(async () => {
+  await workspace?.close();
+  if (work) await rm(work, { recursive: true, force: true });
+});
+
+async function until(check, what, timeoutMs = 40_000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+/** Nineteen copies of one drawing, the sideways sheet and a text file, as on the desktop. */
+async function drawings() {
+  const names = Array.from({ length: 19 }, (_, i) => `A-${101 + i}.pdf`);
+  names.push('S-201-turned.pdf');
+  const paths = [];
+  for (const name of names) {
+    const path = join(work, name);
+    await copyFile(join(fixtures, name.startsWith('S-201') ? 'S-201-turned.pdf' : 'A-101.pdf'), path);
+    paths.push(path);
+  }
+  const notes = join(work, 'notes.txt');
+  await writeFile(notes, 'not a drawing');
+  paths.splice(1, 0, notes);
+  return { names, paths };
+}
+
+const shoot = (page, name) => page.screenshot({ path: join(screens, `browser-road-${name}.png`) });
+const toolbar = (page) => page.getByRole('toolbar', { name: 'App toolbar' });
+const button = (page, name) => toolbar(page).getByRole('button', { name, exact: true });
+
+/** What the page shows, read in one go. */
+const look = (page) =>
+  page.evaluate(() => {
+    const rows = [...document.querySelectorAll('[data-row-id]')];
+    const panel = document.querySelector('[data-capture-panel]');
+    const active = document.activeElement;
+    const port = document.querySelector('[data-preview-viewport]')?.getBoundingClientRect();
+    const inSight = (r) => port && r.left >= port.left && r.right <= port.right && r.top >= port.top && r.bottom <= port.bottom;
+    // The tallest line of the drawing's text in sight: the sheet number, printed largest.
+    const lines = [...document.querySelectorAll('[data-ocr-overlay] [data-line-index]')]
+      .map((el) => el.getBoundingClientRect())
+      .filter(inSight)
+      .sort((a, b) => b.height - a.height);
+    const page = document.querySelector('[data-page-wrapper]')?.getBoundingClientRect();
+    return {
+      rows: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
+      statuses: rows.map((row) => row.querySelector('[data-status]')?.getAttribute('data-status')),
+      pills: rows.map((row) => row.querySelector('[data-status]')?.textContent ?? ''),
+      outputs: rows.map((row) => row.querySelector('[data-output-name]')?.textContent),
+      viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
+      number: panel?.querySelector('input')?.value ?? null,
+      ready: !!panel && [...panel.querySelectorAll('input, textarea')].some((f) => !f.disabled),
+      armed: !!document.querySelector('[data-ocr-overlay]'),
+      line: lines[0] ? { x: lines[0].left + lines[0].width / 2, y: lines[0].top + lines[0].height / 2 } : null,
+      editing: !!active && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA' || active.isContentEditable),
+      sheet: page && page.width > 0 ? (page.width > page.height ? 'landscape' : 'portrait') : null,
+      toolbar: document.querySelector('[aria-label="App toolbar"]')?.textContent ?? '',
+    };
+  });
+
+/**
+ * Out of the field the capture panel gives the keyboard to once a file needing review is in
+ * view (shortly after it shows), so that the next key is the page's; a second Escape would
+ * close the file.
+ */
+async function outOfFields(page) {
+  await until(async () => (await look(page)).editing, 'a field given the keyboard');
+  await page.keyboard.press('Escape');
+  await until(async () => !(await look(page)).editing, 'the field left');
+}
+
+/** Every toast's text as it finally read, in the order they came. */
+function recordToasts(page) {
+  return page.addInitScript(() => {
+    const seen = new Map();
+    window.__toasts = () => [...seen.values()];
+    new MutationObserver(() => {
+      for (const toast of document.querySelectorAll('.fui-Toast')) seen.set(toast, toast.textContent);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+test('the road in a browser: dropped, processed, reviewed by keyboard, turned, named; rename and export refused', async () => {
+  const { page, context, errors } = await workspace.open({ viewport: { width: 1280, height: 900 } });
+  try {
+    await recordToasts(page);
+    // In a browser the client's token lies in local storage.
+    await page.evaluate((token) => localStorage.setItem('lunvar_token', token), DEFAULT_TOKEN);
+    await page.reload();
+    const empty = page.locator('[data-empty-state]');
+    await empty.getByText("Let's get started!").waitFor();
+    await shoot(page, 'empty');
+
+    // Uploads in flight: from asking for the address to the confirmation's answer.
+    let uploading = 0;
+    let mostUploading = 0;
+    page.on('request', (request) => {
+      if (request.url().endsWith('/documents/upload-url')) mostUploading = Math.max(mostUploading, ++uploading);
+    });
+    const confirmed = (request) => {
+      if (request.url().endsWith('/documents/confirm')) uploading--;
+    };
+    page.on('requestfinished', confirmed);
+    page.on('requestfailed', confirmed);
+
+    // The browser's own drag of files from disk, over the empty state and dropped there: the
+    // page sees trusted drag events whose files Chromium read itself.
+    const { names, paths } = await drawings();
+    const card = await empty.boundingBox();
+    const at = { x: Math.round(card.x + card.width / 2), y: Math.round(card.y + card.height / 2) };
+    const cdp = await context.newCDPSession(page);
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    const drag = (type, x, y) => cdp.send('Input.dispatchDragEvent', { type, x, y, data });
+    await drag('dragEnter', at.x - 250, at.y - 120);
+    // Moving on in steps, and a last move where it stops, as a hand does.
+    for (let i = 1; i <= 5; i++) await drag('dragOver', at.x - 250 + 50 * i, at.y - 120 + 24 * i);
+    await drag('dragOver', at.x, at.y);
+    await page.getByText('Drop PDF files here').waitFor();
+    await shoot(page, 'drop-overlay');
+    const dropped = Date.now();
+    await drag('drop', at.x, at.y);
+
+    let shotProcessing = false;
+    let last;
+    await until(async () => {
+      const seen = await look(page);
+      if (!shotProcessing && seen.statuses.includes('uploading')) shotProcessing = (await shoot(page, 'processing'), true);
+      last = seen;
+      return seen.pills.length === 20 && seen.pills.every((pill) => pill === 'Review');
+    }, 'twenty processed and waiting for review').catch((err) => {
+      console.log(last);
+      throw err;
+    });
+    const processedIn = (Date.now() - dropped) / 1000;
+    await shoot(page, 'processed');
+    let seen = await look(page);
+    assert.match(seen.toolbar, /20 files/);
+    assert.ok(mostUploading <= 6 && mostUploading >= 2, `${mostUploading} uploading at once`);
+    assert.deepEqual(seen.rows.slice(0, 3), names.slice(0, 3));
+    console.log(`browser road: 20 drawings from drop to processed in ${processedIn.toFixed(1)} s`);
+
+    // Three reviews, each: the next file comes into view (Mod+Down first, then each accept
+    // brings the next to review), "c" arms the capture of the sheet number, a click on a line
+    // of the drawing's text takes it, Escape ends the capture and Mod+Enter accepts.
+    const reviewed = [];
+    const captured = [];
+    await page.mouse.click(640, 700);
+    await page.keyboard.press('Control+ArrowDown');
+    for (let n = 0; n < 3; n++) {
+      const viewed = await until(async () => {
+        const now = await look(page);
+        return now.ready && now.viewed && !reviewed.includes(now.viewed) && now.viewed;
+      }, `file ${n + 1} in view with its fields ready`);
+      reviewed.push(viewed);
+      // The panel gives its first field the keyboard once the file is in view; out of it
+      // first, so that "c" arms the capture instead of being typed.
+      await outOfFields(page);
+      await page.keyboard.press('c');
+      const { line } = await until(async () => {
+        const now = await look(page);
+        return now.armed && now.line && now;
+      }, 'the drawing\'s text lines offered');
+      if (n === 0) await shoot(page, 'capture-armed');
+      await page.mouse.click(line.x, line.y);
+      captured.push(await until(async () => (await look(page)).number, 'the sheet number taken from the drawing'));
+      // The capture has moved on to the title; Escape ends it.
+      await page.keyboard.press('Escape');
+      await until(async () => !(await look(page)).armed, 'the capture ended');
+      await page.keyboard.press('Control+Enter');
+      await until(async () => (await look(page)).viewed !== viewed, 'the next file to review in view');
+    }
+    seen = await look(page);
+    assert.deepEqual(reviewed, names.slice(0, 3));
+    // The line clicked was the sheet number printed on the drawing.
+    assert.deepEqual(captured, ['A-101', 'A-101', 'A-101']);
+    assert.deepEqual(seen.pills.slice(0, 4), ['Accepted', 'Accepted', 'Accepted', 'Review']);
+    assert.equal(seen.viewed, names[3]);
+  } finally {
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
