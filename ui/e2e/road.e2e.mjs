@@ -23,6 +23,8 @@ const fixtures = join(here, '../../tests/fixtures/pdf');
 const screens = process.env.LUNVAR_SCREENS ?? join(here, '../../build-test/tests/screens');
 let workspace;
 let work;
+/** The page of the road, for a screenshot of what a wait timed out on. */
+let lastPage;
 
 before(async () => {
   workspace = await startBrowserWorkspace();
@@ -40,7 +42,10 @@ async function until(check, what, timeoutMs = 40_000) {
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    if (Date.now() > end) {
+      await lastPage?.screenshot({ path: join(screens, 'browser-road-timed-out.png') });
+      assert.fail(`timed out waiting for ${what}`);
+    }
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
 }
@@ -61,9 +66,20 @@ async function drawings() {
   return { names, paths };
 }
 
-const shoot = (page, name) => page.screenshot({ path: join(screens, `browser-road-${name}.png`) });
+// Dialogs and toasts fade in: the shot is of them as they settle.
+const shoot = (page, name) => page.screenshot({ path: join(screens, `browser-road-${name}.png`), animations: 'disabled' });
 const toolbar = (page) => page.getByRole('toolbar', { name: 'App toolbar' });
 const button = (page, name) => toolbar(page).getByRole('button', { name, exact: true });
+
+const toast = (page, title) => page.locator('.fui-Toast').filter({ hasText: title });
+
+/** A click of the real pointer in the middle of what the locator finds, once it is there. */
+async function pointAndClick(page, locator) {
+  await locator.waitFor();
+  await locator.scrollIntoViewIfNeeded();
+  const box = await locator.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
 
 /** What the page shows, read in one go. */
 const look = (page) =>
@@ -120,6 +136,7 @@ function recordToasts(page) {
 test('the road in a browser: dropped, processed, reviewed by keyboard, turned, named; rename and export refused', async () => {
   const { page, context, errors } = await workspace.open({ viewport: { width: 1280, height: 900 } });
   try {
+    lastPage = page;
     await recordToasts(page);
     // In a browser the client's token lies in local storage.
     await page.evaluate((token) => localStorage.setItem('lunvar_token', token), DEFAULT_TOKEN);
@@ -174,7 +191,7 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     assert.match(seen.toolbar, /20 files/);
     assert.ok(mostUploading <= 6 && mostUploading >= 2, `${mostUploading} uploading at once`);
     assert.deepEqual(seen.rows.slice(0, 3), names.slice(0, 3));
-    console.log(`browser road: 20 drawings from drop to processed in ${processedIn.toFixed(1)} s`);
+    console.log(`browser road: 20 drawings from drop to processed in ${processedIn.toFixed(1)} s, ${mostUploading} uploading at most`);
 
     // Three reviews, each: the next file comes into view (Mod+Down first, then each accept
     // brings the next to review), "c" arms the capture of the sheet number, a click on a line
@@ -193,9 +210,14 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
       // first, so that "c" arms the capture instead of being typed.
       await outOfFields(page);
       await page.keyboard.press('c');
-      const { line } = await until(async () => {
+      // Where the line is once the drawing has stopped moving (it may still be laid out).
+      let before = null;
+      const line = await until(async () => {
         const now = await look(page);
-        return now.armed && now.line && now;
+        const still = now.armed && now.line && before && now.line.x === before.x && now.line.y === before.y;
+        before = now.armed ? now.line : null;
+        if (!still) await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        return still && now.line;
       }, 'the drawing\'s text lines offered');
       if (n === 0) await shoot(page, 'capture-armed');
       await page.mouse.click(line.x, line.y);
@@ -204,7 +226,10 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
       await page.keyboard.press('Escape');
       await until(async () => !(await look(page)).armed, 'the capture ended');
       await page.keyboard.press('Control+Enter');
-      await until(async () => (await look(page)).viewed !== viewed, 'the next file to review in view');
+      await until(async () => {
+        const now = await look(page);
+        return now.viewed !== viewed && now.pills[now.rows.indexOf(viewed)] === 'Accepted';
+      }, 'accepted, and the next file to review in view');
     }
     seen = await look(page);
     assert.deepEqual(reviewed, names.slice(0, 3));
@@ -212,6 +237,87 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     assert.deepEqual(captured, ['A-101', 'A-101', 'A-101']);
     assert.deepEqual(seen.pills.slice(0, 4), ['Accepted', 'Accepted', 'Accepted', 'Review']);
     assert.equal(seen.viewed, names[3]);
+
+    // The sheet in view turned a quarter clockwise from the keyboard, out of its field first:
+    // the landscape drawing stands upright.
+    await outOfFields(page);
+    await until(async () => (await look(page)).sheet === 'landscape', 'the drawing shown');
+    await page.keyboard.press('r');
+    await until(async () => (await look(page)).sheet === 'portrait', 'the drawing turned');
+    await shoot(page, 'turned');
+
+    // The keyboard's shortcuts dialog opens with "?" and closes with Escape.
+    await page.keyboard.press('?');
+    const shortcuts = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+    await shortcuts.getByText('Review loop').waitFor();
+    await shoot(page, 'shortcuts-dialog');
+    await page.keyboard.press('Escape');
+    await shortcuts.waitFor({ state: 'detached' });
+
+    // The template: the settings dialog adds the original name, and saves.
+    await pointAndClick(page, button(page, 'Settings'));
+    const settings = page.locator('[data-settings-dialog]');
+    await settings.getByRole('button', { name: 'Original Name' }).waitFor();
+    await shoot(page, 'settings-dialog');
+    await pointAndClick(page, settings.getByRole('button', { name: 'Original Name' }));
+    await pointAndClick(page, settings.getByRole('button', { name: 'Save' }));
+    await settings.waitFor({ state: 'detached' });
+    await until(async () => (await look(page)).outputs[0].endsWith(' A-101.pdf'), 'the original name in the output names');
+
+    // A data rule: in the rail, rules on and the titles in Title Case, applied.
+    await pointAndClick(page, button(page, 'Data Rules'));
+    const rail = page.locator('[data-rules-panel]');
+    await pointAndClick(page, rail.getByRole('switch', { name: 'Data rules enabled' }));
+    await pointAndClick(page, rail.getByRole('combobox').nth(2));
+    await pointAndClick(page, page.getByRole('option', { name: 'Title Case', exact: true }));
+    await page.getByRole('option', { name: 'Title Case', exact: true }).waitFor({ state: 'detached' });
+    await shoot(page, 'rules-rail');
+    const apply = rail.getByRole('button', { name: 'Apply' });
+    await pointAndClick(page, apply);
+    await until(() => apply.isDisabled(), 'the rules applied');
+    await pointAndClick(page, button(page, 'Data Rules'));
+    await rail.waitFor({ state: 'detached' });
+    seen = await look(page);
+    assert.deepEqual(
+      seen.outputs.slice(0, 2),
+      ['001 A-101 - Floor Plan - Level 1 A-101.pdf', '002 A-101 - Floor Plan - Level 1 A-102.pdf'],
+    );
+
+    // Renaming in place needs the app: with all rows checked, Rename All refuses each file.
+    await pointAndClick(page, page.getByRole('checkbox', { name: 'Select all rows' }));
+    await pointAndClick(page, button(page, 'Rename All'));
+    await toast(page, '0 renamed, 20 failed').waitFor();
+    await shoot(page, 'rename-refused');
+    // So does exporting copies to a folder.
+    await pointAndClick(page, button(page, 'Export All'));
+    await toast(page, "Export isn't available in the browser").waitFor();
+    await shoot(page, 'export-refused');
+    seen = await look(page);
+    assert.deepEqual(seen.rows, names, 'no file renamed');
+
+    // What a browser offers instead: the viewer's download of the file in view, the
+    // service's processed copy under the file's name.
+    await pointAndClick(page, page.locator('[data-row-id]').filter({ hasText: names[19] }).locator('[data-output-name]'));
+    await until(async () => (await look(page)).viewed === names[19], 'the turned sheet in view');
+    const download = page.waitForEvent('download');
+    await pointAndClick(page, page.getByRole('toolbar', { name: 'Viewer toolbar' }).getByRole('button', { name: 'Download PDF' }));
+    const file = await download;
+    assert.equal(file.suggestedFilename(), names[19]);
+    const copy = await PDFDocument.load(await readFile(await file.path()), { updateMetadata: false });
+    assert.equal(copy.getProducer(), PROCESSED_PRODUCER);
+
+    assert.deepEqual(await page.evaluate(() => window.__toasts()), [
+      '0 renamed, 20 failedRenaming files is not supported in the browser',
+      "Export isn't available in the browser",
+    ]);
+
+    // The list and the file store's settings live in the page's in-memory database, so a
+    // reload starts empty again, with the template back to its default.
+    await page.reload();
+    await page.locator('[data-empty-state]').getByText("Let's get started!").waitFor();
+    await shoot(page, 'reloaded');
+    assert.equal(await page.locator('[data-row-id]').count(), 0);
+    assert.match(await page.locator('[data-settings-snapshot]').innerText(), /Filename format\s+001 A101 - FLOOR PLAN\.pdf\s+Edit/);
   } finally {
     await context.close();
   }
