@@ -122,14 +122,25 @@ async function outOfFields(page) {
   await until(async () => !(await look(page)).editing, 'the field left');
 }
 
-/** Every toast's text as it finally read, in the order they came. */
-function recordToasts(page) {
+/**
+ * Watches the page from its start: every toast's text as it finally read, in the order they
+ * came, and how many times the viewer has put up a drawing (its page goes hidden while the
+ * next file's sheet loads, which is only once the user has stayed on that file a moment).
+ */
+function watchPage(page) {
   return page.addInitScript(() => {
-    const seen = new Map();
-    window.__toasts = () => [...seen.values()];
+    const toasts = new Map();
+    let sheets = 0;
+    let shown = false;
+    window.__toasts = () => [...toasts.values()];
+    window.__sheets = () => sheets;
     new MutationObserver(() => {
-      for (const toast of document.querySelectorAll('.fui-Toast')) seen.set(toast, toast.textContent);
-    }).observe(document, { subtree: true, childList: true, characterData: true });
+      for (const toast of document.querySelectorAll('.fui-Toast')) toasts.set(toast, toast.textContent);
+      const wrapper = document.querySelector('[data-page-wrapper]');
+      const now = !!wrapper && getComputedStyle(wrapper).visibility === 'visible';
+      if (now && !shown) sheets++;
+      shown = now;
+    }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['class'] });
   });
 }
 
@@ -137,7 +148,7 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
   const { page, context, errors } = await workspace.open({ viewport: { width: 1280, height: 900 } });
   try {
     lastPage = page;
-    await recordToasts(page);
+    await watchPage(page);
     // In a browser the client's token lies in local storage.
     await page.evaluate((token) => localStorage.setItem('lunvar_token', token), DEFAULT_TOKEN);
     await page.reload();
@@ -205,20 +216,17 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
         const now = await look(page);
         return now.ready && now.viewed && !reviewed.includes(now.viewed) && now.viewed;
       }, `file ${n + 1} in view with its fields ready`);
+      // Its own drawing put up, not the last file's still standing while this one settles.
+      await until(async () => (await page.evaluate(() => window.__sheets())) > n, `the drawing of file ${n + 1}`);
       reviewed.push(viewed);
       // The panel gives its first field the keyboard once the file is in view; out of it
       // first, so that "c" arms the capture instead of being typed.
       await outOfFields(page);
       await page.keyboard.press('c');
-      // Where the line is once the drawing has stopped moving (it may still be laid out).
-      let before = null;
-      const line = await until(async () => {
+      const { line } = await until(async () => {
         const now = await look(page);
-        const still = now.armed && now.line && before && now.line.x === before.x && now.line.y === before.y;
-        before = now.armed ? now.line : null;
-        if (!still) await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-        return still && now.line;
-      }, 'the drawing\'s text lines offered');
+        return now.armed && now.line && now;
+      }, "the drawing's text lines offered");
       if (n === 0) await shoot(page, 'capture-armed');
       await page.mouse.click(line.x, line.y);
       captured.push(await until(async () => (await look(page)).number, 'the sheet number taken from the drawing'));
@@ -241,7 +249,8 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     // The sheet in view turned a quarter clockwise from the keyboard, out of its field first:
     // the landscape drawing stands upright.
     await outOfFields(page);
-    await until(async () => (await look(page)).sheet === 'landscape', 'the drawing shown');
+    await until(async () => (await page.evaluate(() => window.__sheets())) > 3, 'the drawing of the fourth file');
+    assert.equal((await look(page)).sheet, 'landscape');
     await page.keyboard.press('r');
     await until(async () => (await look(page)).sheet === 'portrait', 'the drawing turned');
     await shoot(page, 'turned');
