@@ -1,13 +1,15 @@
 // The whole road in browser mode (Debian's Chromium) against the service double, as far as a
-// plain browser goes: the list starts empty; twenty PDFs and a text file dragged onto it by
-// the browser's own drag (real files from disk) are listed, upload six at a time and are
-// processed; three are reviewed from the keyboard (next, arm the capture, click a line of the
-// drawing's text, accept); a sheet is turned; the shortcuts dialog opens; the template
-// (settings dialog) and a data rule (rules rail) change. A browser cannot touch the user's
-// files: renaming refuses each file, exporting says it needs the app, and the viewer's
-// download hands over the processed copy instead. Every toast's text is checked. The list
-// lives in an in-memory database, so a reload starts empty again. A screenshot of each main
-// state is kept under build-test/tests/screens/ for a person to look at.
+// plain browser goes: the list starts empty; twenty PDFs and a text file dragged onto it are
+// listed, upload six at a time and are processed; three are reviewed from the keyboard (next,
+// arm the capture, click a line of the drawing's text, accept); a sheet is turned; the
+// shortcuts dialog opens; the template (settings dialog) and a data rule (rules rail) change.
+// Where a browser cannot follow the program: the drag is the browser's own drag of files from
+// disk (no other window to drag from); renaming in place refuses each file and exporting says
+// it needs the app (a page cannot write the user's files), so the viewer's download of the
+// processed copy stands in; the list lives in an in-memory database, so a reload starts empty
+// (and there is no export run to repeat, nor an update to install). Every toast's text is
+// checked. A screenshot of each main state is kept under build-test/tests/screens/ for a
+// person to look at.
 import assert from 'node:assert/strict';
 import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -186,22 +188,18 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     await drag('drop', at.x, at.y);
 
     let shotProcessing = false;
-    let last;
     await until(async () => {
       const seen = await look(page);
       if (!shotProcessing && seen.statuses.includes('uploading')) shotProcessing = (await shoot(page, 'processing'), true);
-      last = seen;
       return seen.pills.length === 20 && seen.pills.every((pill) => pill === 'Review');
-    }, 'twenty processed and waiting for review').catch((err) => {
-      console.log(last);
-      throw err;
-    });
+    }, 'twenty processed and waiting for review');
     const processedIn = (Date.now() - dropped) / 1000;
     await shoot(page, 'processed');
     let seen = await look(page);
     assert.match(seen.toolbar, /20 files/);
+    // The PDFs in the order dropped; the text file is left out.
+    assert.deepEqual(seen.rows, names);
     assert.ok(mostUploading <= 6 && mostUploading >= 2, `${mostUploading} uploading at once`);
-    assert.deepEqual(seen.rows.slice(0, 3), names.slice(0, 3));
     console.log(`browser road: 20 drawings from drop to processed in ${processedIn.toFixed(1)} s, ${mostUploading} uploading at most`);
 
     // Three reviews, each: the next file comes into view (Mod+Down first, then each accept
@@ -209,6 +207,7 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     // of the drawing's text takes it, Escape ends the capture and Mod+Enter accepts.
     const reviewed = [];
     const captured = [];
+    // The keyboard in the page first: a click on the empty preview's place.
     await page.mouse.click(640, 700);
     await page.keyboard.press('Control+ArrowDown');
     for (let n = 0; n < 3; n++) {
@@ -304,10 +303,10 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     seen = await look(page);
     assert.deepEqual(seen.rows, names, 'no file renamed');
 
-    // What a browser offers instead: the viewer's download of the file in view, the
-    // service's processed copy under the file's name.
+    // What a browser offers instead: the viewer's download of the file in view (here the
+    // sideways sheet, at the end of the list), the service's processed copy under its name.
     await pointAndClick(page, page.locator('[data-row-id]').filter({ hasText: names[19] }).locator('[data-output-name]'));
-    await until(async () => (await look(page)).viewed === names[19], 'the turned sheet in view');
+    await until(async () => (await look(page)).viewed === names[19], 'the sideways sheet in view');
     const download = page.waitForEvent('download');
     await pointAndClick(page, page.getByRole('toolbar', { name: 'Viewer toolbar' }).getByRole('button', { name: 'Download PDF' }));
     const file = await download;
