@@ -64,10 +64,17 @@ grep -q '^listening' "$root/host.log" || fail "the release host did not start: $
 
 # The installed program, copied where the test may replace it. No session bus: the secret
 # store answers at once that it is not there, and the user's keyring is never touched.
+# With LUNVAR_KEEP_SESSION set the program keeps the caller's scratch home, data folders
+# and session bus instead: a user's program, list and keyring, that the update must keep.
 cp "$exe" "$root/app/lunvar"
 cd "$root/home"
-HOME=$root/home XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= MESA_SHADER_CACHE_DISABLE=true \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus" "$root/app/lunvar" >"$root/home/out" 2>&1 &
+if [ -n "${LUNVAR_KEEP_SESSION:-}" ]; then
+  session=(MESA_SHADER_CACHE_DISABLE=true)
+else
+  session=(HOME="$root/home" XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= MESA_SHADER_CACHE_DISABLE=true
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus")
+fi
+env "${session[@]}" "$root/app/lunvar" >"$root/home/out" 2>&1 &
 pid=$!
 
 viewable_window() {
@@ -97,15 +104,21 @@ changed_box() {
   [ "$box" = "$last_box" ]
 }
 wait_for "the install button" changed_box
-eval "$(echo "$box" | sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/bw=\1 bh=\2 bx=\3 by=\4/')"
-[ "${bh:-999}" -lt 80 ] && [ "${bw:-999}" -lt 400 ] || fail "more than a button changed: $box"
-eval "$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
-xdotool mousemove $((wx + bx + bw / 2)) $((wy + by + bh / 2)) click 1
 if [ -n "$screens" ]; then
   mkdir -p "$screens"
   cp "$root/before.png" "$screens/update-pending.png"
   cp "$root/after.png" "$screens/update-staged.png"
 fi
+eval "$(echo "$box" | sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/bw=\1 bh=\2 bx=\3 by=\4/')"
+# With files listed, what stands left of the button moves over to make room for it: the
+# button is the rightmost piece of the change (its own gaps are narrower than 12 pixels).
+eval "$(convert "$root/before.png" "$root/after.png" -compose difference -composite -colorspace gray -threshold 10% \
+  -crop "${bw}x${bh}+${bx}+${by}" +repage -scale "${bw}x1!" -threshold 0 -depth 8 txt:- |
+  awk -F'[,:]' 'BEGIN { start = -1 } NR > 1 && /#FFFFFF/ { if (start < 0 || $1 - last > 12) start = $1; last = $1 }
+    END { if (start >= 0) print "bx=$((bx + " start ")) bw=" last - start + 1 }')"
+[ "${bh:-999}" -lt 80 ] && [ "${bw:-999}" -lt 400 ] || fail "more than a button changed: $box"
+eval "$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
+xdotool mousemove $((wx + bx + bw / 2)) $((wy + by + bh / 2)) click 1
 
 # The click installs and restarts: the copy now holds the next version's executable and
 # the process runs it (the same process, a new image: not the old, deleted file).

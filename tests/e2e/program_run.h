@@ -173,11 +173,15 @@ class ProgramRun {
       probe();
       if (!page || !(*page)["empty"].get<bool>() || (*page)["target"].is_null()) return false;
       auto target = to_root((*page)["target"]);
-      if (!target) return false;
+      if (!target || !source_ || !gtk_widget_get_window(source_)) return false;
+      // From the source's middle, wherever the window manager put it.
+      int sx = 0, sy = 0;
+      gdk_window_get_origin(gtk_widget_get_window(source_), &sx, &sy);
+      sx += gtk_widget_get_allocated_width(source_) / 2;
+      sy += gtk_widget_get_allocated_height(source_) / 2;
       path_.clear();
       for (int i = 0; i <= 24; ++i)
-        path_.emplace_back(kSource.first + (target->first - kSource.first) * i / 24,
-                           kSource.second + (target->second - kSource.second) * i / 24);
+        path_.emplace_back(sx + (target->first - sx) * i / 24, sy + (target->second - sy) * i / 24);
       return true;
     });
     // The page listens for drops a moment after it shows; a drag that finds no listener is
@@ -220,7 +224,6 @@ class ProgramRun {
     const auto deadline = Clock::now() + time_limit;
     size_t current = 0;
     shell::App* app_ptr = nullptr;
-    GtkWidget* source = nullptr;
     std::function<bool()> tick = [&]() -> bool {
       if (Clock::now() > deadline) {
         failure = "timed out at: " + steps_[current].first;
@@ -244,7 +247,7 @@ class ProgramRun {
         webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
         webkit_user_script_unref(script);
       }
-      source = uri_drag_source(kSource.first - 100, kSource.second - 100, 200, G_CALLBACK(offer_uris), nullptr);
+      source_ = uri_drag_source(kSource.first - 100, kSource.second - 100, 200, G_CALLBACK(offer_uris), nullptr);
       g_timeout_add(
           100,
           [](gpointer data) -> gboolean {
@@ -254,7 +257,8 @@ class ProgramRun {
     });
     std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
     std::optional<std::string> error = shell::gtk::run(*app);
-    if (source) gtk_widget_destroy(source);
+    if (source_) gtk_widget_destroy(source_);
+    source_ = nullptr;
     if (error) failure = *error;
   }
 
@@ -270,6 +274,7 @@ class ProgramRun {
   Display* x_;
   std::string probe_script_;
   shell::gtk::WebWindow* window_ = nullptr;
+  GtkWidget* source_ = nullptr;
   std::vector<std::pair<std::string, Step>> steps_;
   std::vector<std::pair<int, int>> path_;
   size_t at_ = 0;

@@ -2,12 +2,16 @@
 // build's own address: the list starts empty; twenty PDFs dragged from another window with
 // the real pointer are listed, upload six at a time and are processed; three are reviewed
 // from the keyboard (next, arm the capture, click a line of the drawing's text, accept); a
-// sheet is turned; the shortcuts dialog opens; the template (settings dialog) and a data rule
-// (rules rail) change; all are renamed in place and exported. The names on disk, the copies'
+// sheet is turned; the shortcuts, file info, report, account and release-notes dialogs
+// open; the template (settings dialog) and a data rule (rules rail) change; all are renamed
+// in place and exported. The names on disk, the copies'
 // page rotation and the toasts' texts are checked; a restarted program shows the same list,
 // and exporting again finds the copies up to date and changes no file. The program's resident
-// memory after the road is printed. A screenshot of each main state is kept under screens/
-// in the build folder for a person to look at; no pixels are checked.
+// memory after the road is printed. Last, the installed program installs a signed update
+// and comes back up on the new version. The program runs as the start script runs it: a
+// window manager on the display, its token in the desktop's secret store. A screenshot of
+// each main state is kept under screens/ in the build folder for a person to look at; no
+// pixels are checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +25,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/e2e/private_display.h"
+#include "tests/e2e/private_keyring.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
@@ -69,6 +75,11 @@ constexpr const char* kProbe = R"JS(
     titleCase: spot('[data-rules-panel] [role="combobox"]', undefined, 2),
     titleCaseOption: spot('[role="option"]', 'Title Case'),
     apply: spot('[data-rules-panel] button', 'Apply'),
+    menu: spot('[aria-label="App toolbar"] button[aria-label^="Menu"]'),
+    account: spot('[role="menuitem"]', 'Account'),
+    whatsNew: spot('[role="menuitem"]', "What's new"),
+    fileInfo: spot('[data-capture-panel] button[aria-label="File info"]'),
+    report: spot('[data-capture-panel] button[aria-label="Report this file"]'),
   };
   const gap = window.__roadGap ?? 0;
   window.__roadGap = 0;
@@ -108,7 +119,6 @@ constexpr const char* kProbe = R"JS(
 // Measures, in the page, the longest time the interface thread kept a 20 ms timer waiting
 // beyond its due time since the last probe.
 constexpr const char* kStallMeter = R"JS(
-localStorage.setItem('lunvar_token', 'service-double-token');
 (() => {
   let last = performance.now();
   window.__roadGap = 0;
@@ -174,6 +184,69 @@ Memory resident_memory() {
   return memory;
 }
 
+// A fresh token stored as the start script stores it, under the program's schema and the
+// key lunvar_token; empty when the store refused it.
+std::string store_service_token() {
+  std::string token;
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  for (int i = 0; i < 16; ++i) {
+    static const char* hex = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(random.get());
+    token += hex[byte >> 4];
+    token += hex[byte & 15];
+  }
+  FILE* store = popen("secret-tool store --label='Lunvar (lunvar_token)' xdg:schema com.korvenhall.lunvar key lunvar_token", "w");
+  if (!store) return {};
+  std::fputs(token.c_str(), store);
+  return pclose(store) == 0 ? token : std::string();
+}
+
+// Opens a dialog by clicking the controls `through` names in turn, each once it shows (again
+// from the first when one does not come up, or the dialog does not), keeps a screenshot once
+// it has faded in, and closes it with Escape. Its title goes into `seen`.
+void open_and_close_dialog(ProgramRun& run, const std::string& title, std::vector<std::string> through,
+                           const std::string& shot, std::vector<std::string>& seen) {
+  struct State {
+    size_t at = 0;
+    int waited = 0, open_for = 0;
+  };
+  auto state = std::make_shared<State>();
+  run.step("the " + title + " dialog opens, and closes with Escape", [&run, &seen, title, through, shot, state] {
+    run.probe();
+    const Json& p = *run.page;
+    bool open = false;
+    for (const auto& dialog : p["dialogs"]) open = open || dialog.get<std::string>().rfind(title, 0) == 0;
+    State& s = *state;
+    if (s.open_for > 0) {  // Escape pressed; closed, or Escape again after a while
+      if (!open) return true;
+      if (++s.open_for % 30 == 0) run.key("Escape");
+      return false;
+    }
+    if (open) {
+      // Faded in by now, an embedded page loaded too.
+      if (++s.waited < 15) return false;
+      run.screenshot(shot);
+      seen.push_back(title);
+      run.key("Escape");
+      s.open_for = 1;
+      return false;
+    }
+    if (s.at < through.size()) {
+      const Json& spot = p["spots"][through[s.at]];
+      if (spot.is_null()) {
+        if (++s.waited > 20) s = State{};
+        return false;
+      }
+      run.click(spot);
+      ++s.at;
+      s.waited = 0;
+      return false;
+    }
+    if (++s.waited > 30) s = State{};
+    return false;
+  });
+}
+
 size_t count_of(const Json& list, const char* value) {
   return size_t(std::count(list.begin(), list.end(), Json(value)));
 }
@@ -183,15 +256,23 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   if (lunvar::generate_context().extra_certificate.pem.empty())
     GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  if (!e2e::PrivateKeyring::installed()) GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon";
   e2e::TempHome home("lunvar-road-e2e");
-  double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321"});
+  // As the start script runs it: a fresh token in the desktop's secret store, where the
+  // program finds it, and a double that admits that token only.
+  e2e::PrivateKeyring keyring(home.dir());
+  ASSERT_TRUE(keyring.ready());
+  const std::string token = store_service_token();
+  ASSERT_FALSE(token.empty());
+  double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321", "--token", token});
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
+  // A window manager, as on a desktop: it places, frames and focuses the windows.
+  ASSERT_TRUE(e2e::start_window_manager(x)) << "openbox did not start";
   std::vector<std::string> names;
   for (int i = 1; i <= 19; ++i) names.push_back("A-" + std::to_string(100 + i) + ".pdf");
   names.push_back("S-201-turned.pdf");
   const fs::path drawings = e2e::offer_drawings(home, names);
-  e2e::without_session_bus(home);
   const fs::path output = fs::path(home.dir()) / "exported";
   fs::create_directories(output);
 
@@ -338,6 +419,13 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     return (*run.page)["dialogs"].empty();
   });
 
+  // The viewed file's info and report dialogs, then the menu's account and release notes.
+  std::vector<std::string> dialogs_seen;
+  open_and_close_dialog(run, "File info", {"fileInfo"}, "road-file-info-dialog.png", dialogs_seen);
+  open_and_close_dialog(run, "Report this file", {"report"}, "road-report-dialog.png", dialogs_seen);
+  open_and_close_dialog(run, "Account", {"menu", "account"}, "road-account-dialog.png", dialogs_seen);
+  open_and_close_dialog(run, "What's new", {"menu", "whatsNew"}, "road-whats-new-dialog.png", dialogs_seen);
+
   // The template: the settings dialog adds the original name, and saves.
   run.click_until("the settings dialog opens", "settingsButton", [](const Json& p) { return p["settings"].get<bool>(); });
   run.step("the original name is added to the template and saved", [&, phase = std::make_shared<int>(0)] {
@@ -404,6 +492,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
   SCOPED_TRACE(run.page->dump(2));
   EXPECT_LE(most_uploading, 6u);
   EXPECT_EQ(reviewed.size(), 3u);
+  EXPECT_EQ(dialogs_seen, std::vector<std::string>({"File info", "Report this file", "Account", "What's new"}));
   // The line clicked was the sheet number printed on the drawing.
   EXPECT_EQ(captured, std::vector<std::string>(3, "A-101"));
   // On disk: the sources renamed in place to the names the table shows, and a copy of each
@@ -500,6 +589,23 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
               memory.web_kb / 1024.0);
   EXPECT_GT(memory.program_kb, 0);
   XCloseDisplay(x);
+
+#ifdef UPDATE_TEST
+  // Last, the installed program itself, on this home, keyring and list: it finds a signed
+  // update on a loopback release host, installs it and comes back up on the new version.
+  // Its screenshots go with the road's; the user's files stay as they were.
+  setenv("LUNVAR_KEEP_SESSION", "1", 1);
+  const std::string update = std::string(UPDATE_TEST) + " '" + (fs::current_path() / "screens" / "road-update").string() + "'";
+  const int status = std::system(update.c_str());
+  unsetenv("LUNVAR_KEEP_SESSION");
+  ASSERT_TRUE(WIFEXITED(status)) << update;
+  if (WEXITSTATUS(status) == 77) {
+    std::printf("road: the update leg was skipped (see above)\n");
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << update;
+    EXPECT_EQ(user_files(files_as_they_are(home.dir())), user_files(before));
+  }
+#endif
 }
 
 }  // namespace

@@ -48,5 +48,11 @@ lunvar_program_executable(road_e2e ${CMAKE_CURRENT_LIST_DIR}/road_test.cpp
   X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
 target_compile_definitions(road_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
   SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
+# Its last leg installs a signed update, as the updater's own end-to-end test does.
+if(TARGET lunvar_next)
+  target_compile_definitions(road_e2e PRIVATE
+    UPDATE_TEST="bash ${PROJECT_SOURCE_DIR}/tests/e2e/lunvar_update_test.sh $<TARGET_FILE:lunvar> $<TARGET_FILE:lunvar_next> ${LUNVAR_NEXT_VERSION} ${PROJECT_BINARY_DIR}/release-key/lunvar.key ${UPDATE_ENDPOINT}")
+  add_dependencies(road_e2e lunvar lunvar_next)
+endif()
 gtest_discover_tests(road_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
   DISCOVERY_TIMEOUT 60 TIMEOUT 300)

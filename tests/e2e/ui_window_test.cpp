@@ -7,10 +7,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +28,7 @@
 #include "tests/e2e/scratch_home.h"
 
 // Last: Xlib's macros (None, Bool, Status...) clash with the headers above.
+#include "tests/e2e/window_pointer.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -181,37 +178,6 @@ bool near(const std::optional<Rgb>& c, Rgb want, int tolerance = 6) {
 }
 
 bool dark(const std::optional<Rgb>& c) { return c && c->r < 160 && c->g < 160 && c->b < 160; }
-
-// Starts a window manager on the current display and waits until it manages the screen;
-// it goes with this process.
-bool start_window_manager(Display* x) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(0);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1), dup2(null, 2);
-    execlp("openbox", "openbox", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid < 0) return false;
-  Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-  for (int i = 0; i < 200; ++i) {
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success && data) {
-      XFree(data);
-      if (count == 1) return true;
-    }
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(50 * 1000);
-  }
-  return false;
-}
 
 // The program assembled as it assembles itself, plus the probe command, running a list of
 // steps polled from the event loop until each reports done.
@@ -444,7 +410,7 @@ TEST(InterfaceWindow, UnderAWindowManagerItsTitleBarIsTheOnlyOne) {
   e2e::TempHome home("lunvar-ui-wm-e2e");
   Scenario sc;
   ASSERT_TRUE(sc.driver);
-  if (!start_window_manager(sc.x)) GTEST_SKIP() << "openbox is missing";
+  if (!e2e::start_window_manager(sc.x)) GTEST_SKIP() << "openbox is missing";
   WindowDriver& driver = *sc.driver;
   int maximize_wait = 0, restore_wait = 0, minimize_wait = 0, close_wait = 0;
   std::string frame;

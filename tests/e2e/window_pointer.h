@@ -4,6 +4,12 @@
 // uri list a file manager's window offers when dragged.
 #include <gtk/gtk.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,6 +71,37 @@ inline void click_page(Display* x, shell::gtk::WebWindow* window, double css_x, 
   XTestFakeButtonEvent(x, 1, True, 20);
   XTestFakeButtonEvent(x, 1, False, 20);
   XFlush(x);
+}
+
+// Starts a window manager on the current display and waits until it manages the screen;
+// it goes with this process.
+inline bool start_window_manager(Display* x) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(0);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1), dup2(null, 2);
+    execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return false;
+  Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  for (int i = 0; i < 200; ++i) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data) {
+      XFree(data);
+      if (count == 1) return true;
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    usleep(50 * 1000);
+  }
+  return false;
 }
 
 }  // namespace e2e

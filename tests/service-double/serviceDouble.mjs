@@ -622,7 +622,7 @@ export async function startServiceDouble(options = {}) {
     if (req.method === 'GET') {
       const fault = path === '/whats-new.json' ? takeFault('feed') : null;
       if (fault) return send(req, res, fault);
-      const site = webSiteAnswer(path, state.feed ?? defaultFeed(webOrigin));
+      const site = webSiteAnswer(path, state.feed ?? defaultFeed(webOrigin), url.searchParams);
       if (site) return send(req, res, site);
     }
     send(req, res, { status: 404, text: 'Not found' });

@@ -11,8 +11,15 @@ export const DEFAULT_RELEASES = [
 
 const escapeHtml = (s) => String(s).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 
-const page = (title, body) =>
-  `<!doctype html><html><head><meta charset="utf-8"><title>${escapeHtml(title)}</title></head><body>${body}</body></html>`;
+const page = (title, body, style = '') =>
+  `<!doctype html><html><head><meta charset="utf-8"><title>${escapeHtml(title)}</title>${style}</head><body>${body}</body></html>`;
+
+// The embedded page paints its own background in the asked theme, as the real site's does:
+// the dialog's frame is transparent over the summary that stands in while it loads.
+const embedStyle = (theme) => {
+  const [background, text] = theme === 'dark' ? ['#292929', '#ffffff'] : ['#ffffff', '#242424'];
+  return `<style>html,body{margin:0;min-height:100%;background:${background};color:${text};font-family:sans-serif}body{padding:4px 8px}</style>`;
+};
 
 /** The feed document served at /whats-new.json, with the addresses of this web site. */
 export function defaultFeed(webOrigin) {
@@ -27,9 +34,9 @@ export function defaultFeed(webOrigin) {
 
 /**
  * The answer for a web-site path, or null when the path is not one of the site's. `feed` is
- * the document currently served (possibly malformed on purpose).
+ * the document currently served (possibly malformed on purpose); `query` the address's query.
  */
-export function webSiteAnswer(path, feed) {
+export function webSiteAnswer(path, feed, query = new URLSearchParams()) {
   if (path === '/whats-new.json') {
     return { json: feed, headers: { 'Cache-Control': 'no-cache' } };
   }
@@ -43,5 +50,6 @@ export function webSiteAnswer(path, feed) {
   if (!entry) return { status: 404, text: page('Not found', '<p>No such release.</p>'), headers: { 'Content-Type': 'text/html' } };
   const items = (Array.isArray(entry.summary) ? entry.summary : []).map((s) => `<li>${escapeHtml(s)}</li>`).join('');
   const heading = `<h1>${escapeHtml(entry.headline)}</h1><p>Version ${escapeHtml(entry.version)}, ${escapeHtml(entry.date)}</p>`;
-  return { text: page(`Lunvar ${entry.version}`, `${heading}<ul>${items}</ul>`), headers: { 'Content-Type': 'text/html' } };
+  const style = release[2] ? embedStyle(query.get('theme')) : '';
+  return { text: page(`Lunvar ${entry.version}`, `${heading}<ul>${items}</ul>`, style), headers: { 'Content-Type': 'text/html' } };
 }
