@@ -2,7 +2,8 @@
 // plain browser goes: the list starts empty; twenty PDFs and a text file dragged onto it are
 // listed, upload six at a time and are processed; three are reviewed from the keyboard (next,
 // arm the capture, click a line of the drawing's text, accept); a sheet is turned; the
-// shortcuts dialog opens; the template (settings dialog) and a data rule (rules rail) change.
+// shortcuts, file info, report, account and release-notes dialogs open and close; the
+// template (settings dialog) and a data rule (rules rail) change.
 // Where a browser cannot follow the program: the drag is the browser's own drag of files from
 // disk (no other window to drag from); renaming in place refuses each file and exporting says
 // it needs the app (a page cannot write the user's files), so the viewer's download of the
@@ -147,7 +148,26 @@ function watchPage(page) {
 }
 
 test('the road in a browser: dropped, processed, reviewed by keyboard, turned, named; rename and export refused', async () => {
+  // One release on the feed, its embedded page answered here (painting its own background
+  // over the summary that stands in while it loads, as the real site's does), so the release
+  // notes have something to show and never reach past the test.
+  workspace.setFeed({
+    releases: [
+      {
+        version: '0.6.0',
+        date: '2026-11-02',
+        headline: 'Data Rules',
+        feature: true,
+        summary: ['Tidy sheet numbers and titles as they arrive.'],
+        url: '/releases/0.6.0',
+        embedUrl: '/releases/0.6.0/embed',
+      },
+    ],
+  });
   const { page, context, errors } = await workspace.open({ viewport: { width: 1280, height: 900 } });
+  await context.route(/\/releases\/0\.6\.0\/embed/, (route) =>
+    route.fulfill({ contentType: 'text/html', body: '<!doctype html><style>html,body{margin:0;min-height:100%;background:#fff}</style><h1>Data Rules</h1>' }),
+  );
   try {
     lastPage = page;
     await watchPage(page);
@@ -262,6 +282,28 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     await page.keyboard.press('Escape');
     await shortcuts.waitFor({ state: 'detached' });
 
+    // The viewed file's info and report dialogs, then the menu's account and release notes;
+    // each opened with the pointer and closed with Escape.
+    const panel = page.locator('[data-capture-panel]');
+    const menu = toolbar(page).getByRole('button', { name: /^Menu/ });
+    const item = (name) => page.getByRole('menuitem', { name, exact: true });
+    const dialogs = [
+      ['File info', 'file-info', panel.getByRole('button', { name: 'File info' })],
+      ['Report this file', 'report', panel.getByRole('button', { name: 'Report this file' })],
+      ['Account', 'account', menu, item('Account')],
+      ["What's new", 'whats-new', menu, item("What's new")],
+    ];
+    for (const [title, shot, ...through] of dialogs) {
+      for (const control of through) await pointAndClick(page, control);
+      const dialog = page.getByRole('dialog', { name: title });
+      await dialog.waitFor();
+      if (title === 'File info') await dialog.getByText('Reading PDF…').waitFor({ state: 'detached' });
+      if (title === "What's new") await dialog.frameLocator('iframe').getByText('Data Rules').waitFor();
+      await shoot(page, `${shot}-dialog`);
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+    }
+
     // The template: the settings dialog adds the original name, and saves.
     await pointAndClick(page, button(page, 'Settings'));
     const settings = page.locator('[data-settings-dialog]');
@@ -328,6 +370,7 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
     assert.match(await page.locator('[data-settings-snapshot]').innerText(), /Filename format\s+001 A101 - FLOOR PLAN\.pdf\s+Edit/);
   } finally {
     await context.close();
+    workspace.setFeed({ releases: [] });
   }
   assert.deepEqual(errors, []);
 });
