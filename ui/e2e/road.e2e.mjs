@@ -19,7 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { PDFDocument } from 'pdf-lib';
 import { DEFAULT_TOKEN, PROCESSED_PRODUCER } from '../../tests/service-double/serviceDouble.mjs';
-import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
+import { ONE_RELEASE, startBrowserWorkspace } from './support/browserWorkspace.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const fixtures = join(here, '../../tests/fixtures/pdf');
@@ -151,19 +151,7 @@ test('the road in a browser: dropped, processed, reviewed by keyboard, turned, n
   // One release on the feed, its embedded page answered here (painting its own background
   // over the summary that stands in while it loads, as the real site's does), so the release
   // notes have something to show and never reach past the test.
-  workspace.setFeed({
-    releases: [
-      {
-        version: '0.6.0',
-        date: '2026-11-02',
-        headline: 'Data Rules',
-        feature: true,
-        summary: ['Tidy sheet numbers and titles as they arrive.'],
-        url: '/releases/0.6.0',
-        embedUrl: '/releases/0.6.0/embed',
-      },
-    ],
-  });
+  workspace.setFeed(ONE_RELEASE);
   const { page, context, errors } = await workspace.open({ viewport: { width: 1280, height: 900 } });
   await context.route(/\/releases\/0\.6\.0\/embed/, (route) =>
     route.fulfill({ contentType: 'text/html', body: '<!doctype html><style>html,body{margin:0;min-height:100%;background:#fff}</style><h1>Data Rules</h1>' }),

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
+import { ONE_RELEASE, startBrowserWorkspace } from './support/browserWorkspace.mjs';
 
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
 let workspace;
@@ -75,19 +75,7 @@ const focusPlace = (page) =>
   });
 
 test('each dialog opens from the workspace, closes with Escape and with its own button, and gives the focus back', async () => {
-  workspace.setFeed({
-    releases: [
-      {
-        version: '0.6.0',
-        date: '2026-11-02',
-        headline: 'Data Rules',
-        feature: true,
-        summary: ['Tidy sheet numbers and titles as they arrive.'],
-        url: '/releases/0.6.0',
-        embedUrl: '/releases/0.6.0/embed',
-      },
-    ],
-  });
+  workspace.setFeed(ONE_RELEASE);
   const { page, context, errors } = await workspace.open();
   try {
     // The embedded release page is answered here, so the dialog never reaches past the test.

@@ -11,6 +11,21 @@ const TOKEN = 'workspace-e2e-token';
 const SERVICE_CALL = /^https?:\/\/[^/]+(\/api\/v1\/.*)$/;
 const FEED = /\/whats-new\.json$/;
 
+/** A feed of one feature release; its pages are paths on the feed's site. */
+export const ONE_RELEASE = {
+  releases: [
+    {
+      version: '0.6.0',
+      date: '2026-11-02',
+      headline: 'Data Rules',
+      feature: true,
+      summary: ['Tidy sheet numbers and titles as they arrive.'],
+      url: '/releases/0.6.0',
+      embedUrl: '/releases/0.6.0/embed',
+    },
+  ],
+};
+
 export async function startBrowserWorkspace() {
   const double = await startServiceDouble({ port: 0, https: true, uploadHost: 'uploads.localhost', origins: ['*'], token: TOKEN });
   const server = await preview({
