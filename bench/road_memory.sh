@@ -103,6 +103,11 @@ run_round() {
   sleep 3
   report viewed "$pid"
   [ -n "${ROAD_MEMORY_SHOT:-}" ] && import -window root "$ROAD_MEMORY_SHOT" 2>/dev/null || true
+  # Time to look at the processes by hand: ROAD_MEMORY_HOLD=seconds.
+  if [ -n "${ROAD_MEMORY_HOLD:-}" ]; then
+    echo "holding: program $pid, display $DISPLAY"
+    sleep "$ROAD_MEMORY_HOLD"
+  fi
 
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
