@@ -3,14 +3,17 @@
 # build against the service double): its own process and the web engine's processes it
 # starts, each round in a fresh home on a virtual display with a window manager. Twenty
 # drawings are dropped onto the window with the real pointer, processed, then four are viewed
-# in turn from the keyboard (Ctrl+Down). In MB, after start, after processing and after
-# viewing: resident once (each page counted once however many of the program's processes map
+# in turn from the keyboard (Ctrl+Down). In MB, after start, after processing, after viewing
+# and 30 s after that: resident once (each page counted once however many of the program's processes map
 # it: what the program costs a machine where nothing else runs WebKit), the sum of resident
 # (VmRSS, shared libraries counted in each process), of proportional (Pss: shared pages split
 # between all processes of the machine that map them) and of private pages. Run as root (page
 # frames), after building the program and the driver:
 #   cmake --build build-dev --target lunvar road_memory_driver   (build-dev configured as scripts/start does)
 #   bench/road_memory.sh [rounds] [build folder]
+# ROAD_MEMORY_DRAWINGS=folder drops twenty copies of its PDFs in turn instead (the A0 sheets of
+# ui/bench/a0Sheets.mjs, for instance). ROAD_MEMORY_SHOT=file.png keeps a screenshot of the last state, ROAD_MEMORY_LOG=file the
+# program's output, ROAD_MEMORY_HOLD=seconds leaves the program up that long to look at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -20,12 +23,22 @@ for tool in Xvfb openbox xdotool sqlite3 dbus-run-session gnome-keyring-daemon s
 done
 driver=$build/bench/road_memory_driver
 [ -x "$build/lunvar" ] && [ -x "$driver" ] || { echo "build $build/lunvar and $driver first" >&2; exit 1; }
-# The secret store the program reads its token from, on a session bus of this run's own.
+# Each round on a session bus of its own, for the secret store the program reads its token from.
 if [ -z "${ROAD_MEMORY_SESSION:-}" ]; then
-  ROAD_MEMORY_SESSION=1 exec dbus-run-session -- "$0" "$@" 2>/dev/null
+  echo "MB: resident once (each page counted once across the processes), sum of rss, of pss and of private;"
+  echo "    then rss/pss/private of each kind of process"
+  printf '%-10s %7s %7s %7s %7s\n' phase once rss pss private
+  for round in $(seq "$rounds"); do
+    echo "round $round"
+    ROAD_MEMORY_SESSION=1 dbus-run-session -- "$0" 1 "$build" 2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry' -e '^GNOME_KEYRING' >&2)
+  done
+  exit 0
 fi
 . scripts/node-path
-port=47321
+# The double's port is the one the build's service address names (scripts/start: 47321; a
+# build of this benchmark's own on another port does not wait for the road test to end).
+port=$(sed -n 's|^SERVICE_API_BASE_URL:STRING=https://127.0.0.1:\([0-9]*\)/.*|\1|p' "$build/CMakeCache.txt")
+[ -n "$port" ] || { echo "$build is not built against a local double (see scripts/start)" >&2; exit 1; }
 
 # The program's process and its web engine's processes: "pid name rss_kb pss_kb private_kb" each.
 measure() {
@@ -57,8 +70,26 @@ report() {
     }'
 }
 
+# Stops what a round started: the program, the double (its standard input closes), the window
+# manager and the display.
+cleanup() {
+  local p
+  for p in ${pid:-} ${wm:-} ${xvfb:-}; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  if [ -n "${lifeline:-}" ]; then exec {lifeline}>&-; fi
+  if [ -n "${root:-}" ]; then rm -rf "$root"; fi
+  pid= lifeline= wm= xvfb= root=
+  return 0
+}
+trap cleanup EXIT
+
 run_round() {
-  local root home display xvfb wm double pid token log window
+  local home token log window
+  # The build's service address is fixed; another run of the program against the double (the
+  # road test, say) holds it for a while.
+  for _ in $(seq 600); do ss -ltn "sport = :$port" | grep -q LISTEN || break; sleep 1; done
   root=$(mktemp -d)
   home=$root/home
   mkdir -p "$home" "$home/drawings"
@@ -78,9 +109,15 @@ run_round() {
   exec {lifeline}> >(node tests/service-double/main.mjs --port "$port" --token "$token" --until-stdin-closes >"$log" 2>&1)
   for _ in $(seq 100); do grep -q listening "$log" && break; sleep 0.1; done
   grep -q listening "$log" || { cat "$log" >&2; echo "the double did not start (is port $port taken?)" >&2; exit 1; }
-  # The drawings the road drops: nineteen of one sheet and the sideways one.
-  for i in $(seq 101 119); do cp tests/fixtures/pdf/A-101.pdf "$home/drawings/A-$i.pdf"; done
-  cp tests/fixtures/pdf/S-201-turned.pdf "$home/drawings/"
+  if [ -n "${ROAD_MEMORY_DRAWINGS:-}" ]; then
+    # Twenty copies of the folder's PDFs in turn (the preview's A0 sheets, say).
+    local sheets=("$ROAD_MEMORY_DRAWINGS"/*.pdf)
+    for i in $(seq 0 19); do cp "${sheets[i % ${#sheets[@]}]}" "$home/drawings/sheet-$((100 + i)).pdf"; done
+  else
+    # The drawings the road drops: nineteen of one sheet and the sideways one.
+    for i in $(seq 101 119); do cp tests/fixtures/pdf/A-101.pdf "$home/drawings/A-$i.pdf"; done
+    cp tests/fixtures/pdf/S-201-turned.pdf "$home/drawings/"
+  fi
 
   "$build/lunvar" >"$root/program.log" 2>&1 &
   pid=$!
@@ -89,38 +126,32 @@ run_round() {
   sleep 5
   report started "$pid"
   "$driver" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$home"/drawings/*.pdf
-  local db=$home/.config/com.korvenhall.lunvar/lunvar.db done=0
+  local db=$home/.config/com.korvenhall.lunvar/lunvar.db finished=0
   for _ in $(seq 600); do
-    done=$(sqlite3 -readonly "$db" "SELECT count(*) FROM session_files WHERE status = 'completed'" 2>/dev/null || echo 0)
-    [ "$done" -ge 20 ] && break
+    finished=$(sqlite3 -readonly "$db" "SELECT count(*) FROM session_files WHERE status = 'completed'" 2>/dev/null || echo 0)
+    [ "$finished" -ge 20 ] && break
     sleep 0.5
   done
-  [ "$done" -ge 20 ] || echo "only $done of 20 processed" >&2
+  [ "$finished" -ge 20 ] || echo "only $finished of 20 processed" >&2
   sleep 3
   report processed "$pid"
   # The preview's empty place takes the keyboard; each Ctrl+Down shows the next file.
   "$driver" keys $((X + 700)) $((Y + 800)) 4
   sleep 3
   report viewed "$pid"
+  # A while later, left alone: what the engine gives back by itself.
+  sleep 30
+  report settled "$pid"
   [ -n "${ROAD_MEMORY_SHOT:-}" ] && import -window root "$ROAD_MEMORY_SHOT" 2>/dev/null || true
+  # The program's output kept: ROAD_MEMORY_LOG=file.
+  [ -n "${ROAD_MEMORY_LOG:-}" ] && cp "$root/program.log" "$ROAD_MEMORY_LOG"
   # Time to look at the processes by hand: ROAD_MEMORY_HOLD=seconds.
   if [ -n "${ROAD_MEMORY_HOLD:-}" ]; then
     echo "holding: program $pid, display $DISPLAY"
     sleep "$ROAD_MEMORY_HOLD"
   fi
 
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  exec {lifeline}>&-
-  kill "$wm" "$xvfb" 2>/dev/null || true
-  wait "$wm" "$xvfb" 2>/dev/null || true
-  rm -rf "$root"
+  cleanup
 }
 
-echo "MB: resident once (each page counted once across the processes), sum of rss, of pss and of private;"
-echo "    then rss/pss/private of each kind of process"
-printf '%-10s %7s %7s %7s %7s\n' phase once rss pss private
-for round in $(seq "$rounds"); do
-  echo "round $round"
-  run_round
-done
+run_round
