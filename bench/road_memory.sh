@@ -4,16 +4,17 @@
 # starts, each round in a fresh home on a virtual display with a window manager. Twenty
 # drawings are dropped onto the window with the real pointer, processed, then four are viewed
 # in turn from the keyboard (Ctrl+Down). In MB, after start, after processing, after viewing
-# and 30 s after that: resident once (each page counted once however many of the program's processes map
-# it: what the program costs a machine where nothing else runs WebKit), the sum of resident
-# (VmRSS, shared libraries counted in each process), of proportional (Pss: shared pages split
-# between all processes of the machine that map them) and of private pages. Run as root (page
-# frames), after building the program and the driver:
-#   cmake --build build-dev --target lunvar road_memory_driver   (build-dev configured as scripts/start does)
+# and 30 s after that: resident once (each page counted once however many of the program's
+# processes map it: what the program costs a machine where nothing else runs WebKit), the sum
+# of resident (VmRSS, shared libraries counted in each process), of proportional (Pss: shared
+# pages split between all processes of the machine that map them) and of private pages.
+# Run as root (page frames), after building the program and the driver:
+#   cmake --build build-dev --target lunvar road_memory_driver  (build-dev as scripts/start makes it)
 #   bench/road_memory.sh [rounds] [build folder]
-# ROAD_MEMORY_DRAWINGS=folder drops twenty copies of its PDFs in turn instead (the A0 sheets of
-# ui/bench/a0Sheets.mjs, for instance). ROAD_MEMORY_SHOT=file.png keeps a screenshot of the last state, ROAD_MEMORY_LOG=file the
-# program's output, ROAD_MEMORY_HOLD=seconds leaves the program up that long to look at.
+# ROAD_MEMORY_DRAWINGS=folder drops twenty copies of its PDFs in turn instead (the A0 sheets
+# of ui/bench/a0Sheets.mjs, say). ROAD_MEMORY_SHOT=file.png keeps a screenshot of the last
+# state, ROAD_MEMORY_LOG=file the program's output; ROAD_MEMORY_HOLD=seconds leaves the
+# program up that long to look at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
