@@ -3,11 +3,12 @@
 # build against the service double): its own process and the web engine's processes it
 # starts, each round in a fresh home on a virtual display with a window manager. Twenty
 # drawings are dropped onto the window with the real pointer, processed, then four are viewed
-# in turn from the keyboard (Ctrl+Down). In MB, after start, after processing, after viewing
-# and 30 s after that: resident once (each page counted once however many of the program's
-# processes map it: what the program costs a machine where nothing else runs WebKit), the sum
-# of resident (VmRSS, shared libraries counted in each process), of proportional (Pss: shared
-# pages split between all processes of the machine that map them) and of private pages.
+# in turn from the keyboard (Ctrl+Down). In MB, after start, after processing, after viewing,
+# 30 s after that, and 10 s into a restart over the same list: resident once (each page
+# counted once however many of the program's processes map it: what the program costs a
+# machine where nothing else runs WebKit), the sum of resident (VmRSS, shared libraries
+# counted in each process), of proportional (Pss: shared pages split between all processes of
+# the machine that map them) and of private pages.
 # Run as root (page frames), after building the program and the driver:
 #   cmake --build build-dev --target lunvar road_memory_driver  (build-dev as scripts/start makes it)
 #   bench/road_memory.sh [rounds] [build folder]
@@ -151,6 +152,15 @@ run_round() {
     echo "holding: program $pid, display $DISPLAY"
     sleep "$ROAD_MEMORY_HOLD"
   fi
+  # Started again over the same list, as the road ends: what a restart gives back.
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^Lunvar$' >/dev/null || break; sleep 0.1; done
+  "$build/lunvar" >>"$root/program.log" 2>&1 &
+  pid=$!
+  timeout 60 xdotool search --sync --onlyvisible --name '^Lunvar$' >/dev/null
+  sleep 10
+  report restarted "$pid"
 
   cleanup
 }
