@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -53,6 +54,9 @@ shell::Context build_context_on_thread() {
 }  // namespace
 
 void run() {
+  // Two malloc arenas instead of one per thread that ever allocated (up to eight a core): the
+  // upload, file and toolkit threads each kept freed memory in an arena of their own.
+  mallopt(M_ARENA_MAX, 2);
   shell::Builder builder;
   register_services(builder);
   builder.command_handler(host_commands().handler());

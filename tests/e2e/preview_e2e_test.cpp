@@ -48,6 +48,8 @@ TEST_F(PreviewWindow, DrawsARealSheetAndCtrlWheelZoomsOut) {
   EXPECT_EQ(r["renders"], 1) << r.dump();
   const std::string after = r["after"].get<std::string>();
   EXPECT_LT(std::stoi(after), 100) << after;
+  // The drawing it replaced lets go of its bitmap.
+  EXPECT_EQ(r["hidden"], json::array({0, 0})) << r.dump();
 }
 
 TEST_F(PreviewWindow, AnOversizedScanShowsItsMessageWithoutReachingTheRenderer) {

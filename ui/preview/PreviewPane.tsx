@@ -335,6 +335,13 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
         frontRef.current = backIndex;
         setFront(backIndex);
       });
+      // The drawing now hidden is never shown again (the next render sizes its canvas anew):
+      // its bitmap goes, up to 64 MB for a large sheet at full zoom.
+      const hidden = canvases.current[backIndex === 0 ? 1 : 0];
+      if (hidden) {
+        hidden.width = 0;
+        hidden.height = 0;
+      }
       if (placementPending.current) {
         placementPending.current = false;
         requestAnimationFrame(() => {

@@ -112,7 +112,9 @@ const scenarios: Record<string, (harness: Harness, query: URLSearchParams) => Pr
     await invoke('preview_probe_input', { kind: 'ctrl-wheel', ...viewportCentre(), clicks: 3, down: true });
     await until('the zoom committed', () => percent() !== before && renders.count() > 0, 20_000);
     await sleep(400);
-    return { ...drawn, before, after: percent(), renders: renders.count() };
+    // The drawing the zoom replaced keeps no bitmap behind the new one.
+    const hidden = el('[data-page-wrapper] canvas:not([data-front])') as HTMLCanvasElement | null;
+    return { ...drawn, before, after: percent(), renders: renders.count(), hidden: hidden && [hidden.width, hidden.height] };
   },
 
   /** The local file is gone; the service double's stored original is shown instead. */
