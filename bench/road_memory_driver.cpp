@@ -11,20 +11,17 @@
 // Exits 0 once the drop was taken (its data asked for) or the keys were sent.
 #include <gtk/gtk.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
 
 #include "tests/e2e/drag_source.h"
+#include "tests/e2e/resident_memory.h"
 
 // Last: Xlib's macros clash with the headers above.
 #include <X11/Xlib.h>
@@ -63,43 +60,11 @@ void ctrl_down(Display* x) {
   XFlush(x);
 }
 
-// Page frames resident in any of `pids`, from the ranges their smaps list as resident.
-long unique_resident_kb(const std::vector<std::string>& pids) {
-  std::unordered_set<uint64_t> frames;
-  const long page = sysconf(_SC_PAGESIZE);
-  for (const auto& pid : pids) {
-    std::ifstream smaps("/proc/" + pid + "/smaps");
-    FILE* pagemap = std::fopen(("/proc/" + pid + "/pagemap").c_str(), "rb");
-    if (!pagemap) continue;
-    uint64_t start = 0, end = 0;
-    std::vector<uint64_t> entries;
-    for (std::string line; std::getline(smaps, line);) {
-      if (line.find('-') < line.find(' ') && line.find(':') > line.find(' ')) {
-        std::sscanf(line.c_str(), "%lx-%lx", &start, &end);
-        continue;
-      }
-      if (line.rfind("Rss:", 0) != 0 || std::atol(line.c_str() + 4) == 0) continue;
-      for (uint64_t at = start; at < end;) {
-        const uint64_t count = std::min<uint64_t>((end - at) / page, 1 << 16);
-        entries.resize(count);
-        if (std::fseek(pagemap, long(at / page * 8), SEEK_SET) != 0 ||
-            std::fread(entries.data(), 8, count, pagemap) != count)
-          break;
-        for (uint64_t e : entries)
-          if (e >> 63) frames.insert(e & ((uint64_t(1) << 55) - 1));
-        at += count * page;
-      }
-    }
-    std::fclose(pagemap);
-  }
-  return long(frames.size()) * page / 1024;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "resident") {
-    std::printf("%ld\n", unique_resident_kb(std::vector<std::string>(argv + 2, argv + argc)));
+    std::printf("%ld\n", e2e::unique_resident_kb(std::vector<std::string>(argv + 2, argv + argc)));
     return 0;
   }
   gtk_init(&argc, &argv);

@@ -7,7 +7,7 @@
 // in place and exported. The names on disk, the copies'
 // page rotation and the toasts' texts are checked; a restarted program shows the same list,
 // and exporting again finds the copies up to date and changes no file. The program's resident
-// memory after the road is printed. Last, the installed program installs a signed update
+// memory after the road's work is printed. Last, the installed program installs a signed update
 // and comes back up on the new version. The program runs as the start script runs it: a
 // window manager on the display, its token in the desktop's secret store. A screenshot of
 // each main state is kept under screens/ in the build folder for a person to look at; no
@@ -30,6 +30,7 @@
 
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/private_keyring.h"
+#include "tests/e2e/resident_memory.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
@@ -144,9 +145,9 @@ std::map<fs::path, std::string> files_as_they_are(const fs::path& root) {
 }
 
 // Resident memory of the program: this process (the test runs the program in it) and the web
-// engine's processes it started.
+// engine's processes it started; apart, and together with each page counted once.
 struct Memory {
-  long program_kb = 0, web_kb = 0;
+  long program_kb = 0, web_kb = 0, once_kb = 0;
   int web_processes = 0;
 };
 
@@ -170,6 +171,7 @@ Memory resident_memory() {
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     children[status_field(entry.path() / "status", "PPid")].push_back(std::atol(pid.c_str()));
   }
+  std::vector<std::string> group{std::to_string(getpid())};
   std::vector<long> open = children[long(getpid())];
   while (!open.empty()) {
     const long pid = open.back();
@@ -180,7 +182,9 @@ Memory resident_memory() {
     if (name.rfind("WebKit", 0) != 0) continue;  // the service double is no part of the program
     memory.web_kb += rss;
     ++memory.web_processes;
+    group.push_back(std::to_string(pid));
   }
+  memory.once_kb = e2e::unique_resident_kb(group);
   return memory;
 }
 
@@ -483,6 +487,13 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     run.screenshot("road-exported.png");
     return true;
   });
+  // Measured while the program is still up after the road's work, before a restart gives
+  // back what the work took.
+  Memory memory;
+  run.step("the program's resident memory is read", [&] {
+    memory = resident_memory();
+    return true;
+  });
   run.time_limit = std::chrono::seconds(240);
   run.run();
 
@@ -561,12 +572,6 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     again.screenshot("road-export-unchanged.png");
     return true;
   });
-  // Measured while the program is still up, after the whole road.
-  Memory memory;
-  again.step("the program's resident memory is read", [&] {
-    memory = resident_memory();
-    return true;
-  });
   again.run();
   EXPECT_EQ(again.failure, "");
   EXPECT_EQ(again.done, again.step_names());
@@ -587,6 +592,9 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
   std::printf("road: resident memory after the road %.0f MB (program %.0f MB + %d web engine processes %.0f MB)\n",
               (memory.program_kb + memory.web_kb) / 1024.0, memory.program_kb / 1024.0, memory.web_processes,
               memory.web_kb / 1024.0);
+  // Page frame numbers read as 0 without root: then every page is the same one.
+  if (memory.once_kb > 4 * 1024)
+    std::printf("road: the same with each page counted once %.0f MB\n", memory.once_kb / 1024.0);
   EXPECT_GT(memory.program_kb, 0);
   XCloseDisplay(x);
 
