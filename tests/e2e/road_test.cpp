@@ -4,14 +4,13 @@
 // from the keyboard (next, arm the capture, click a line of the drawing's text, accept); a
 // sheet is turned; the shortcuts, file info, report, account and release-notes dialogs
 // open; the template (settings dialog) and a data rule (rules rail) change; all are renamed
-// in place and exported. The names on disk, the copies'
-// page rotation and the toasts' texts are checked; a restarted program shows the same list,
-// and exporting again finds the copies up to date and changes no file. The program's resident
-// memory after the road's work is printed. Last, the installed program installs a signed update
-// and comes back up on the new version. The program runs as the start script runs it: a
-// window manager on the display, its token in the desktop's secret store. A screenshot of
-// each main state is kept under screens/ in the build folder for a person to look at; no
-// pixels are checked.
+// in place and exported. The names on disk, the copies' page rotation and the toasts' texts
+// are checked, and the program's resident memory after that work is printed; a restarted
+// program shows the same list, and exporting again finds the copies up to date and changes
+// no file. Last, the installed program installs a signed update and comes back up on the
+// new version. The program runs as the start script runs it: a window manager on the
+// display, its token in the desktop's secret store. A screenshot of each main state is kept
+// under screens/ in the build folder for a person to look at; no pixels are checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
