@@ -28,6 +28,7 @@
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/scratch_home.h"
 #include "tests/e2e/window_pointer.h"
+#include "tests/e2e/window_steps.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -49,6 +50,41 @@ inline bool has_toast(const Json& page, const std::string& text) {
   for (const auto& toast : page["toasts"])
     if (toast.get<std::string>().find(text) != std::string::npos) return true;
   return false;
+}
+
+// A probe script for a ProgramRun: it reports what every workspace test reads (the empty
+// state and its middle, the drop overlay, the rows' names, statuses and output names, the
+// file in view, the toolbar's buttons and text, the toasts) and the test's own `fields`,
+// members of the report written after `setup`; both may use `middle(el)`, `rows` and
+// `toolbar`.
+inline std::string workspace_probe(const std::string& setup, const std::string& fields) {
+  return R"JS(
+(() => {
+  const workspace = document.querySelector('[data-workspace]');
+  if (!workspace || !window.__WEFT__) return;
+  const card = document.querySelector('[data-empty-state]');
+  const toolbar = document.querySelector('[aria-label="App toolbar"]');
+  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
+  const buttons = {};
+  for (const b of toolbar ? toolbar.querySelectorAll('button') : [])
+    buttons[b.textContent.trim()] = { ...middle(b), enabled: !b.disabled && b.getAttribute('aria-disabled') !== 'true' };
+  const rows = [...document.querySelectorAll('[data-row-id]')];
+)JS" + setup + R"JS(
+  window.__WEFT__.invoke('ui_probe_report', {
+    empty: !!card,
+    target: card ? middle(card) : null,
+    overlay: !!document.querySelector('[data-drop-overlay]'),
+    rows: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
+    statuses: rows.map((row) => row.querySelector('[data-status]')?.getAttribute('data-status')),
+    outputs: rows.map((row) => row.querySelector('[data-output-name]')?.textContent),
+    viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
+    buttons,
+    toolbar: toolbar ? toolbar.textContent : '',
+    toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),
+)JS" + fields + R"JS(
+  });
+})();
+)JS";
 }
 
 // The program as the program assembles it, a drag source window beside it, the pointer, and
@@ -221,45 +257,25 @@ class ProgramRun {
                    return nullptr;
                  }));
     builder.command_handler(commands.handler());
-    const auto deadline = Clock::now() + time_limit;
-    size_t current = 0;
-    shell::App* app_ptr = nullptr;
-    std::function<bool()> tick = [&]() -> bool {
-      if (Clock::now() > deadline) {
-        failure = "timed out at: " + steps_[current].first;
-        screenshot("timed-out.png");
-        app_ptr->exit();
-        return false;
-      }
-      if (!steps_[current].second()) return true;
-      done.push_back(steps_[current].first);
-      if (++current < steps_.size()) return true;
-      app_ptr->exit();
-      return false;
-    };
-    builder.setup([&](shell::App& app) {
-      host::startup_hook(app);
-      app_ptr = &app;
-      window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-      if (!page_start_script.empty()) {
-        WebKitUserScript* script = webkit_user_script_new(page_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
-        webkit_user_script_unref(script);
-      }
-      source_ = uri_drag_source(kSource.first - 100, kSource.second - 100, 200, G_CALLBACK(offer_uris), nullptr);
-      g_timeout_add(
-          100,
-          [](gpointer data) -> gboolean {
-            return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-          },
-          &tick);
-    });
-    std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
-    std::optional<std::string> error = shell::gtk::run(*app);
+    StepRun result = run_steps(
+        builder, steps_,
+        [this](shell::App& app) {
+          host::startup_hook(app);
+          window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+          if (!page_start_script.empty()) {
+            WebKitUserScript* script =
+                webkit_user_script_new(page_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
+            webkit_user_script_unref(script);
+          }
+          source_ = uri_drag_source(kSource.first - 100, kSource.second - 100, 200, G_CALLBACK(offer_uris), nullptr);
+        },
+        time_limit, [this] { screenshot("timed-out.png"); });
     if (source_) gtk_widget_destroy(source_);
     source_ = nullptr;
-    if (error) failure = *error;
+    done = result.done;
+    failure = result.error ? *result.error : result.failure;
   }
 
   std::vector<std::string> step_names() const {
@@ -275,7 +291,7 @@ class ProgramRun {
   std::string probe_script_;
   shell::gtk::WebWindow* window_ = nullptr;
   GtkWidget* source_ = nullptr;
-  std::vector<std::pair<std::string, Step>> steps_;
+  Steps steps_;
   std::vector<std::pair<int, int>> path_;
   size_t at_ = 0;
 };

@@ -41,17 +41,7 @@ using e2e::Clock;
 using e2e::ProgramRun;
 using shell::Json;
 
-constexpr const char* kProbe = R"JS(
-(() => {
-  const workspace = document.querySelector('[data-workspace]');
-  if (!workspace || !window.__WEFT__) return;
-  const card = document.querySelector('[data-empty-state]');
-  const toolbar = document.querySelector('[aria-label="App toolbar"]');
-  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
-  const buttons = {};
-  for (const b of toolbar ? toolbar.querySelectorAll('button') : [])
-    buttons[b.textContent.trim()] = { ...middle(b), enabled: !b.disabled && b.getAttribute('aria-disabled') !== 'true' };
-  const rows = [...document.querySelectorAll('[data-row-id]')];
+const std::string kProbe = e2e::workspace_probe(R"JS(
   const panel = document.querySelector('[data-capture-panel]');
   // The tallest line of the drawing's text in sight: the sheet number, printed largest.
   const port = document.querySelector('[data-preview-viewport]')?.getBoundingClientRect();
@@ -83,15 +73,8 @@ constexpr const char* kProbe = R"JS(
   };
   const gap = window.__roadGap ?? 0;
   window.__roadGap = 0;
-  window.__WEFT__.invoke('ui_probe_report', {
-    empty: !!card,
-    target: card ? middle(card) : null,
-    overlay: !!document.querySelector('[data-drop-overlay]'),
-    rows: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
-    statuses: rows.map((row) => row.querySelector('[data-status]')?.getAttribute('data-status')),
+)JS", R"JS(
     pills: rows.map((row) => row.querySelector('[data-status]')?.textContent ?? ''),
-    outputs: rows.map((row) => row.querySelector('[data-output-name]')?.textContent),
-    viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
     panel: panel ? panel.textContent : null,
     number: panel?.querySelector('input')?.value ?? null,
     ready: !!panel && [...panel.querySelectorAll('input, textarea')].some((f) => !f.disabled),
@@ -99,9 +82,6 @@ constexpr const char* kProbe = R"JS(
     line: line ? middle(line) : null,
     focus: active ? active.tagName + ':' + (active.getAttribute('aria-label') ?? '') : '',
     editing: !!active && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA' || active.isContentEditable),
-    buttons,
-    toolbar: toolbar ? toolbar.textContent : '',
-    toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),
     gap,
     spots,
     checkAll: spot('[aria-label="Select all rows"]'),
@@ -112,9 +92,7 @@ constexpr const char* kProbe = R"JS(
     rail: !!document.querySelector('[data-rules-panel]'),
     applied: !!document.querySelector('[data-rules-panel]') && spot('[data-rules-panel] button', 'Apply') !== null &&
       [...document.querySelectorAll('[data-rules-panel] button')].some((b) => b.textContent.trim() === 'Apply' && b.disabled),
-  });
-})();
-)JS";
+)JS");
 
 // Measures, in the page, the longest time the interface thread kept a 20 ms timer waiting
 // beyond its due time since the last probe.

@@ -31,11 +31,11 @@
 #include "tests/integration/service_double.h"
 // Last: it brings Xlib, whose macros clash with the headers above.
 #include "tests/e2e/window_pointer.h"
+#include "tests/e2e/window_steps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using shell::Json;
 
 // The token the double requires, in a secret store of the test's own: the window tests run no
@@ -118,9 +118,6 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
 
   std::optional<Json> page;
   std::optional<Json> feedback;
-  std::vector<std::string> done;
-  std::string failure;
-
   shell::Builder builder;
   host::register_services(builder, std::make_shared<MemoryStore>());
   shell::CommandRegistry commands = host::host_commands();
@@ -144,8 +141,7 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
   std::vector<std::pair<int, int>> path;
   size_t at = 0;
   const std::pair<int, int> source_middle{1750, 1050};
-  using Step = std::function<bool()>;
-  std::vector<std::pair<std::string, Step>> steps;
+  e2e::Steps steps;
   steps.emplace_back("the empty state is shown", [&] {
     probe();
     if (!page || (*page)["empty"].is_null()) return false;
@@ -253,50 +249,23 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
     return seen >= 5;
   });
 
-  const auto deadline = Clock::now() + std::chrono::seconds(120);
-  size_t current = 0;
-  shell::App* app_ptr = nullptr;
-  std::function<bool()> tick;
-  builder.setup([&](shell::App& app) {
-    host::startup_hook(app);
-    app_ptr = &app;
-    window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-    source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200, G_CALLBACK(e2e::offer_uris),
-                                  nullptr);
-    tick = [&]() -> bool {
-      if (Clock::now() > deadline) {
-        failure = "timed out at: " + steps[current].first;
-        shot("capture-timeout.png");
-        app_ptr->exit();
-        return false;
-      }
-      if (steps[current].second()) {
-        done.push_back(steps[current].first);
-        if (++current == steps.size()) {
-          app_ptr->exit();
-          return false;
-        }
-      }
-      return true;
-    };
-    g_timeout_add(
-        100,
-        [](gpointer data) -> gboolean {
-          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        },
-        &tick);
-  });
-
-  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
-  std::optional<std::string> error = shell::gtk::run(*app);
+  e2e::StepRun run = e2e::run_steps(
+      builder, steps,
+      [&](shell::App& app) {
+        host::startup_hook(app);
+        window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+        source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200,
+                                      G_CALLBACK(e2e::offer_uris), nullptr);
+      },
+      std::chrono::seconds(120), [&] { shot("capture-timeout.png"); });
   if (source) gtk_widget_destroy(source);
   XCloseDisplay(x);
 
-  ASSERT_FALSE(error) << *error;
+  ASSERT_FALSE(run.error) << *run.error;
   ASSERT_TRUE(page);
   SCOPED_TRACE(page->dump(2));
-  EXPECT_EQ(failure, "");
-  EXPECT_EQ(done.size(), steps.size());
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.done.size(), steps.size());
   ASSERT_TRUE(feedback);
   std::map<std::string, Json> by_file;
   for (const auto& doc : *feedback) by_file[doc["filename"].get<std::string>()] = doc["metadata"];

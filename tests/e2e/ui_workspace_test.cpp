@@ -28,35 +28,12 @@ using e2e::ProgramRun;
 using e2e::without_session_bus;
 using shell::Json;
 
-constexpr const char* kProbe = R"JS(
-(() => {
-  const workspace = document.querySelector('[data-workspace]');
-  if (!workspace || !window.__WEFT__) return;
-  const card = document.querySelector('[data-empty-state]');
-  const toolbar = document.querySelector('[aria-label="App toolbar"]');
-  const middle = (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; };
-  const buttons = {};
-  for (const b of toolbar ? toolbar.querySelectorAll('button') : [])
-    buttons[b.textContent.trim()] = { ...middle(b), enabled: !b.disabled && b.getAttribute('aria-disabled') !== 'true' };
-  const rows = [...document.querySelectorAll('[data-row-id]')];
+const std::string kProbe = e2e::workspace_probe(R"JS(
   const checkAll = document.querySelector('[aria-label="Select all rows"]');
-  window.__WEFT__.invoke('ui_probe_report', {
-    empty: !!card,
-    target: card ? middle(card) : null,
-    overlay: !!document.querySelector('[data-drop-overlay]'),
-    rows: rows.map((row) => row.querySelector('[title]')?.getAttribute('title')),
-    statuses: rows.map((row) => row.querySelector('[data-status]')?.getAttribute('data-status')),
-    outputs: rows.map((row) => row.querySelector('[data-output-name]')?.textContent),
+)JS", R"JS(
     firstRow: rows.length ? middle(rows[0]) : null,
     checkAll: checkAll ? middle(checkAll) : null,
-    viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
-    buttons,
-    toolbar: toolbar ? toolbar.textContent : '',
-    toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),
-  });
-})();
-)JS";
-
+)JS");
 
 TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) {
   e2e::use_private_display();

@@ -30,9 +30,10 @@ struct StepRun {
 };
 
 // Builds the program from `builder` and runs it; `setup` runs first in the program's own
-// start-up. The run ends when the last step is done or at `limit`.
+// start-up. The run ends when the last step is done or at `limit`, where `on_timeout` runs
+// first (a screenshot of where it stopped, say).
 inline StepRun run_steps(shell::Builder& builder, Steps& steps, std::function<void(shell::App&)> setup,
-                         std::chrono::seconds limit) {
+                         std::chrono::seconds limit, std::function<void()> on_timeout = {}) {
   StepRun run;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   size_t current = 0;
@@ -44,6 +45,7 @@ inline StepRun run_steps(shell::Builder& builder, Steps& steps, std::function<vo
     tick = [&]() -> bool {
       if (std::chrono::steady_clock::now() > deadline) {
         run.failure = "timed out at: " + steps[current].first;
+        if (on_timeout) on_timeout();
         app_ptr->exit();
         return false;
       }
