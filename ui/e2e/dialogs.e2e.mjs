@@ -9,11 +9,10 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { PDFDocument } from 'pdf-lib';
-import { chromium } from 'playwright-core';
-import { createServer } from 'vite';
+import { startHarnessServer } from './support/harnessPage.mjs';
 
 const ui = dirname(dirname(fileURLToPath(import.meta.url)));
-let server;
+let harness;
 let browser;
 let work;
 let base;
@@ -32,20 +31,12 @@ before(async () => {
   await writeFile(join(work, 'A-101.pdf'), await pdf.save());
   await writeFile(join(work, 'broken.pdf'), 'this is not a PDF at all');
   letterPath = `/@fs${join(work, 'A-101.pdf')}`;
-  server = await createServer({
-    configFile: join(ui, 'vite.config.ts'),
-    server: { port: 0, host: '127.0.0.1', fs: { allow: [ui, work] } },
-    optimizeDeps: { entries: ['e2e/dialogs/dialogsHarness.tsx'] },
-    logLevel: 'error',
-  });
-  await server.listen();
-  base = `http://127.0.0.1:${server.httpServer.address().port}`;
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  harness = await startHarnessServer({ entries: ['e2e/dialogs/dialogsHarness.tsx'], allow: [ui, work] });
+  ({ base, browser } = harness);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
+  await harness?.close();
   if (work) await rm(work, { recursive: true, force: true });
 });
 

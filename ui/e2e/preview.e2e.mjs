@@ -7,11 +7,10 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { PDFDocument, rgb } from 'pdf-lib';
-import { chromium } from 'playwright-core';
-import { createServer } from 'vite';
+import { startHarnessServer } from './support/harnessPage.mjs';
 
 const ui = dirname(dirname(fileURLToPath(import.meta.url)));
-let server;
+let harness;
 let browser;
 let work;
 let base;
@@ -43,20 +42,12 @@ before(async () => {
   await fixture('scan.pdf', new TextEncoder().encode('%PDF-1.4\n1 0 obj << /Type /XObject /Width 20000 /Height 12501 >>\n'));
   await fixture('broken.pdf', new TextEncoder().encode('this is not a PDF at all'));
   await fixture('empty.pdf', new Uint8Array(0));
-  server = await createServer({
-    configFile: join(ui, 'vite.config.ts'),
-    server: { port: 0, host: '127.0.0.1', fs: { allow: [ui, work] } },
-    optimizeDeps: { entries: ['e2e/preview/previewHarness.tsx'] },
-    logLevel: 'error',
-  });
-  await server.listen();
-  base = `http://127.0.0.1:${server.httpServer.address().port}`;
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  harness = await startHarnessServer({ entries: ['e2e/preview/previewHarness.tsx'], allow: [ui, work] });
+  ({ base, browser } = harness);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
+  await harness?.close();
   if (work) await rm(work, { recursive: true, force: true });
 });
 

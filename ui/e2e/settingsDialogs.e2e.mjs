@@ -7,31 +7,22 @@ import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { chromium } from 'playwright-core';
-import { createServer } from 'vite';
+import { startHarnessServer } from './support/harnessPage.mjs';
 
 const ui = dirname(dirname(fileURLToPath(import.meta.url)));
-let server;
+let harness;
 let browser;
 let base;
 
 before(async () => {
   // The browser database's engine is served from public/, which the build fills.
   if (!existsSync(join(ui, 'public/tamsel/sql-wasm.wasm'))) execFileSync('node', [join(ui, 'scripts/copyPublic.mjs')]);
-  server = await createServer({
-    configFile: join(ui, 'vite.config.ts'),
-    server: { port: 0, host: '127.0.0.1' },
-    optimizeDeps: { include: ['sql.js'], entries: ['e2e/settingsDialogs/settingsHarness.tsx'] },
-    logLevel: 'error',
-  });
-  await server.listen();
-  base = `http://127.0.0.1:${server.httpServer.address().port}`;
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  harness = await startHarnessServer({ entries: ['e2e/settingsDialogs/settingsHarness.tsx'], include: ['sql.js'] });
+  ({ base, browser } = harness);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
+  await harness?.close();
 });
 
 async function openHarness({ olderCaretOnly = false } = {}) {
