@@ -20,39 +20,27 @@ target_compile_definitions(program_double_e2e PRIVATE NODE_EXECUTABLE="${NODE_EX
   SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs" LUNVAR_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 gtest_discover_tests(program_double_e2e PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
 
-# Moves the pointer, and starts the double at the build's own service address.
-lunvar_program_executable(ui_workspace_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_workspace_test.cpp
-  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
-target_compile_definitions(ui_workspace_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
-  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
-gtest_discover_tests(ui_workspace_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
-  DISCOVERY_TIMEOUT 60)
+# A window test that moves the pointer and starts the double at the build's own service
+# address: it runs alone, and never beside another test that listens there.
+function(lunvar_double_window_test name source)
+  lunvar_program_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${source} X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
+    SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs"
+    LUNVAR_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name} PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
+    DISCOVERY_TIMEOUT 60)
+endfunction()
 
-# Types keys and moves the pointer, and starts the double at the build's own service address.
-lunvar_program_executable(ui_review_keys_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_review_keys_test.cpp
-  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
-target_compile_definitions(ui_review_keys_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
-  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
-gtest_discover_tests(ui_review_keys_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
-  DISCOVERY_TIMEOUT 60)
-
-# Moves the pointer, and starts the double at the build's own service address.
-lunvar_program_executable(ui_capture_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_capture_test.cpp
-  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
-target_compile_definitions(ui_capture_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
-  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs" LUNVAR_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-gtest_discover_tests(ui_capture_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port DISCOVERY_TIMEOUT 60)
+lunvar_double_window_test(ui_workspace_e2e ui_workspace_test.cpp)
+# Types keys as well.
+lunvar_double_window_test(ui_review_keys_e2e ui_review_keys_test.cpp)
+lunvar_double_window_test(ui_capture_e2e ui_capture_test.cpp)
 
 # The whole road: drop, process, review, rename, export and restart, against the double.
-lunvar_program_executable(road_e2e ${CMAKE_CURRENT_LIST_DIR}/road_test.cpp
-  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
-target_compile_definitions(road_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
-  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")
+lunvar_double_window_test(road_e2e road_test.cpp)
 # Its last leg installs a signed update, as the updater's own end-to-end test does.
 if(TARGET lunvar_next)
   target_compile_definitions(road_e2e PRIVATE
     UPDATE_TEST="bash ${PROJECT_SOURCE_DIR}/tests/e2e/lunvar_update_test.sh $<TARGET_FILE:lunvar> $<TARGET_FILE:lunvar_next> ${LUNVAR_NEXT_VERSION} ${PROJECT_BINARY_DIR}/release-key/lunvar.key ${UPDATE_ENDPOINT}")
   add_dependencies(road_e2e lunvar lunvar_next)
 endif()
-gtest_discover_tests(road_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE RESOURCE_LOCK service_double_port
-  DISCOVERY_TIMEOUT 60 TIMEOUT 300)
