@@ -188,12 +188,7 @@ class ProgramRun {
   void choose_folder_after(std::string name, std::string button, const fs::path& folder) {
     auto ticks = std::make_shared<int>(0);
     press(std::move(name), std::move(button), [ticks, folder](const Json&) {
-      GtkFileChooser* chooser = nullptr;
-      GList* windows = gtk_window_list_toplevels();
-      for (GList* it = windows; it; it = it->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
-          chooser = GTK_FILE_CHOOSER(it->data);
-      g_list_free(windows);
+      GtkFileChooser* chooser = visible_file_chooser();
       if (!chooser) return false;
       if ((*ticks)++ == 0) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
       if (*ticks < 5) return false;

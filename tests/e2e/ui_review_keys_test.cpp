@@ -141,16 +141,6 @@ class ReviewRun {
     return names;
   }
 
-  GtkFileChooser* visible_chooser() const {
-    GtkFileChooser* chooser = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it; it = it->next)
-      if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
-        chooser = GTK_FILE_CHOOSER(it->data);
-    g_list_free(windows);
-    return chooser;
-  }
-
  private:
   Display* x_;
   shell::gtk::WebWindow* window_ = nullptr;
@@ -194,7 +184,7 @@ TEST(ReviewByKeyboard, ThreeDrawingsAddedWithCtrlOAreReviewedByKeysAlone) {
   run.step("Ctrl+O opens the file dialog, and three drawings are chosen", [&, opened] {
     // A key the page does not listen for yet is pressed again.
     if ((*opened)++ % 30 == 0) run.key(XK_o, true);
-    GtkFileChooser* chooser = run.visible_chooser();
+    GtkFileChooser* chooser = e2e::visible_file_chooser();
     if (!chooser) return false;
     if (chooser_ticks++ == 0) gtk_file_chooser_set_current_folder(chooser, drawings.c_str());
     // The folder holds the three drawings alone; once it is listed, all of it is chosen.

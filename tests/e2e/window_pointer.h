@@ -73,6 +73,17 @@ inline void click_page(Display* x, shell::gtk::WebWindow* window, double css_x, 
   XFlush(x);
 }
 
+// The file chooser dialog this process shows, if any.
+inline GtkFileChooser* visible_file_chooser() {
+  GtkFileChooser* chooser = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it; it = it->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
+      chooser = GTK_FILE_CHOOSER(it->data);
+  g_list_free(windows);
+  return chooser;
+}
+
 // Starts a window manager on the current display and waits until it manages the screen;
 // it goes with this process.
 inline bool start_window_manager(Display* x) {
