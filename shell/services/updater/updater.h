@@ -28,7 +28,13 @@ struct UpdaterOptions {
   std::uint64_t max_manifest_bytes = 1 << 20;
   std::uint64_t max_archive_bytes = 256ull << 20;
   std::uint64_t max_executable_bytes = 512ull << 20;
-  long stall_seconds = 60;             // a fetch fails when no byte arrives for this long
+  // A manifest is a few hundred bytes: half a minute is plenty even on a poor link.
+  FetchLimits manifest_limits{std::chrono::seconds(30), 1024, std::chrono::seconds(15)};
+  // An archive of a few tens of MiB takes about five minutes at 100 KiB/s; a quarter of an
+  // hour leaves room for slower links and still bounds a host that sends just above the
+  // minimum rate. Under 1 KiB/s for half a minute is a stalled or dripping host, not a
+  // slow link.
+  FetchLimits archive_limits{std::chrono::minutes(15), 1024, std::chrono::seconds(30)};
 };
 
 struct UpdateOffer {
@@ -66,7 +72,8 @@ class Updater {
   };
 
   Release offer(std::int64_t rid) const;
-  std::string fetch(const std::string& url, std::uint64_t cap, const ProgressFn& progress) const;
+  std::string fetch(const std::string& url, std::uint64_t cap, const FetchLimits& limits,
+                    const ProgressFn& progress) const;
 
   UpdaterOptions options_;
   std::atomic<bool> stopped_{false};
