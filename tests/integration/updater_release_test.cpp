@@ -395,7 +395,7 @@ TEST_F(UpdaterRelease, ADrippingHostIsStoppedWithinEitherLimitWithItsOwnError) {
   // The program's own limits bound both fetches to minutes.
   const UpdaterOptions defaults;
   for (const FetchLimits& limits : {defaults.manifest_limits, defaults.archive_limits}) {
-    EXPECT_LE(limits.overall, std::chrono::minutes(15));
+    EXPECT_LE(limits.overall, std::chrono::minutes(10));
     EXPECT_GE(limits.min_bytes_per_second, 1024u);
     EXPECT_LE(limits.min_rate_window, seconds(30));
   }

@@ -28,13 +28,13 @@ struct UpdaterOptions {
   std::uint64_t max_manifest_bytes = 1 << 20;
   std::uint64_t max_archive_bytes = 256ull << 20;
   std::uint64_t max_executable_bytes = 512ull << 20;
-  // A manifest is a few hundred bytes: half a minute is plenty even on a poor link.
+  // A manifest is a few hundred bytes: half a minute is plenty even on a poor link, and a
+  // quarter of a minute under 1 KiB/s is a stalled host.
   FetchLimits manifest_limits{std::chrono::seconds(30), 1024, std::chrono::seconds(15)};
-  // An archive of a few tens of MiB takes about five minutes at 100 KiB/s; a quarter of an
-  // hour leaves room for slower links and still bounds a host that sends just above the
-  // minimum rate. Under 1 KiB/s for half a minute is a stalled or dripping host, not a
-  // slow link.
-  FetchLimits archive_limits{std::chrono::minutes(15), 1024, std::chrono::seconds(30)};
+  // An archive is a few MiB (the compressed executable, about 4 MiB): ten minutes is enough
+  // down to about 7 KiB/s and bounds a host that sends just above the minimum rate. Under
+  // 1 KiB/s for half a minute is a stalled or dripping host, not a slow link.
+  FetchLimits archive_limits{std::chrono::minutes(10), 1024, std::chrono::seconds(30)};
 };
 
 struct UpdateOffer {
