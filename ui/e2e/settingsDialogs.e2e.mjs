@@ -243,6 +243,36 @@ describe('format editor', () => {
   });
 });
 
+describe('settings Save', () => {
+  test('cannot be cancelled while the folder is being stored, and then stores the whole draft', async () => {
+    const { page, close } = await openHarness();
+    await page.evaluate(() => window.harness.openSettings('output'));
+    await page.getByRole('button', { name: 'Choose…' }).click();
+    await page.getByRole('tab', { name: 'Automation' }).click();
+    await page.getByRole('switch', { name: 'Auto Rename' }).click();
+    await page.evaluate(() => window.harness.holdFolderStore());
+    await page.getByRole('button', { name: 'Save' }).click();
+    // Escape, twice as a hurried user does, and the buttons that would cancel: the dialog stays.
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('button', { name: 'Cancel' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Close', exact: true }).isDisabled(), true);
+    assert.equal(await dialogOpen(page), true);
+    assert.equal((await page.evaluate(() => window.harness.state())).autoRename, false);
+    await page.evaluate(() => window.harness.releaseFolderStore());
+    await page.locator('[data-settings-dialog]').waitFor({ state: 'detached' });
+    const state = await page.evaluate(() => window.harness.state());
+    assert.equal(state.autoRename, true);
+    assert.equal(state.outputDirectory, 'Downloads');
+    // The next opening starts from what was stored and cancels as usual.
+    await page.evaluate(() => window.harness.openSettings('automation'));
+    assert.equal(await page.getByRole('switch', { name: 'Auto Rename' }).isChecked(), true);
+    await page.keyboard.press('Escape');
+    await page.locator('[data-settings-dialog]').waitFor({ state: 'detached' });
+    await close();
+  });
+});
+
 describe('Data Rules rail', () => {
   async function railWithSheets(page) {
     await page.evaluate(() =>
