@@ -172,7 +172,9 @@ describe('Output', () => {
     fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
     expect(calls).toEqual([['folder', '/out']]);
     view.rerender({ open: false });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     view.rerender({ open: true });
+    await screen.findByRole('button', { name: 'Cancel' });
     await act(async () => store());
     // The old Save neither sends the rest of its draft nor closes the new opening.
     expect(calls).toEqual([['folder', '/out']]);
