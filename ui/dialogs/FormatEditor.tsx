@@ -154,6 +154,14 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
     insertLine(pastedLine(e.clipboardData.getData('text/plain')));
   };
 
+  // Text dragged over the box is taken wherever it is let go, beside a pill too (WebKitGTK
+  // refuses a drop by itself where the point falls on a pill).
+  const onDragOver = (e: React.DragEvent<HTMLDivElement>) => {
+    if (!e.dataTransfer.types.includes('text/plain')) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+  };
+
   // A drop is a paste at the drop point: plain text on one line, never the dragged markup.
   const onDrop = (e: React.DragEvent<HTMLDivElement>) => {
     e.preventDefault();
@@ -213,6 +221,7 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
       onInput={readBack}
       onKeyDown={onKeyDown}
       onPaste={onPaste}
+      onDragOver={onDragOver}
       onDrop={onDrop}
       onPointerDown={onPointerDown}
       onMouseDown={(e) => {

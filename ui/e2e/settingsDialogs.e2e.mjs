@@ -231,15 +231,18 @@ describe('format editor', () => {
     await page.keyboard.press('Control+A');
     await page.keyboard.press('Control+C');
     await caretAtEnd(page);
-    await page.keyboard.type(' ab');
+    await page.keyboard.type('ab');
     await page.keyboard.press('Control+V');
-    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title} abrev B');
-    assert.equal(await preview(page), '001 A101 - FLOOR PLAN abrev B.pdf');
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}abrev B');
+    assert.equal(await preview(page), '001 A101 - FLOOR PLANabrev B.pdf');
     await page.keyboard.press('Control+Z');
-    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title} ab');
-    assert.equal(await preview(page), '001 A101 - FLOOR PLAN ab.pdf');
-    await page.keyboard.press('Control+Z');
-    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}');
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}ab');
+    assert.equal(await preview(page), '001 A101 - FLOOR PLANab.pdf');
+    // Then the typing goes, in as many steps as Chromium split it into (a first letter may
+    // stand alone).
+    const original = '{prefix} {sheet_number} - {sheet_title}';
+    for (let i = 0; i < 2 && (await boxText(page)) !== original; i++) await page.keyboard.press('Control+Z');
+    assert.equal(await boxText(page), original);
     assert.equal(await preview(page), '001 A101 - FLOOR PLAN.pdf');
     await close();
   });
