@@ -78,7 +78,6 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const [saving, setSaving] = useState(false);
   // Counts openings and closings, so a Save still waiting knows when its opening has ended.
   const opening = useRef(0);
-  const savingNow = useRef(false);
   const editor = useRef<FormatEditorHandle>(null);
   useOpenDialogRegistration('settings', open);
 
@@ -86,7 +85,6 @@ export function SettingsDialog(props: SettingsDialogProps) {
   if (open !== shownOpen) {
     setShownOpen(open);
     opening.current++;
-    savingNow.current = false;
     setSaving(false);
     if (open) {
       setDraft(draftFromSettings(props));
@@ -139,10 +137,8 @@ export function SettingsDialog(props: SettingsDialogProps) {
   // so a cancelled draft is never half stored. Should the dialog be closed from outside
   // meanwhile, the rest of that Save is dropped and it closes no later opening.
   const save = async () => {
-    if (savingNow.current) return;
     const mine = opening.current;
     const current = () => opening.current === mine;
-    savingNow.current = true;
     setSaving(true);
     try {
       for (const step of saveSteps(draft, props)) {
@@ -156,16 +152,13 @@ export function SettingsDialog(props: SettingsDialogProps) {
       console.error('[settings] could not store the output folder:', err);
       return;
     } finally {
-      if (current()) {
-        savingNow.current = false;
-        setSaving(false);
-      }
+      if (current()) setSaving(false);
     }
     onClose();
   };
 
   const requestClose = () => {
-    if (!savingNow.current) onClose();
+    if (!saving) onClose();
   };
 
   const folder = draft.outputDirectory || null;
