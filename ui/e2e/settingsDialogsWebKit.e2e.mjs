@@ -14,12 +14,15 @@ import { openInWebKit, startBenchServer } from '../bench/engineBench.mjs';
 
 const ui = dirname(dirname(fileURLToPath(import.meta.url)));
 
-test('pills dragged in WebKitGTK land where they are dropped; Escape cancels and the dialog stays', async () => {
+/** The development server over the settings harness and one page-side check module. */
+function startCheckServer(check) {
+  // The browser database's engine is served from public/, which the build fills.
   if (!existsSync(join(ui, 'public/tamsel/sql-wasm.wasm'))) execFileSync('node', [join(ui, 'scripts/copyPublic.mjs')]);
-  const server = await startBenchServer({
-    include: ['sql.js'],
-    entries: ['e2e/settingsDialogs/settingsHarness.tsx', 'e2e/settingsDialogs/dragCheck.ts'],
-  });
+  return startBenchServer({ include: ['sql.js'], entries: ['e2e/settingsDialogs/settingsHarness.tsx', check] });
+}
+
+test('pills dragged in WebKitGTK land where they are dropped; Escape cancels and the dialog stays', async () => {
+  const server = await startCheckServer('e2e/settingsDialogs/dragCheck.ts');
   const result = server.nextResult(150_000);
   const close = openInWebKit(server.url('/e2e/settingsDialogs/dragCheck.html'), ['-s', '-screen 0 1400x900x24']);
   try {
@@ -65,11 +68,7 @@ async function webKitWithInput(url) {
 }
 
 test('the format editor under real keys, clipboard, committed text and drop in WebKitGTK', async () => {
-  if (!existsSync(join(ui, 'public/tamsel/sql-wasm.wasm'))) execFileSync('node', [join(ui, 'scripts/copyPublic.mjs')]);
-  const server = await startBenchServer({
-    include: ['sql.js'],
-    entries: ['e2e/settingsDialogs/settingsHarness.tsx', 'e2e/settingsDialogs/editorKeysCheck.ts'],
-  });
+  const server = await startCheckServer('e2e/settingsDialogs/editorKeysCheck.ts');
   let message = server.nextResult(150_000);
   const webkit = await webKitWithInput(server.url('/e2e/settingsDialogs/editorKeys.html'));
   const { xdotool } = webkit;
