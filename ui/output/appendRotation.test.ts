@@ -137,7 +137,8 @@ describe('turning by appending an update', () => {
 
   it.each([
     ['an encrypted file', () => qpdf(table, '--encrypt', 'u', 'o', '256', '--'), /encrypted/],
-    ['a file cut short before its table', () => table.subarray(0, latin1(table).lastIndexOf('xref')), null],
+    // No reader finds its pages either: refused, as a damaged file always was.
+    ['a file cut short before its table', () => table.subarray(0, latin1(table).lastIndexOf('\nxref') + 1), /cannot be read/],
   ])('leaves %s to the editor', async (_, make, refusal) => {
     const source = make();
     expect(appendRotation(source, 90)).toBeNull();
