@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace shell {
@@ -182,6 +183,16 @@ class Reader {
     for (;;) {
       const char* run = p_;
       while (p_ < end_) {
+        // Eight bytes at a time while none is a quote, a backslash, a control or a non-ASCII byte.
+        while (end_ - p_ >= 8) {
+          std::uint64_t w;
+          std::memcpy(&w, p_, 8);
+          constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+          auto has_zero = [&](std::uint64_t x) { return (x - ones) & ~x; };
+          if ((has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\')) | ((w - ones * 0x20) & ~w) | w) & highs) break;
+          p_ += 8;
+        }
+        if (p_ == end_) break;
         auto c = static_cast<unsigned char>(*p_);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
           ++p_;

@@ -23,6 +23,9 @@ TEST(JsonText, AgreesWithTheJsonTypesParser) {
       "\"\\ud83d\\u0041\"", "\"\\u12\"", "\"\\x41\"", "\"a\nb\"", "\"a\x01\"", "\"tab\there\"", "\"open",
       "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"", "\"\xC0\x80\"", "\"\xE0\x80\x80\"", "\"\xED\xA0\x80\"",
       "\"\xF4\x90\x80\x80\"", "\"\xC3\"", "\"\xFF\"", "\"\x80\"",
+      // what ends a run, at several places in and across eight-byte words
+      "\"abcdefghijklmno\"", "\"abcdefgh\\nijklmnop\"", "\"abcdefghi\x1fjklmnop\"", "\"abcdefgh\xC3\xA9ijklmnopq\"",
+      "\"abcdefg\xC3\xA9hijklmnopq\xFF\"", "\"abcdefghijklmnopqrstuvw\"x", "\"abcdefghijklmnopqrstuvwxy", "\"~~~~~~~~\x7f~~~~\"",
   };
   for (std::string_view text : texts) {
     Json slow = Json::parse(text, nullptr, false);
