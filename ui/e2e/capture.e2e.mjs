@@ -135,6 +135,81 @@ test('a sheet number and a two-line title captured from the drawing, then Mod+En
   }
 });
 
+test('in the workspace: a turn and a re-armed capture right after a move land on the file moved to', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    await page.evaluate((token) => localStorage.setItem('lunvar_token', token), DEFAULT_TOKEN);
+    await page.reload();
+    await addDrawings(page, ['turn-a.pdf', 'turn-b.pdf', 'turn-c.pdf']);
+    await page.locator('[data-row-id] [data-status="completed"]').nth(2).waitFor({ timeout: 30_000 });
+    const row = (name) => page.locator('[data-row-id]').filter({ hasText: name });
+    const panel = page.locator('[data-capture-panel]');
+    // Counts the times a sheet became visible, so a wait below sees the sheet it asks for drawn,
+    // not the previous one still up under the new name.
+    await page.evaluate(() => {
+      window.shows = 0;
+      let visible = false;
+      new MutationObserver(() => {
+        const w = document.querySelector('[data-page-wrapper]');
+        const now = !!w && getComputedStyle(w).visibility === 'visible';
+        if (now && !visible) window.shows++;
+        visible = now;
+      }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['class'] });
+    });
+    const shows = () => page.evaluate(() => window.shows);
+    // The drawing is landscape: a quarter turn shows it upright.
+    const sheet = (name, upright, after) =>
+      page.waitForFunction(
+        ([n, up, since]) => {
+          const c = document.querySelector('canvas[data-front]');
+          const w = document.querySelector('[data-page-wrapper]');
+          const title = document.querySelector('[data-viewer-toolbar]')?.textContent ?? '';
+          if (!c || !w || window.shows <= since || !title.includes(n)) return false;
+          return getComputedStyle(w).visibility === 'visible' && c.width > 0 && c.width < c.height === up;
+        },
+        [name, upright, after],
+        { timeout: 15_000 },
+      );
+    const move = async (keys) => {
+      const before = await shows();
+      for (const key of keys) await page.keyboard.press(key);
+      return before;
+    };
+
+    const since = await shows();
+    await row('turn-a.pdf').click();
+    await sheet('turn-a.pdf', false, since);
+    await page.keyboard.press('r');
+    await page.waitForFunction(() => {
+      const c = document.querySelector('canvas[data-front]');
+      return c && c.width < c.height;
+    });
+    // Down, then R at once, while A's page is still up: B is turned from its own 0, to 90.
+    await sheet('turn-b.pdf', true, await move(['ArrowDown', 'r']));
+    // As stored: A and B both at a quarter turn when seen again.
+    await sheet('turn-a.pdf', true, await move(['ArrowUp']));
+    await sheet('turn-b.pdf', true, await move(['ArrowDown']));
+
+    // Capture armed on B from the viewer, then Ctrl+Down on a machine slow enough that the move
+    // renders later than the panel's automatic focus: C stays armed.
+    await page.locator('[data-preview-viewport]').click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press('c');
+    const target = panel.getByRole('button', { name: 'Capture Sheet Number from drawing' });
+    await until(async () => (await target.getAttribute('aria-pressed')) === 'true', 'capture armed on B');
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 20 });
+    await page.keyboard.press('Control+ArrowDown');
+    await panel.getByText('turn-c.pdf').waitFor();
+    await page.waitForTimeout(600);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    assert.equal(await target.getAttribute('aria-pressed'), 'true');
+    await page.locator('[data-ocr-overlay] polygon').first().waitFor({ timeout: 15_000 });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 describe('the panel alone, at speed', () => {
   const ui = dirname(dirname(fileURLToPath(import.meta.url)));
   let harness;
