@@ -15,6 +15,7 @@ import type { OcrLine } from '../service/wireRecords';
 import type { PreviewDocument, PreviewPaneHandle, PreviewPaneProps } from './previewTypes';
 import { usePreviewPaneStyles } from './previewPaneStyles';
 import { readLocalSheet, readServiceOriginal } from './sheetBytes';
+import { IDLE, sheetLoad, sheetMessage, type SheetLoad, type SheetLoadEvent } from './sheetLoad';
 import { useViewControl } from './useViewControl';
 import { clampPage, clampZoom, combinedRotation, renderScale, sliderToZoom, zoomToSlider, type Size } from './viewMath';
 import { ViewMemory } from './viewMemory';
@@ -97,8 +98,6 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const [loadedKey, setLoadedKey] = useState(docKey);
   const loadedKeyRef = useRef(loadedKey);
   loadedKeyRef.current = loadedKey;
-  /** The sheet whose page is drawn and placed: the overlay shows text over that sheet only. */
-  const [drawnKey, setDrawnKey] = useState<string | null>(null);
   /** A turn asked for a file whose sheet is not loaded yet: the sheet opens with it. */
   const pendingTurn = useRef<{ key: string; rotation: Rotation } | null>(null);
 
@@ -108,11 +107,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const [pageSize, setPageSizeState] = useState<Size | null>(null);
   const [scale, setScaleState] = useState(1);
   const [userRotation, setUserRotationState] = useState<Rotation>(0);
-  const [shown, setShownState] = useState(false);
-  const [loadingFromService, setLoadingFromService] = useState(false);
-  const [originalMissing, setOriginalMissing] = useState(false);
-  const [openError, setOpenError] = useState<string | null>(null);
-  const [cannotPreview, setCannotPreview] = useState(false);
+  const [load, setLoadState] = useState<SheetLoad>(IDLE);
   const [front, setFront] = useState<0 | 1>(0);
   const [retryTick, setRetryTick] = useState(0);
   const [redrawTick, setRedrawTick] = useState(0);
@@ -131,7 +126,11 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const pdfRef = useRef<OpenPdf | null>(null);
   const pageSizeRef = useRef<Size | null>(null);
   const scaleRef = useRef(1);
+  const loadRef = useRef<SheetLoad>(IDLE);
+  /** The page has been drawn and placed since the last load (the view memory records only then). */
   const shownRef = useRef(false);
+  /** The sheet the open PDF is of. */
+  const pdfKeyRef = useRef<string | null>(null);
   const userRotationRef = useRef<Rotation>(0);
   const pageCountRef = useRef(1);
   const frontRef = useRef<0 | 1>(0);
@@ -152,9 +151,11 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     scaleRef.current = value;
     setScaleState(value);
   }, []);
-  const setShown = (value: boolean) => {
-    shownRef.current = value;
-    setShownState(value);
+  const setLoad = (event: SheetLoadEvent) => {
+    const next = sheetLoad(loadRef.current, event);
+    loadRef.current = next;
+    shownRef.current = next.kind === 'shown' || next.kind === 'cannotPreview';
+    setLoadState(next);
   };
   const setPageSize = (value: Size | null) => {
     pageSizeRef.current = value;
@@ -192,7 +193,9 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     const current = documentRef.current;
     if (!loadedKey || !current) {
       pdfRef.current = null;
+      pdfKeyRef.current = null;
       setPdf(null);
+      setLoad({ type: 'clear' });
       return;
     }
     if (pageSizeRef.current) view.recordIntoMemory();
@@ -203,13 +206,10 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     // would set the page size from the wrong file.
     pdfRef.current = null;
     setPdf(null);
-    setShown(false);
+    pdfKeyRef.current = null;
+    const key = loadedKey;
+    setLoad({ type: 'start', key });
     setPageSize(null);
-    setOpenError(null);
-    setOriginalMissing(false);
-    setLoadingFromService(false);
-    setCannotPreview(false);
-    setDrawnKey(null);
     setPageNum(1);
     pageCountRef.current = 1;
     setPageCount(1);
@@ -219,25 +219,24 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     setUserRotation(turn?.key === loadedKey ? turn.rotation : normalizeRotation(current.rotation));
 
     if (!current.localPath) {
-      setOriginalMissing(true);
+      setLoad({ type: 'noBytes', key });
       return;
     }
     try {
       let bytes = await readLocalSheet(current.localPath);
       if (token.abandoned) return;
       if (!bytes && current.documentId) {
-        setLoadingFromService(true);
+        setLoad({ type: 'fetchService', key });
         bytes = await readServiceOriginal(current.documentId);
         if (token.abandoned) return;
-        setLoadingFromService(false);
+        setLoad({ type: 'fetchedService', key });
       }
       if (!bytes) {
-        setOriginalMissing(true);
+        setLoad({ type: 'noBytes', key });
         return;
       }
       if (isOversizedScan(bytes)) {
-        setCannotPreview(true);
-        setShown(true);
+        setLoad({ type: 'cannotPreview', key });
         return;
       }
       const task = openPdf(bytes);
@@ -253,9 +252,10 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       pageCountRef.current = opened.numPages;
       setPageCount(opened.numPages);
       pdfRef.current = opened;
+      pdfKeyRef.current = key;
       setPdf(opened);
     } catch (err) {
-      if (!token.abandoned) setOpenError(errorText(err));
+      if (!token.abandoned) setLoad({ type: 'openFailed', key, message: errorText(err) });
     }
   }
 
@@ -303,14 +303,14 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       retriesUsed.current = 0;
     }
     const isLatest = () => mounted.current && run === renderRun.current && pdfRef.current === target;
+    const sheet = pdfKeyRef.current ?? '';
 
     const strand = (reason: string) => {
       if (!isLatest()) return;
       if (retriesUsed.current >= RETRY_BUDGET) {
         console.error('[folvane] render run stranded; retry budget exhausted:', reason);
         // Never left on "Loading…" for ever, nor the old page's drawing under a new number.
-        setCannotPreview(true);
-        setShown(true);
+        setLoad({ type: 'cannotPreview', key: sheet });
         return;
       }
       retriesUsed.current += 1;
@@ -351,8 +351,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       if (outcome.kind === 'timeout' || outcome.kind === 'failed') {
         if (outcome.kind === 'timeout') task.cancel();
         else console.error('[folvane] render', outcome.error);
-        setCannotPreview(true);
-        setShown(true);
+        setLoad({ type: 'cannotPreview', key: sheet });
         return;
       }
       retriesUsed.current = 0;
@@ -374,8 +373,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
         requestAnimationFrame(() => {
           if (!mounted.current || pdfRef.current !== target) return;
           view.placeFromMemory();
-          setShown(true);
-          setDrawnKey(loadedKeyRef.current);
+          setLoad({ type: 'placed', key: sheet });
           if (useFileStore.getState().pinLowerRight) {
             requestAnimationFrame(() => {
               view.scrollToLowerRight();
@@ -467,31 +465,13 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     );
   }
 
-  const visible = shown && !cannotPreview;
+  const visible = load.kind === 'shown';
   const drawnWidth = pageSize ? pageSize.w * scale : 1;
   const drawnHeight = pageSize ? pageSize.h * scale : 1;
   const shownZoom = view.sliderOverride !== null ? sliderToZoom(view.sliderOverride) : scale;
   const sliderValue = view.sliderOverride ?? zoomToSlider(scale);
-
-  let message: ReactNode = null;
-  if (originalMissing) {
-    message = (
-      <Message icon="⚠️">
-        This file’s original is no longer available — it may have been moved, renamed, or deleted.
-      </Message>
-    );
-  } else if (openError !== null) {
-    message = <Message icon="⚠️">{`Couldn’t open this PDF: ${openError}`}</Message>;
-  } else if (cannotPreview && shown) {
-    message = (
-      <Message icon="🖼️">
-        This sheet can’t be previewed — its embedded scan is too high-resolution to render here. It will still be
-        renamed and saved normally.
-      </Message>
-    );
-  } else if (!shown) {
-    message = <Message>{loadingFromService ? 'Loading from the cloud…' : 'Loading…'}</Message>;
-  }
+  const said = sheetMessage(load);
+  const message = said ? <Message icon={said.icon ?? undefined}>{said.text}</Message> : null;
 
   return (
     <div className={styles.pane} data-preview-pane="">
@@ -549,7 +529,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
                   data-front={front === index ? '' : undefined}
                 />
               ))}
-              {captureActive && visible && drawnKey === docKey && pageSize && drawnWidth > 0 && drawnHeight > 0 ? (
+              {captureActive && visible && load.key === docKey && pageSize && drawnWidth > 0 && drawnHeight > 0 ? (
                 <div className={styles.overlay}>
                   <OcrOverlay
                     page={ocrPage}
