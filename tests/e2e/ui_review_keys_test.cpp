@@ -84,6 +84,7 @@ class ReviewRun {
 
   void step(std::string name, Step run) { steps_.emplace_back(std::move(name), std::move(run)); }
   void probe() { window_->eval(kProbe); }
+  void eval(const char* script) { window_->eval(script); }
 
   void screenshot(const std::string& name) {
     e2e::save_screen(GTK_WIDGET(window_->native_window()), fs::current_path() / "screens" / name);
@@ -324,6 +325,23 @@ TEST(ReviewByKeyboard, ATurnAndACaptureRightAfterAMoveLandOnTheFileMovedTo) {
     return true;
   });
   run.press("c arms the capture on s2", XK_c, false, [](const Json& p) { return p["numberArmed"].get<bool>(); });
+  // The move renders later than the panel's automatic focus would come, as on a large sheet
+  // or a busy machine: the first change the page's rendering makes to the document after the
+  // key is held up for 90 ms.
+  run.step("the next Ctrl+Down will render slowly", [&] {
+    run.eval(R"JS(window.addEventListener('keydown', function slow(e) {
+      if (e.key !== 'ArrowDown' || !e.ctrlKey) return;
+      window.removeEventListener('keydown', slow, true);
+      const set = Element.prototype.setAttribute;
+      Element.prototype.setAttribute = function (...args) {
+        Element.prototype.setAttribute = set;
+        const until = performance.now() + 90;
+        while (performance.now() < until) {}
+        return set.apply(this, args);
+      };
+    }, true);)JS");
+    return true;
+  });
   move("Ctrl+Down moves to s3 with capture armed", [&] { run.key(XK_Down, true); }, "s3.pdf");
   auto settled = std::make_shared<int>(0);
   run.step("well after the move's automatic focus", [&, settled] {
