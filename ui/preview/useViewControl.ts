@@ -11,18 +11,14 @@ import {
   fitWidthZoom,
   MARQUEE_MIN,
   marqueeFactor,
-  placeView,
-  recordView,
-  scrollRange,
   wheelZoom,
   zoomToSlider,
   ZOOM_STEP_IN,
   ZOOM_STEP_OUT,
   type Size,
 } from './viewMath';
-import { createZoomGesture, PROGRAMMATIC_FREEZE_MS, type ZoomGesture } from './zoomGesture';
-
-export { PROGRAMMATIC_FREEZE_MS, SCROLLBAR_RETURN_MS } from './zoomGesture';
+import { createViewPlacement, type ViewPlacement } from './viewPlacement';
+import { createZoomGesture, type ZoomGesture } from './zoomGesture';
 
 type Drag =
   | { kind: 'pan'; x: number; y: number; left: number; top: number }
@@ -43,21 +39,11 @@ function dpr(): number {
   return window.devicePixelRatio || 1;
 }
 
-function scrollStateOf(viewport: HTMLElement) {
-  return {
-    scrollLeft: viewport.scrollLeft,
-    scrollTop: viewport.scrollTop,
-    clientWidth: viewport.clientWidth,
-    clientHeight: viewport.clientHeight,
-  };
-}
-
 export function useViewControl(refs: ViewControlRefs, setScale: (scale: number) => void, active: boolean, sheetKey: unknown) {
   const [sliderOverride, setSliderOverride] = useState<number | null>(null);
   const [marqueeMode, setMarqueeModeState] = useState(false);
   const [grabbing, setGrabbing] = useState(false);
   const marqueeModeRef = useRef(false);
-  const freezeUntil = useRef(0);
   const drag = useRef<Drag | null>(null);
   const pinchStart = useRef(1);
   const recordFrame = useRef(0);
@@ -69,10 +55,20 @@ export function useViewControl(refs: ViewControlRefs, setScale: (scale: number) 
     setMarqueeModeState(on);
   }, []);
 
-  /** Keeps the pane's own scrolling out of the view memory; extended, never shortened. */
-  const freeze = useCallback((ms: number) => {
-    freezeUntil.current = Math.max(freezeUntil.current, performance.now() + ms);
-  }, []);
+  // The view memory's side, on the pane's own viewport.
+  const placementRef = useRef<ViewPlacement | null>(null);
+  if (!placementRef.current) {
+    placementRef.current = createViewPlacement({
+      viewport: () => refs.viewport.current,
+      pageSize: () => refs.pageSize.current,
+      scale: () => refs.scale.current,
+      now: () => performance.now(),
+      memory: ViewMemory,
+    });
+  }
+  const placement = placementRef.current;
+  /** Keeps the pane's own scrolling out of the view memory. */
+  const freeze = placement.freeze;
 
   // One gesture for the life of the pane, on the pane's own elements.
   const gestureRef = useRef<ZoomGesture | null>(null);
@@ -182,48 +178,14 @@ export function useViewControl(refs: ViewControlRefs, setScale: (scale: number) 
   /** Commits a running gesture before another operation takes over the view. */
   const settle = useCallback(() => gesture.settle(), []);
 
-  const snapLowerRight = useCallback(() => {
-    const viewport = refs.viewport.current;
-    const page = refs.pageSize.current;
-    if (!viewport || !page) return;
-    const s = refs.scale.current;
-    freeze(PROGRAMMATIC_FREEZE_MS);
-    viewport.scrollLeft = scrollRange(page.w * s, viewport.clientWidth);
-    viewport.scrollTop = scrollRange(page.h * s, viewport.clientHeight);
-    ViewMemory.set({ scale: s, x: { mode: 'end', frac: 1 }, y: { mode: 'end', frac: 1 } });
-  }, [freeze]);
-
+  const snapLowerRight = placement.snap;
   /**
    * Records the view for the next sheet. A gesture still running ends here, and what it shows
    * is recorded: during it the viewport stands at (0, 0) and the page moves by a transform.
    */
-  const recordIntoMemory = useCallback(() => {
-    const viewport = refs.viewport.current;
-    const page = refs.pageSize.current;
-    if (!viewport || !page) return;
-    ViewMemory.set(gesture.endForRecord() ?? recordView(page, refs.scale.current, scrollStateOf(viewport)));
-  }, []);
-
-  /** Scrolls a freshly drawn sheet to where the memory says. */
-  const placeFromMemory = useCallback(() => {
-    const viewport = refs.viewport.current;
-    const page = refs.pageSize.current;
-    if (!viewport || !page) return;
-    freeze(PROGRAMMATIC_FREEZE_MS);
-    const { left, top } = placeView(ViewMemory.get(), page, refs.scale.current, {
-      w: viewport.clientWidth,
-      h: viewport.clientHeight,
-    });
-    viewport.scrollLeft = left;
-    viewport.scrollTop = top;
-  }, [freeze]);
-
-  const scrollToLowerRight = useCallback(() => {
-    const viewport = refs.viewport.current;
-    if (!viewport) return;
-    viewport.scrollLeft = viewport.scrollWidth;
-    viewport.scrollTop = viewport.scrollHeight;
-  }, []);
+  const recordIntoMemory = useCallback(() => placement.record(gesture.endForRecord()), []);
+  const placeFromMemory = placement.place;
+  const scrollToLowerRight = placement.toLowerRight;
 
   // Ctrl+wheel (and trackpad pinches the web view delivers that way) anywhere over the viewport.
   useEffect(() => {
@@ -250,8 +212,7 @@ export function useViewControl(refs: ViewControlRefs, setScale: (scale: number) 
       if (recordFrame.current) return;
       recordFrame.current = requestAnimationFrame(() => {
         recordFrame.current = 0;
-        if (gesture.running() || performance.now() < freezeUntil.current) return;
-        if (refs.pageSize.current && refs.shown.current) recordIntoMemory();
+        placement.userScrolled(gesture.running(), !!refs.pageSize.current && refs.shown.current);
       });
     };
 

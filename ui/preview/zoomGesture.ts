@@ -12,9 +12,9 @@ import {
   type ViewMemoryValue,
   type ZoomAnchor,
 } from './viewMath';
+import { PROGRAMMATIC_FREEZE_MS } from './viewPlacement';
 
 export const SCROLLBAR_RETURN_MS = 250;
-export const PROGRAMMATIC_FREEZE_MS = 300;
 
 /** What a gesture moves: the viewport's scroll, the wrapper's transform, the committed zoom. */
 export interface GestureSurface {
