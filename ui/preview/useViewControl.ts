@@ -1,6 +1,6 @@
-// The preview's view control wired to the pane: the zoom gesture (a plain module) driven by
-// the buttons, keys, slider, wheel, pinch and marquee, panning by drag and keys, and the view
-// memory recorded from the user's scrolling and placed on each new sheet.
+// The preview's view control wired to the pane: the operations its buttons and keys call
+// (zoom steps, fits, actual size, the slider, marquee mode, pans), on the zoom gesture and the
+// view placement, both plain modules; the pointer, wheel and scroll input is useViewInput's.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 import { ViewMemory } from './viewMemory';
@@ -11,18 +11,13 @@ import {
   fitWidthZoom,
   MARQUEE_MIN,
   marqueeFactor,
-  wheelZoom,
-  zoomToSlider,
   ZOOM_STEP_IN,
   ZOOM_STEP_OUT,
   type Size,
 } from './viewMath';
 import { createViewPlacement, type ViewPlacement } from './viewPlacement';
+import { useViewInput } from './useViewInput';
 import { createZoomGesture, type ZoomGesture } from './zoomGesture';
-
-type Drag =
-  | { kind: 'pan'; x: number; y: number; left: number; top: number }
-  | { kind: 'marquee'; x: number; y: number; boxX: number; boxY: number };
 
 export interface ViewControlRefs {
   viewport: RefObject<HTMLDivElement | null>;
@@ -44,9 +39,6 @@ export function useViewControl(refs: ViewControlRefs, setScale: (scale: number) 
   const [marqueeMode, setMarqueeModeState] = useState(false);
   const [grabbing, setGrabbing] = useState(false);
   const marqueeModeRef = useRef(false);
-  const drag = useRef<Drag | null>(null);
-  const pinchStart = useRef(1);
-  const recordFrame = useRef(0);
   const setScaleRef = useRef(setScale);
   setScaleRef.current = setScale;
 
@@ -187,135 +179,7 @@ export function useViewControl(refs: ViewControlRefs, setScale: (scale: number) 
   const placeFromMemory = placement.place;
   const scrollToLowerRight = placement.toLowerRight;
 
-  // Ctrl+wheel (and trackpad pinches the web view delivers that way) anywhere over the viewport.
-  useEffect(() => {
-    const onWheel = (event: WheelEvent) => {
-      if (!event.ctrlKey && !event.metaKey) return;
-      const viewport = refs.viewport.current;
-      if (!viewport || !(event.target instanceof Node) || !viewport.contains(event.target)) return;
-      event.preventDefault();
-      if (!gesture.running() && !beginGesture(event.clientX, event.clientY)) return;
-      const t = wheelZoom(gesture.target()!, event.deltaY);
-      setSliderOverride(zoomToSlider(t));
-      updateGesture(t, COMMIT_DELAY.wheel);
-    };
-    window.addEventListener('wheel', onWheel, { passive: false });
-    return () => window.removeEventListener('wheel', onWheel);
-  }, []);
-
-  // Pointer, pinch and scroll listening on the viewport while a document is shown.
-  useEffect(() => {
-    const viewport = refs.viewport.current;
-    if (!active || !viewport) return;
-
-    const onScroll = () => {
-      if (recordFrame.current) return;
-      recordFrame.current = requestAnimationFrame(() => {
-        recordFrame.current = 0;
-        placement.userScrolled(gesture.running(), !!refs.pageSize.current && refs.shown.current);
-      });
-    };
-
-    type PinchEvent = Event & { scale: number; clientX: number; clientY: number };
-    const onGestureStart = (event: Event) => {
-      const pinch = event as PinchEvent;
-      event.preventDefault();
-      pinchStart.current = refs.scale.current;
-      beginGesture(pinch.clientX, pinch.clientY);
-    };
-    const onGestureChange = (event: Event) => {
-      if (!gesture.running()) return;
-      event.preventDefault();
-      const t = clampZoom(pinchStart.current * (event as PinchEvent).scale);
-      setSliderOverride(zoomToSlider(t));
-      updateGesture(t, COMMIT_DELAY.pinch);
-    };
-    const onGestureEnd = (event: Event) => {
-      event.preventDefault();
-      commit();
-    };
-
-    const contentPoint = (x: number, y: number) => {
-      const rect = viewport.getBoundingClientRect();
-      return { x: x - rect.left + viewport.scrollLeft, y: y - rect.top + viewport.scrollTop };
-    };
-    const showBox = (x0: number, y0: number, x1: number, y1: number) => {
-      const box = refs.marqueeBox.current;
-      if (!box) return;
-      box.style.display = 'block';
-      box.style.left = `${Math.min(x0, x1)}px`;
-      box.style.top = `${Math.min(y0, y1)}px`;
-      box.style.width = `${Math.abs(x1 - x0)}px`;
-      box.style.height = `${Math.abs(y1 - y0)}px`;
-    };
-    const onPointerMove = (event: PointerEvent) => {
-      const current = drag.current;
-      if (!current) return;
-      if (current.kind === 'pan') {
-        viewport.scrollLeft = current.left - (event.clientX - current.x);
-        viewport.scrollTop = current.top - (event.clientY - current.y);
-      } else {
-        const p = contentPoint(event.clientX, event.clientY);
-        showBox(current.boxX, current.boxY, p.x, p.y);
-      }
-    };
-    const onPointerUp = (event: PointerEvent) => {
-      const current = drag.current;
-      if (!current) return;
-      drag.current = null;
-      window.removeEventListener('pointermove', onPointerMove);
-      window.removeEventListener('pointerup', onPointerUp);
-      if (current.kind === 'pan') {
-        setGrabbing(false);
-        return;
-      }
-      if (refs.marqueeBox.current) refs.marqueeBox.current.style.display = 'none';
-      if (marqueeZoom(current.x, current.y, event.clientX, event.clientY) && marqueeModeRef.current) setMarqueeMode(false);
-    };
-    const onPointerDown = (event: PointerEvent) => {
-      if (event.button !== 0) return;
-      if (event.target instanceof Element && event.target.closest('[data-no-pan]')) return;
-      gesture.settle();
-      if (marqueeModeRef.current || event.shiftKey) {
-        const p = contentPoint(event.clientX, event.clientY);
-        drag.current = { kind: 'marquee', x: event.clientX, y: event.clientY, boxX: p.x, boxY: p.y };
-        showBox(p.x, p.y, p.x, p.y);
-      } else {
-        drag.current = {
-          kind: 'pan',
-          x: event.clientX,
-          y: event.clientY,
-          left: viewport.scrollLeft,
-          top: viewport.scrollTop,
-        };
-        setGrabbing(true);
-      }
-      // No text selection or image drag while the pointer moves the view.
-      event.preventDefault();
-      viewport.focus({ preventScroll: true });
-      window.addEventListener('pointermove', onPointerMove);
-      window.addEventListener('pointerup', onPointerUp);
-    };
-
-    viewport.addEventListener('scroll', onScroll, { passive: true });
-    viewport.addEventListener('gesturestart', onGestureStart);
-    viewport.addEventListener('gesturechange', onGestureChange);
-    viewport.addEventListener('gestureend', onGestureEnd);
-    viewport.addEventListener('pointerdown', onPointerDown);
-    return () => {
-      viewport.removeEventListener('scroll', onScroll);
-      viewport.removeEventListener('gesturestart', onGestureStart);
-      viewport.removeEventListener('gesturechange', onGestureChange);
-      viewport.removeEventListener('gestureend', onGestureEnd);
-      viewport.removeEventListener('pointerdown', onPointerDown);
-      window.removeEventListener('pointermove', onPointerMove);
-      window.removeEventListener('pointerup', onPointerUp);
-      cancelAnimationFrame(recordFrame.current);
-      recordFrame.current = 0;
-      if (drag.current?.kind === 'pan') setGrabbing(false);
-      drag.current = null;
-    };
-  }, [active, sheetKey]);
+  useViewInput({ refs, gesture, placement, active, sheetKey, setSliderOverride, marqueeMode: marqueeModeRef, setMarqueeMode, setGrabbing, marqueeZoom });
 
   useEffect(() => () => gesture.dispose(), []);
 
