@@ -21,7 +21,6 @@ import type { OcrLine } from '../service/wireRecords';
 import { EditableFields, type EditableField } from '../store/sessionFiles';
 import type { CapturePanelHandle } from './capturePanelHandle';
 import {
-  changedFields,
   copyOfMetadata,
   firstFieldToFill,
   followStored,
@@ -34,6 +33,7 @@ import {
   type LocalValues,
 } from './captureFields';
 import { useCapturePanelStyles } from './capturePanelStyles';
+import { createPendingEdits, type PendingEdits } from './pendingEdits';
 
 export const COMMIT_DELAY_MS = 400;
 export const AUTO_FOCUS_DELAY_MS = 30;
@@ -57,11 +57,6 @@ export interface CapturePanelProps {
   captureReady: boolean;
   onShowInfo?: () => void;
   onShowReport?: () => void;
-}
-
-interface PendingEdits {
-  fileId: string;
-  edits: Map<string, string>;
 }
 
 function KeyHint({ combination }: { combination: string }) {
@@ -279,15 +274,22 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   const armedRef = useRef<ArmedCapture | null>(null);
   const activeRef = useRef<string | null>(null);
   const rememberedRef = useRef<string | null>(null);
-  const pending = useRef<PendingEdits | null>(null);
-  const commitTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const edits = useRef<PendingEdits | null>(null);
+  if (!edits.current) {
+    edits.current = createPendingEdits({
+      clock: { setTimeout: (run, ms) => setTimeout(run, ms), clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) },
+      delayMs: COMMIT_DELAY_MS,
+      commit: (targetId, key, value) => propsRef.current.onFieldChanged(targetId, key, value),
+      // Logged, and settled either way: an accept waiting on commits must not be stopped by one.
+      onError: (err) => console.error('Field commit failed:', err),
+    });
+  }
+  const pending = edits.current;
   const focusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   /** A field was focused since the file showed. */
   const userFocused = useRef(false);
-  /** Values sent for the shown file and not yet seen back in its metadata. */
-  const sent = useRef(new Map<string, string>());
-  const inFlight = useRef(new Set<Promise<unknown>>());
   const fieldEls = useRef(new Map<string, HTMLInputElement | HTMLTextAreaElement>());
+  const shownFile = useRef<string | null>(null);
 
   const setValues = (next: LocalValues) => {
     valuesRef.current = next;
@@ -303,39 +305,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
     setActiveState(key);
   };
 
-  const send = (targetId: string, key: string, value: string) => {
-    if (targetId === propsRef.current.fileId) sent.current.set(key, value);
-    const result = Promise.resolve(propsRef.current.onFieldChanged(targetId, key, value));
-    // Logged, and settled either way: an accept waiting on commits must not be stopped by one.
-    const settled = result.catch((err: unknown) => console.error('Field commit failed:', err));
-    inFlight.current.add(settled);
-    void settled.finally(() => inFlight.current.delete(settled));
-    return settled;
-  };
-
-  const stopTimer = () => {
-    if (commitTimer.current !== null) clearTimeout(commitTimer.current);
-    commitTimer.current = null;
-  };
-
-  /** The edits typed since the last commit go to the file they were typed in. */
-  const commitPending = () => {
-    stopTimer();
-    const edits = pending.current;
-    pending.current = null;
-    if (!edits) return;
-    for (const [key, value] of edits.edits) send(edits.fileId, key, value);
-  };
-
-  const commitEverything = () => {
-    stopTimer();
-    const edits = pending.current;
-    pending.current = null;
-    // Edits of another file cannot be here (a change of file commits them), but never drop them.
-    if (edits && edits.fileId !== propsRef.current.fileId) for (const [k, v] of edits.edits) send(edits.fileId, k, v);
-    const { fileId: id, metadata: stored } = propsRef.current;
-    for (const key of changedFields(valuesRef.current, stored, sent.current)) send(id, key, valuesRef.current[key] ?? '');
-  };
+  const commitEverything = () => pending.commitAll(valuesRef.current, propsRef.current.metadata);
 
   const focusedField = (): string | null => {
     const active = document.activeElement;
@@ -357,7 +327,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   }, []);
 
   const arm = useCallback(
-    (key: string) => {
+    (key: string, forFile?: string) => {
+      if (forFile !== undefined && forFile !== propsRef.current.fileId) return;
       if (!propsRef.current.captureReady || armedRef.current?.key === key) return;
       disarm();
       blurFields();
@@ -371,16 +342,16 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   );
 
   const populateFromLine = useCallback(
-    (line: OcrLine) => {
+    (line: OcrLine, onFile?: string) => {
       const current = armedRef.current;
-      if (!current) return;
+      // A line of another file's page has no field here to go to.
+      if (!current || (onFile !== undefined && onFile !== current.fileId)) return;
       const value = withCapturedLine(valuesRef.current[current.key] ?? '', line.content);
       const captured = { ...current, captured: true };
       setArmed(captured);
       setValue(current.key, value);
-      // A typed edit still waiting for its timer would overwrite the capture.
-      pending.current?.edits.delete(current.key);
-      send(current.fileId, current.key, value);
+      // At once, and ahead of a typed edit of the field still waiting for its timer.
+      pending.sendNow(current.key, value);
       const next = neighbourField(current.key, 1);
       if (next !== null) arm(next);
     },
@@ -396,8 +367,9 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
     if (key === null) return;
     setActive(key);
     requestAnimationFrame(() => {
-      fieldEls.current.get(key)?.focus();
       rememberedRef.current = null;
+      // Focusing a field would end a capture armed meanwhile.
+      if (!armedRef.current) fieldEls.current.get(key)?.focus();
     });
   }, []);
 
@@ -414,10 +386,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
         rememberedRef.current = key;
         commitEverything();
       },
-      flushEdits: async () => {
-        commitPending();
-        await Promise.all([...inFlight.current]);
-      },
+      flushEdits: () => pending.flush(),
     }),
     [populateFromLine, arm, disarm, restoreFieldFocus],
   );
@@ -425,13 +394,11 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   // Following the file: the old file's edits are committed to it, an armed capture is
   // dropped unrestored (its emptied value was never committed), and the first field that
   // wants filling is focused shortly after, unless the user is in the file table.
-  const shownFile = useRef<string | null>(null);
   useLayoutEffect(() => {
     const first = shownFile.current === null;
     if (shownFile.current === fileId) return;
     shownFile.current = fileId;
-    commitPending();
-    sent.current.clear();
+    pending.show(fileId);
     if (focusTimer.current !== null) clearTimeout(focusTimer.current);
     focusTimer.current = null;
     if (armedRef.current) {
@@ -452,6 +419,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
       // A field the user has gone to meanwhile keeps the focus, so no keystroke lands elsewhere;
       // so does an open context menu.
       if (userFocused.current || document.activeElement?.closest('[data-file-table], [role="menu"]')) return;
+      // Focusing a field ends capture: one armed since the file showed stays armed.
+      if (armedRef.current) return;
       fieldEls.current.get(key)?.focus();
     }, AUTO_FOCUS_DELAY_MS);
   }, [fileId]);
@@ -461,20 +430,17 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   useLayoutEffect(() => {
     if (seenMetadata.current === metadata) return;
     seenMetadata.current = metadata;
-    for (const [key, value] of sent.current) {
-      if ((metadata[key] ?? '') === value) sent.current.delete(key);
-    }
-    const keep = new Set<string>();
+    // Waiting edits, and values on their way that an older copy must not replace.
+    const keep = pending.held(metadata);
     const current = armedRef.current;
     if (current && current.fileId === fileId) keep.add(current.key);
-    if (pending.current?.fileId === fileId) for (const key of pending.current.edits.keys()) keep.add(key);
     setValues(followStored(metadata, valuesRef.current, keep));
   }, [metadata]);
 
   useEffect(
     () => () => {
       // Nothing typed is lost when the panel goes away.
-      commitPending();
+      pending.commitPending();
       if (focusTimer.current !== null) clearTimeout(focusTimer.current);
       if (armedRef.current) {
         armedRef.current = null;
@@ -486,12 +452,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
 
   const onType = (key: string, value: string) => {
     setValue(key, value);
-    const id = propsRef.current.fileId;
-    if (pending.current && pending.current.fileId !== id) commitPending();
-    if (!pending.current) pending.current = { fileId: id, edits: new Map() };
-    pending.current.edits.set(key, value);
-    stopTimer();
-    commitTimer.current = setTimeout(commitPending, COMMIT_DELAY_MS);
+    pending.type(key, value);
   };
 
   const onFocusField = (key: string) => {

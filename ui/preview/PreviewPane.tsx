@@ -15,6 +15,7 @@ import type { OcrLine } from '../service/wireRecords';
 import type { PreviewDocument, PreviewPaneHandle, PreviewPaneProps } from './previewTypes';
 import { usePreviewPaneStyles } from './previewPaneStyles';
 import { readLocalSheet, readServiceOriginal } from './sheetBytes';
+import { IDLE, sheetLoad, sheetMessage, type SheetLoad, type SheetLoadEvent } from './sheetLoad';
 import { useViewControl } from './useViewControl';
 import { clampPage, clampZoom, combinedRotation, renderScale, sliderToZoom, zoomToSlider, type Size } from './viewMath';
 import { ViewMemory } from './viewMemory';
@@ -95,6 +96,10 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const documentRef = useRef(doc);
   documentRef.current = doc;
   const [loadedKey, setLoadedKey] = useState(docKey);
+  const loadedKeyRef = useRef(loadedKey);
+  loadedKeyRef.current = loadedKey;
+  /** A turn asked for a file whose sheet is not loaded yet: the sheet opens with it. */
+  const pendingTurn = useRef<{ key: string; rotation: Rotation } | null>(null);
 
   const [pdf, setPdf] = useState<OpenPdf | null>(null);
   const [pageCount, setPageCount] = useState(1);
@@ -102,23 +107,30 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const [pageSize, setPageSizeState] = useState<Size | null>(null);
   const [scale, setScaleState] = useState(1);
   const [userRotation, setUserRotationState] = useState<Rotation>(0);
-  const [shown, setShownState] = useState(false);
-  const [loadingFromService, setLoadingFromService] = useState(false);
-  const [originalMissing, setOriginalMissing] = useState(false);
-  const [openError, setOpenError] = useState<string | null>(null);
-  const [cannotPreview, setCannotPreview] = useState(false);
+  const [load, setLoadState] = useState<SheetLoad>(IDLE);
   const [front, setFront] = useState<0 | 1>(0);
   const [retryTick, setRetryTick] = useState(0);
+  const [redrawTick, setRedrawTick] = useState(0);
   // The OCR text follows the document's id and status at once, without the settle time.
   const ocr = useOcrText(doc?.documentId, doc?.status);
   const ocrPage = useMemo(() => ocrPageFor(ocr.result, pageNum), [ocr.result, pageNum]);
-  const clickLine = useCallback((line: OcrLine) => onLineClick(line), [onLineClick]);
+  const clickLine = useCallback(
+    (line: OcrLine) => {
+      const current = documentRef.current;
+      if (current) onLineClick(line, current.fileId);
+    },
+    [onLineClick],
+  );
 
   // What asynchronous work and event handlers read: always the latest values.
   const pdfRef = useRef<OpenPdf | null>(null);
   const pageSizeRef = useRef<Size | null>(null);
   const scaleRef = useRef(1);
+  const loadRef = useRef<SheetLoad>(IDLE);
+  /** The page has been drawn and placed since the last load (the view memory records only then). */
   const shownRef = useRef(false);
+  /** The sheet the open PDF is of. */
+  const pdfKeyRef = useRef<string | null>(null);
   const userRotationRef = useRef<Rotation>(0);
   const pageCountRef = useRef(1);
   const frontRef = useRef<0 | 1>(0);
@@ -139,9 +151,11 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     scaleRef.current = value;
     setScaleState(value);
   }, []);
-  const setShown = (value: boolean) => {
-    shownRef.current = value;
-    setShownState(value);
+  const setLoad = (event: SheetLoadEvent) => {
+    const next = sheetLoad(loadRef.current, event);
+    loadRef.current = next;
+    shownRef.current = next.kind === 'shown' || next.kind === 'cannotPreview';
+    setLoadState(next);
   };
   const setPageSize = (value: Size | null) => {
     pageSizeRef.current = value;
@@ -179,7 +193,9 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     const current = documentRef.current;
     if (!loadedKey || !current) {
       pdfRef.current = null;
+      pdfKeyRef.current = null;
       setPdf(null);
+      setLoad({ type: 'clear' });
       return;
     }
     if (pageSizeRef.current) view.recordIntoMemory();
@@ -190,37 +206,37 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     // would set the page size from the wrong file.
     pdfRef.current = null;
     setPdf(null);
-    setShown(false);
+    pdfKeyRef.current = null;
+    const key = loadedKey;
+    setLoad({ type: 'start', key });
     setPageSize(null);
-    setOpenError(null);
-    setOriginalMissing(false);
-    setLoadingFromService(false);
-    setCannotPreview(false);
     setPageNum(1);
     pageCountRef.current = 1;
     setPageCount(1);
-    setUserRotation(normalizeRotation(current.rotation));
+    // A turn made before the sheet came may not be stored yet.
+    const turn = pendingTurn.current;
+    pendingTurn.current = null;
+    setUserRotation(turn?.key === loadedKey ? turn.rotation : normalizeRotation(current.rotation));
 
     if (!current.localPath) {
-      setOriginalMissing(true);
+      setLoad({ type: 'noBytes', key });
       return;
     }
     try {
       let bytes = await readLocalSheet(current.localPath);
       if (token.abandoned) return;
       if (!bytes && current.documentId) {
-        setLoadingFromService(true);
+        setLoad({ type: 'fetchService', key });
         bytes = await readServiceOriginal(current.documentId);
         if (token.abandoned) return;
-        setLoadingFromService(false);
+        setLoad({ type: 'fetchedService', key });
       }
       if (!bytes) {
-        setOriginalMissing(true);
+        setLoad({ type: 'noBytes', key });
         return;
       }
       if (isOversizedScan(bytes)) {
-        setCannotPreview(true);
-        setShown(true);
+        setLoad({ type: 'cannotPreview', key });
         return;
       }
       const task = openPdf(bytes);
@@ -236,9 +252,10 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       pageCountRef.current = opened.numPages;
       setPageCount(opened.numPages);
       pdfRef.current = opened;
+      pdfKeyRef.current = key;
       setPdf(opened);
     } catch (err) {
-      if (!token.abandoned) setOpenError(errorText(err));
+      if (!token.abandoned) setLoad({ type: 'openFailed', key, message: errorText(err) });
     }
   }
 
@@ -265,7 +282,17 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       return;
     }
     void runRender(pdf, pageNum, scale, userRotation);
-  }, [pdf, pageNum, scale, userRotation, retryTick]);
+  }, [pdf, pageNum, scale, userRotation, retryTick, redrawTick]);
+
+  // The same sheet back within the settle time: its canvases came back empty, so draw and
+  // place it again.
+  const hasDocument = doc !== null;
+  useEffect(() => {
+    if (!hasDocument || !pdfRef.current || docKey !== loadedKeyRef.current) return;
+    placementPending.current = true;
+    setRedrawTick((tick) => tick + 1);
+    // Only the document's coming back matters, not which key it has then.
+  }, [hasDocument]);
 
   async function runRender(target: OpenPdf, page: number, zoom: number, rotation: number) {
     renderRun.current += 1;
@@ -276,14 +303,14 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       retriesUsed.current = 0;
     }
     const isLatest = () => mounted.current && run === renderRun.current && pdfRef.current === target;
+    const sheet = pdfKeyRef.current ?? '';
 
     const strand = (reason: string) => {
       if (!isLatest()) return;
       if (retriesUsed.current >= RETRY_BUDGET) {
         console.error('[folvane] render run stranded; retry budget exhausted:', reason);
         // Never left on "Loading…" for ever, nor the old page's drawing under a new number.
-        setCannotPreview(true);
-        setShown(true);
+        setLoad({ type: 'cannotPreview', key: sheet });
         return;
       }
       retriesUsed.current += 1;
@@ -324,8 +351,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       if (outcome.kind === 'timeout' || outcome.kind === 'failed') {
         if (outcome.kind === 'timeout') task.cancel();
         else console.error('[folvane] render', outcome.error);
-        setCannotPreview(true);
-        setShown(true);
+        setLoad({ type: 'cannotPreview', key: sheet });
         return;
       }
       retriesUsed.current = 0;
@@ -347,7 +373,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
         requestAnimationFrame(() => {
           if (!mounted.current || pdfRef.current !== target) return;
           view.placeFromMemory();
-          setShown(true);
+          setLoad({ type: 'placed', key: sheet });
           if (useFileStore.getState().pinLowerRight) {
             requestAnimationFrame(() => {
               view.scrollToLowerRight();
@@ -363,12 +389,24 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     }
   }
 
+  // A turn starts from the rotation of the file it is stored for: while the page in view is
+  // still the previous file's, that is the rotation stored for the file now in view.
   const rotate = useCallback(
     (turn: 90 | 270) => {
       view.settle();
-      const next = ((userRotationRef.current + turn) % 360) as Rotation;
-      setUserRotation(next);
-      onRotationChange(next);
+      const current = documentRef.current;
+      const key = documentKey(current);
+      if (!current || !key) return;
+      if (key === loadedKeyRef.current) {
+        const next = ((userRotationRef.current + turn) % 360) as Rotation;
+        setUserRotation(next);
+        onRotationChange(next, current.fileId);
+        return;
+      }
+      const from = pendingTurn.current?.key === key ? pendingTurn.current.rotation : normalizeRotation(current.rotation);
+      const next = ((from + turn) % 360) as Rotation;
+      pendingTurn.current = { key, rotation: next };
+      onRotationChange(next, current.fileId);
     },
     [view.settle, onRotationChange],
   );
@@ -427,31 +465,13 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     );
   }
 
-  const visible = shown && !cannotPreview;
+  const visible = load.kind === 'shown';
   const drawnWidth = pageSize ? pageSize.w * scale : 1;
   const drawnHeight = pageSize ? pageSize.h * scale : 1;
   const shownZoom = view.sliderOverride !== null ? sliderToZoom(view.sliderOverride) : scale;
   const sliderValue = view.sliderOverride ?? zoomToSlider(scale);
-
-  let message: ReactNode = null;
-  if (originalMissing) {
-    message = (
-      <Message icon="⚠️">
-        This file’s original is no longer available — it may have been moved, renamed, or deleted.
-      </Message>
-    );
-  } else if (openError !== null) {
-    message = <Message icon="⚠️">{`Couldn’t open this PDF: ${openError}`}</Message>;
-  } else if (cannotPreview && shown) {
-    message = (
-      <Message icon="🖼️">
-        This sheet can’t be previewed — its embedded scan is too high-resolution to render here. It will still be
-        renamed and saved normally.
-      </Message>
-    );
-  } else if (!shown) {
-    message = <Message>{loadingFromService ? 'Loading from the cloud…' : 'Loading…'}</Message>;
-  }
+  const said = sheetMessage(load);
+  const message = said ? <Message icon={said.icon ?? undefined}>{said.text}</Message> : null;
 
   return (
     <div className={styles.pane} data-preview-pane="">
@@ -509,7 +529,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
                   data-front={front === index ? '' : undefined}
                 />
               ))}
-              {captureActive && pageSize && drawnWidth > 0 && drawnHeight > 0 ? (
+              {captureActive && visible && load.key === docKey && pageSize && drawnWidth > 0 && drawnHeight > 0 ? (
                 <div className={styles.overlay}>
                   <OcrOverlay
                     page={ocrPage}
@@ -525,6 +545,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
           </div>
           <div ref={marqueeBoxRef} className={styles.marqueeBox} data-marquee-box="" />
         </div>
+        <div className={styles.focusRing} data-focus-ring="" />
         {message ? (
           <div className={styles.messageLayer} data-preview-message="">
             {message}
