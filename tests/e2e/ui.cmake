@@ -9,8 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/program.cmake)
 lunvar_program_executable(ui_window_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_window_test.cpp
   X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
 gtest_discover_tests(ui_window_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+# Its own main: the runs of the program it starts again as phases are no tests of their own.
 lunvar_program_executable(ui_file_table_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_file_table_test.cpp
-  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+  X11::X11 X11::Xtst GTest::gtest)
 gtest_discover_tests(ui_file_table_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
 
 find_program(NODE_EXECUTABLE node REQUIRED)

@@ -59,10 +59,8 @@ const std::vector<std::string> kDragged{"M-301-table.pdf", "S-201-turned.pdf", "
 
 // One run of the program: "drag" drops the PDFs and drags the first row onto the third;
 // "restart" starts on what the first run left and reads the order.
-TEST(FileTablePhase, Run) {
-  const char* phase = std::getenv(kPhase);
-  if (!phase) GTEST_SKIP() << "one phase of FileTableWindow, started by it";
-  const bool dragging = std::string(phase) == "drag";
+void run_phase(const std::string& phase) {
+  const bool dragging = phase == "drag";
   e2e::use_private_display();
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
@@ -212,6 +210,16 @@ TEST(FileTablePhase, Run) {
   XCloseDisplay(x);
 }
 
+// A phase is a test only in the process the window test starts for it.
+class Phase : public testing::Test {
+ public:
+  explicit Phase(std::string phase) : phase_(std::move(phase)) {}
+  void TestBody() override { run_phase(phase_); }
+
+ private:
+  std::string phase_;
+};
+
 TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) {
   e2e::TempHome home("lunvar-file-table-e2e");
   const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pdf";
@@ -222,7 +230,7 @@ TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   ASSERT_EQ(self.find('\''), std::string::npos);
   auto run = [&](const std::string& phase) {
-    const std::string command = std::string(kPhase) + "=" + phase + " '" + self + "' --gtest_filter=FileTablePhase.Run";
+    const std::string command = std::string(kPhase) + "=" + phase + " '" + self + "' '--gtest_filter=FileTablePhase.*'";
     return std::system(command.c_str());
   };
   ASSERT_EQ(run("drag"), 0);
@@ -230,3 +238,13 @@ TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) 
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (const char* phase = std::getenv(kPhase)) {
+    const std::string name = phase;
+    testing::RegisterTest("FileTablePhase", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [name]() -> testing::Test* { return new Phase(name); });
+  }
+  return RUN_ALL_TESTS();
+}
