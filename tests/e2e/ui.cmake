@@ -16,7 +16,7 @@ gtest_discover_tests(ui_file_table_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DIS
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 lunvar_program_executable(program_double_e2e ${CMAKE_CURRENT_LIST_DIR}/program_double_test.cpp
-  GTest::gtest GTest::gtest_main)
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
 target_compile_definitions(program_double_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
   SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs" LUNVAR_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 gtest_discover_tests(program_double_e2e PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
