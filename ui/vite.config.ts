@@ -32,6 +32,15 @@ export default defineConfig({
     emptyOutDir: true,
     assetsDir: 'assets',
     chunkSizeWarningLimit: 8000,
+    rollupOptions: {
+      // The toolkit's modules open with "use client", meant for server rendering; the bundler
+      // drops it, rightly, and says so once per module: hundreds of lines that bury the
+      // warnings that matter. Only that one is left out.
+      onwarn(warning, warn) {
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE' && warning.message.includes('"use client"')) return;
+        warn(warning);
+      },
+    },
   },
   test: {
     environment: 'happy-dom',

@@ -18,34 +18,16 @@
 #include "tests/e2e/probe_program.h"
 
 // Last: Xlib's macros (None, Bool, Status...) clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <gdk/gdkx.h>
+#include "tests/e2e/window_pointer.h"
 
 namespace {
 
 // Ctrl held while the wheel turns `clicks` notches at a point of the page.
 bool ctrl_wheel(shell::gtk::WebWindow* window, double css_x, double css_y, int clicks, bool down) {
-  GtkWidget* view = GTK_WIDGET(window->view());
-  GtkWidget* top = GTK_WIDGET(window->native_window());
-  GdkWindow* gdk = gtk_widget_get_window(top);
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window->native_window()));
   if (!gdk) return false;
-  Display* x = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk));
-  int wx = 0, wy = 0, rx = 0, ry = 0;
-  if (!gtk_widget_translate_coordinates(view, top, int(css_x), int(css_y), &wx, &wy)) return false;
-  ::Window child;
-  XTranslateCoordinates(x, gdk_x11_window_get_xid(gdk), DefaultRootWindow(x), wx, wy, &rx, &ry, &child);
-  const unsigned int control = XKeysymToKeycode(x, XK_Control_L);
-  XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
-  XTestFakeKeyEvent(x, control, True, 20);
-  for (int i = 0; i < clicks; ++i) {
-    XTestFakeButtonEvent(x, down ? 5 : 4, True, 20);
-    XTestFakeButtonEvent(x, down ? 5 : 4, False, 20);
-  }
-  XTestFakeKeyEvent(x, control, False, 20);
-  XFlush(x);
-  return true;
+  e2e::WindowDriver driver(gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk)), window);
+  return driver.wheel(css_x, css_y, clicks, down, true);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "host/startup_hook.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
+#include "tests/e2e/loop_timer.h"
 
 namespace e2e {
 
@@ -29,41 +30,35 @@ inline std::optional<shell::Json> run_probe_program(
   host::register_services(builder);
   shell::CommandRegistry commands = host::host_commands();
   shell::App* app_ptr = nullptr;
+  // Both go with this run: a later run in the same process must not see them fire.
+  LoopTimer end, late;
   commands.add(report_command, shell::sync_op([&](shell::Call& call) -> shell::Json {
                  report = call.args;
                  // Ends the program the way closing the window does, after this reply is sent.
-                 g_idle_add(
-                     [](gpointer app) -> gboolean {
-                       static_cast<shell::App*>(app)->exit();
-                       return G_SOURCE_REMOVE;
-                     },
-                     app_ptr);
+                 end.start(0, [&] {
+                   app_ptr->exit();
+                   return false;
+                 });
                  return nullptr;
                }));
   if (more_commands) more_commands(commands, app_ptr);
   builder.command_handler(commands.handler());
-  struct Late {
-    shell::App* app;
-    const char* message;
-  } late{nullptr, late_message};
   builder.setup([&](shell::App& app) {
     host::startup_hook(app);
     app_ptr = &app;
-    late.app = &app;
-    g_timeout_add_seconds(
-        limit_s,
-        [](gpointer data) -> gboolean {
-          auto* l = static_cast<Late*>(data);
-          std::fprintf(stderr, "%s\n", l->message);
-          l->app->exit();
-          return G_SOURCE_REMOVE;
-        },
-        &late);
+    late.start(limit_s * 1000, [&] {
+      std::fprintf(stderr, "%s\n", late_message);
+      app_ptr->exit();
+      return false;
+    });
   });
 
   std::unique_ptr<shell::App> app = std::move(builder).build(std::move(ctx));
   if (before_run) before_run(*app);
-  if (auto error = shell::gtk::run(*app)) {
+  auto error = shell::gtk::run(*app);
+  end.stop();
+  late.stop();
+  if (error) {
     std::fprintf(stderr, "the program failed: %s\n", error->c_str());
     return std::nullopt;
   }

@@ -18,6 +18,8 @@
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
 #include "tests/integration/service_double.h"
+// Last: it brings in Xlib.
+#include "tests/e2e/window_steps.h"
 
 namespace {
 
@@ -66,33 +68,25 @@ TEST(ProgramAgainstDouble, UploadsOverHttpsTrustingTheDoublesCertificate) {
   shell::CommandRegistry commands = host::host_commands();
   commands.add("double_probe_report", shell::sync_op([&](shell::Call& call) -> Json {
                  report = call.args;
-                 call.app->exit();
                  return nullptr;
                }));
   builder.command_handler(commands.handler());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  shell::App* app_ptr = nullptr;
-  std::function<bool()> tick = [&] {
-    if (std::chrono::steady_clock::now() > deadline) {
-      app_ptr->exit();
-      return false;
-    }
-    if (auto* w = app_ptr->window("main")) w->eval(script);
-    return true;
-  };
-  builder.setup([&](shell::App& app) {
-    host::startup_hook(app);
-    app_ptr = &app;
-    g_timeout_add(
-        200,
-        [](gpointer data) -> gboolean {
-          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        },
-        &tick);
+  shell::App* app = nullptr;
+  e2e::Steps steps;
+  // The probe starts once; until the page has its bridge, it is given again.
+  steps.emplace_back("the page reports what the service and the upload answered", [&] {
+    if (report) return true;
+    if (auto* w = app->window("main")) w->eval(script);
+    return false;
   });
-  std::unique_ptr<shell::App> app = std::move(builder).build(lunvar::generate_context());
-  std::optional<std::string> error = shell::gtk::run(*app);
-  ASSERT_FALSE(error) << *error;
+  e2e::StepRun run = e2e::run_steps(
+      builder, steps,
+      [&](shell::App& a) {
+        host::startup_hook(a);
+        app = &a;
+      },
+      std::chrono::seconds(60));
+  ASSERT_FALSE(run.error) << *run.error;
   ASSERT_TRUE(report) << "the page never reported";
   SCOPED_TRACE(report->dump(2));
   EXPECT_EQ((*report)["uploadUrl"].get<std::string>().rfind("https://uploads.localhost:", 0), 0u);

@@ -1,7 +1,7 @@
 #pragma once
 // The program as the program assembles it in a window under a virtual display, a drag source
-// window beside it that offers PDFs as a file manager would, the real pointer, and a list of
-// steps polled until each reports done. A probe script, given by the test, reports what the
+// window beside it that offers PDFs as a file manager would, the shared window driver, and a
+// list of steps on the shared step runner. A probe script, given by the test, reports what the
 // page shows. Include it last: it brings in Xlib, whose macros clash with other headers.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -93,66 +93,47 @@ class ProgramRun {
  public:
   using Step = std::function<bool()>;
 
-  ProgramRun(Display* x, std::string probe_script) : x_(x), probe_script_(std::move(probe_script)) {}
+  ProgramRun(Display* x, std::string probe_script) : driver_(x), probe_script_(std::move(probe_script)) {}
 
   std::optional<Json> page;  // the latest probe report
   std::vector<std::string> done;
   std::string failure;
+  StepRun result;  // the same, as the step runner gave it
 
-  void step(std::string name, Step run) { steps_.emplace_back(std::move(name), std::move(run)); }
-  void probe() { window_->eval(probe_script_); }
+  // A step; one with a `limit` of its own fails when not done that long after it started.
+  void step(std::string name, Step run, std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+    steps_.emplace_back(std::move(name), std::move(run), limit);
+  }
+  void probe() { driver_.window()->eval(probe_script_); }
   // Runs at the start of the page, before the interface's own modules.
   std::string page_start_script;
   // A run that has not reached its last step by then has failed.
   std::chrono::seconds time_limit{150};
+  // The window beside the program's that offers the drawings as a file manager would.
+  bool drag_source = true;
 
-  void screenshot(const std::string& name) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_->native_window()));
-    if (!gdk) return;
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-    if (!shot) return;
-    const fs::path dir = fs::current_path() / "screens";
-    fs::create_directories(dir);
-    gdk_pixbuf_save(shot, (dir / name).c_str(), "png", nullptr, nullptr);
-    g_object_unref(shot);
-  }
+  // The program's window, driven through the pointer and keyboard.
+  WindowDriver& driver() { return driver_; }
+  void screenshot(const std::string& name) { driver_.screenshot(name); }
+  std::optional<std::pair<int, int>> to_root(const Json& at) const { return driver_.to_root(at); }
+  void key(const char* name, bool control = false) { driver_.key(name, control); }
+  void key(KeySym sym, bool control = false) { driver_.key(sym, control); }
+  void click(const Json& at, unsigned int button = 1) { driver_.click(at, button); }
 
-  // Where a point of the page lies on the screen.
-  std::optional<std::pair<int, int>> to_root(const Json& at) const {
-    int wx = 0, wy = 0, rx = 0, ry = 0;
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(window_->view()), GTK_WIDGET(window_->native_window()),
-                                          int(at["x"].get<double>()), int(at["y"].get<double>()), &wx, &wy))
-      return std::nullopt;
-    ::Window child;
-    ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->native_window())));
-    XTranslateCoordinates(x_, xid, DefaultRootWindow(x_), wx, wy, &rx, &ry, &child);
-    return std::make_pair(rx, ry);
-  }
-
-  // Presses and lets go a key given by its X name ("Down", "c", "Return", "question"),
-  // Control held when `control`, Shift when the name is a shifted one, to the window that
-  // has the keyboard.
-  void key(const char* name, bool control = false) {
-    const KeySym sym = XStringToKeysym(name);
-    const KeyCode code = XKeysymToKeycode(x_, sym);
-    const bool shift = XkbKeycodeToKeysym(x_, code, 0, 0) != sym && XkbKeycodeToKeysym(x_, code, 0, 1) == sym;
-    const KeyCode ctrl = XKeysymToKeycode(x_, XK_Control_L), shift_key = XKeysymToKeycode(x_, XK_Shift_L);
-    if (control) XTestFakeKeyEvent(x_, ctrl, True, CurrentTime);
-    if (shift) XTestFakeKeyEvent(x_, shift_key, True, CurrentTime);
-    XTestFakeKeyEvent(x_, code, True, CurrentTime);
-    XTestFakeKeyEvent(x_, code, False, CurrentTime);
-    if (shift) XTestFakeKeyEvent(x_, shift_key, False, CurrentTime);
-    if (control) XTestFakeKeyEvent(x_, ctrl, False, CurrentTime);
-    XFlush(x_);
-  }
-
-  void click(const Json& at) {
-    auto root = to_root(at);
-    if (!root) return;
-    XTestFakeMotionEvent(x_, -1, root->first, root->second, CurrentTime);
-    XTestFakeButtonEvent(x_, 1, True, 20);
-    XTestFakeButtonEvent(x_, 1, False, 20);
-    XFlush(x_);
+  // A step that does `act` with the page once it has one, then is done when `until` holds
+  // for the page, probed at every tick; with `again_every`, acts again every that many ticks
+  // while it does not (a key the page was too busy to take, say).
+  void act(std::string name, std::function<void(const Json&)> act, std::function<bool(const Json&)> until,
+           int again_every = 0) {
+    auto ticks = std::make_shared<int>(0);
+    step(std::move(name), [this, ticks, act, until, again_every] {
+      probe();
+      if (!page) return false;
+      const int tick = (*ticks)++;
+      if (tick > 0 && until(*page)) return true;
+      if (tick == 0 || (again_every > 0 && tick % again_every == 0)) act(*page);
+      return false;
+    });
   }
 
   // A step that clicks what `target` names in the page, again every two seconds, until
@@ -183,6 +164,12 @@ class ProgramRun {
     });
   }
 
+  // A step that presses a key (Control held when `control`), then waits until `until` holds
+  // for the page; a key that had no effect in three seconds (the page busy) is pressed again.
+  void press(std::string name, KeySym key, bool control, std::function<bool(const Json&)> until) {
+    act(std::move(name), [this, key, control](const Json&) { driver_.key(key, control); }, std::move(until), 30);
+  }
+
   // A step that presses a toolbar button once, then chooses `folder` in the folder dialog
   // it opens, as the user would: opens the folder, gives the dialog a moment, chooses it.
   void choose_folder_after(std::string name, std::string button, const fs::path& folder) {
@@ -210,35 +197,26 @@ class ProgramRun {
       gdk_window_get_origin(gtk_widget_get_window(source_), &sx, &sy);
       sx += gtk_widget_get_allocated_width(source_) / 2;
       sy += gtk_widget_get_allocated_height(source_) / 2;
-      path_.clear();
-      for (int i = 0; i <= 24; ++i)
-        path_.emplace_back(sx + (target->first - sx) * i / 24, sy + (target->second - sy) * i / 24);
+      path_ = PointerPath({sx, sy}, *target, 24);
+      jiggles_ = 0;
       return true;
     });
     // The page listens for drops a moment after it shows; a drag that finds no listener is
     // let go and made again.
     step("files over the window show the drop overlay", [this, shots] {
-      if (at_ < path_.size()) {
-        XTestFakeMotionEvent(x_, -1, path_[at_].first, path_[at_].second, CurrentTime);
-        if (at_ == 0) XTestFakeButtonEvent(x_, 1, True, CurrentTime);
-        XFlush(x_);
-        ++at_;
-        return false;
-      }
+      if (!path_.walk(driver_, false)) return false;
       // A little jiggle keeps the drag reporting motion over the view.
-      XTestFakeMotionEvent(x_, -1, path_.back().first + int(at_++ % 2), path_.back().second, CurrentTime);
-      XFlush(x_);
+      driver_.move_root(path_.end().first + int(jiggles_++ % 2), path_.end().second);
       probe();
       if (page && (*page)["overlay"].get<bool>()) {
         screenshot(shots + "-drop-overlay.png");
-        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
-        XFlush(x_);
+        driver_.button(false);
         return true;
       }
-      if (at_ > path_.size() + 20) {
-        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
-        XFlush(x_);
-        at_ = 0;
+      if (jiggles_ > 20) {
+        driver_.button(false);
+        path_.restart();
+        jiggles_ = 0;
       }
       return false;
     });
@@ -256,39 +234,39 @@ class ProgramRun {
         builder, steps_,
         [this](shell::App& app) {
           host::startup_hook(app);
-          window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+          driver_.attach(dynamic_cast<shell::gtk::WebWindow*>(app.window("main")));
           if (!page_start_script.empty()) {
             WebKitUserScript* script =
                 webkit_user_script_new(page_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-            webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
+            webkit_user_content_manager_add_script(
+                webkit_web_view_get_user_content_manager(driver_.window()->view()), script);
             webkit_user_script_unref(script);
           }
-          source_ = uri_drag_source(kSource.first - 100, kSource.second - 100, 200, G_CALLBACK(offer_uris), nullptr);
+          if (drag_source)
+            source_ = uri_drag_source(kSource.first - 100, kSource.second - 100, 200, G_CALLBACK(offer_uris), nullptr);
         },
         time_limit, [this] { screenshot("timed-out.png"); });
     if (source_) gtk_widget_destroy(source_);
     source_ = nullptr;
+    driver_.attach(nullptr);
     done = result.done;
     failure = result.error ? *result.error : result.failure;
+    result.failure = failure;
+    this->result = result;
   }
 
-  std::vector<std::string> step_names() const {
-    std::vector<std::string> names;
-    for (const auto& s : steps_) names.push_back(s.first);
-    return names;
-  }
+  std::vector<std::string> step_names() const { return e2e::step_names(steps_); }
 
  private:
   // The source window's middle: right of and below the program's 1400 by 900 window.
   static constexpr std::pair<int, int> kSource{1750, 1050};
-  Display* x_;
+  WindowDriver driver_;
   std::string probe_script_;
-  shell::gtk::WebWindow* window_ = nullptr;
   GtkWidget* source_ = nullptr;
   Steps steps_;
-  std::vector<std::pair<int, int>> path_;
-  size_t at_ = 0;
+  PointerPath path_;
+  size_t jiggles_ = 0;
 };
 
 // Copies of the fixture drawings, and the text file a drop carries along, offered by the source.

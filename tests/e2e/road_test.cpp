@@ -228,6 +228,20 @@ void open_and_close_dialog(ProgramRun& run, const std::string& title, std::vecto
   });
 }
 
+// A step that clicks the control the probe's `spots` name once the page shows it (and `ready`
+// holds), keeping a screenshot first when `shot` names one.
+void click_when_shown(ProgramRun& run, std::string name, std::string spot, std::string shot = {},
+                      std::function<bool(const Json&)> ready = {}) {
+  run.step(std::move(name), [&run, spot, shot, ready] {
+    run.probe();
+    const Json& at = (*run.page)["spots"][spot];
+    if (at.is_null() || (ready && !ready(*run.page))) return false;
+    if (!shot.empty()) run.screenshot(shot);
+    run.click(at);
+    return true;
+  });
+}
+
 size_t count_of(const Json& list, const char* value) {
   return size_t(std::count(list.begin(), list.end(), Json(value)));
 }
@@ -288,78 +302,73 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
   // Three reviews, each: the next file comes into view (Mod+Down), "c" arms the capture of the
   // sheet number, a click on a line of the drawing's text takes it, Mod+Enter accepts.
   std::vector<std::string> reviewed, captured;
+  const auto viewed = [](const Json& p) { return p["viewed"].is_null() ? std::string() : p["viewed"].get<std::string>(); };
+  const auto was_reviewed = [&reviewed](const std::string& name) {
+    return std::find(reviewed.begin(), reviewed.end(), name) != reviewed.end();
+  };
   for (int n = 0; n < 3; ++n) {
-    auto phase = std::make_shared<int>(0);
-    auto waited = std::make_shared<int>(0);
-    auto escaped_at = std::make_shared<int>(0);
-    auto settled = std::make_shared<int>(0);
-    run.step("review " + std::to_string(n + 1) + " from the keyboard", [&, n, phase, waited, escaped_at, settled] {
-      run.probe();
-      const Json& p = *run.page;
-      const std::string viewed = p["viewed"].is_null() ? "" : p["viewed"].get<std::string>();
-      switch (*phase) {
-        case 0:  // next file, the keyboard in the page: a click on the empty preview's place first
-          // After an accept the next file to review is in view already.
+    const std::string review = "review " + std::to_string(n + 1) + ": ";
+    // The keyboard in the page first: a click on the empty preview's place. After an accept
+    // the next file to review is in view already. Again every three seconds until it comes.
+    run.act(
+        review + "the next file comes into view with Mod+Down, its fields ready",
+        [&, n](const Json& p) {
           if (n == 0) run.click(Json{{"x", 700}, {"y", 800}});
-          if (n == 0 || viewed.empty() || std::find(reviewed.begin(), reviewed.end(), viewed) != reviewed.end())
-            run.key("Down", true);
-          *phase = 1;
-          return false;
-        case 1:  // it is in view and its fields are ready
-          if (!p["ready"].get<bool>() || viewed.empty() ||
-              (n > 0 && std::find(reviewed.begin(), reviewed.end(), viewed) != reviewed.end())) {
-            if (++*waited % 30 == 0) *phase = 0;
-            return false;
-          }
-          *waited = 0;
-          *phase = 5;
-          return false;
-        case 5:
-          // The panel gives its first field the keyboard once the file is in view; out of it
-          // first (once: the reports trail the keys by a tick, and a second Escape would close
-          // the file), so that "c" arms the capture instead of being typed.
-          ++*waited;
-          if (p["editing"].get<bool>()) {
-            if (*escaped_at == 0 || *waited - *escaped_at > 5) {
-              run.key("Escape");
-              *escaped_at = *waited;
-            }
-            *settled = 0;
-            return false;
-          }
-          // Waits a moment longer for a field that has not yet taken the keyboard.
-          if (++*settled < (*escaped_at ? 5 : 15)) return false;
-          reviewed.push_back(viewed);
-          run.key("c");
-          *phase = 2;
-          return false;
-        case 2:  // armed: the drawing's text lines are offered
+          if (n == 0 || viewed(p).empty() || was_reviewed(viewed(p))) run.key("Down", true);
+        },
+        [&, n](const Json& p) {
+          return p["ready"].get<bool>() && !viewed(p).empty() && !(n > 0 && was_reviewed(viewed(p)));
+        },
+        30);
+    // The panel gives its first field the keyboard once the file is in view; out of it first
+    // (once: the reports trail the keys by a tick, and a second Escape would close the file),
+    // so that "c" arms the capture instead of being typed.
+    run.step(review + "out of the field that took the keyboard",
+             [&, ticks = std::make_shared<int>(0), escaped_at = std::make_shared<int>(0),
+              settled = std::make_shared<int>(0)] {
+               run.probe();
+               const Json& p = *run.page;
+               ++*ticks;
+               if (p["editing"].get<bool>()) {
+                 if (*escaped_at == 0 || *ticks - *escaped_at > 5) {
+                   run.key("Escape");
+                   *escaped_at = *ticks;
+                 }
+                 *settled = 0;
+                 return false;
+               }
+               // Waits a moment longer for a field that has not yet taken the keyboard.
+               if (++*settled < (*escaped_at ? 5 : 15)) return false;
+               reviewed.push_back(viewed(p));
+               return true;
+             });
+    run.act(
+        review + "c arms the capture, and the drawing's text lines are offered",
+        [&](const Json&) { run.key("c"); },
+        [&, n](const Json& p) {
           if (!p["armed"].get<bool>() || p["line"].is_null()) return false;
           if (n == 0) run.screenshot("road-capture-armed.png");
-          run.click(p["line"]);
-          *waited = 0;
-          *phase = 3;
-          return false;
-        case 3:  // taken into the sheet number; the capture moves on to the title, Escape ends it
-          if (p["number"].is_null() || p["number"].get<std::string>().empty()) {
-            // A click made while the drawing was still being laid out is made again.
-            if (++*waited % 20 == 0 && !p["line"].is_null()) run.click(p["line"]);
-            return false;
-          }
+          return true;
+        });
+    // The capture then moves on to the title. A click made while the drawing was still being
+    // laid out is made again.
+    run.act(
+        review + "a click on the drawing's tallest line takes it into the sheet number",
+        [&](const Json& p) {
+          if (!p["line"].is_null()) run.click(p["line"]);
+        },
+        [&](const Json& p) {
+          if (p["number"].is_null() || p["number"].get<std::string>().empty()) return false;
           captured.push_back(p["number"].get<std::string>());
-          run.key("Escape");
-          *phase = 6;
-          return false;
-        case 6:
-          if (p["armed"].get<bool>()) return false;
-          run.key("Return", true);
-          *phase = 4;
-          return false;
-        case 4:  // accepted: the next file to review is in view
-          return viewed != reviewed.back();
-      }
-      return false;
-    });
+          return true;
+        },
+        20);
+    run.act(
+        review + "Escape ends the capture", [&](const Json&) { run.key("Escape"); },
+        [](const Json& p) { return !p["armed"].get<bool>(); });
+    run.act(
+        review + "Mod+Enter accepts it, and the next file to review comes into view",
+        [&](const Json&) { run.key("Return", true); }, [&](const Json& p) { return viewed(p) != reviewed.back(); });
   }
 
   // One sheet turned a quarter clockwise from the keyboard, out of any field first.
@@ -382,23 +391,17 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     run.key("r");
     return true;
   });
-  run.step("the keyboard's shortcuts dialog opens with ? and closes with Escape", [&, shown = std::make_shared<int>(0)] {
-    run.probe();
-    if (*shown == 0) {
-      run.key("question");
-      *shown = 1;
-      return false;
-    }
-    if (*shown >= 1 && *shown < 12) {
-      // The screenshot once the dialog has faded in.
-      if ((*run.page)["dialogs"].empty() || ++*shown < 12) return false;
-      run.screenshot("road-shortcuts-dialog.png");
-      run.key("Escape");
-      *shown = 12;
-      return false;
-    }
-    return (*run.page)["dialogs"].empty();
-  });
+  // The screenshot once the dialog has faded in.
+  run.act(
+      "? opens the keyboard's shortcuts dialog", [&](const Json&) { run.key("question"); },
+      [&, shown = std::make_shared<int>(0)](const Json& p) {
+        if (p["dialogs"].empty() || ++*shown < 11) return false;
+        run.screenshot("road-shortcuts-dialog.png");
+        return true;
+      });
+  run.act(
+      "Escape closes the shortcuts dialog", [&](const Json&) { run.key("Escape"); },
+      [](const Json& p) { return p["dialogs"].empty(); });
 
   // The viewed file's info and report dialogs, then the menu's account and release notes.
   std::vector<std::string> dialogs_seen;
@@ -409,39 +412,31 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
 
   // The template: the settings dialog adds the original name, and saves.
   run.click_until("the settings dialog opens", "settingsButton", [](const Json& p) { return p["settings"].get<bool>(); });
-  run.step("the original name is added to the template and saved", [&, phase = std::make_shared<int>(0)] {
+  click_when_shown(run, "the original name is added to the template", "originalName", "road-settings-dialog.png");
+  run.step("Save keeps the template and closes the dialog", [&, ticks = std::make_shared<int>(0)] {
     run.probe();
-    const Json& spots = (*run.page)["spots"];
-    if (*phase == 0 && !spots["originalName"].is_null()) {
-      run.screenshot("road-settings-dialog.png");
-      run.click(spots["originalName"]);
-      *phase = 1;
-    } else if (*phase >= 1 && !spots["save"].is_null()) {
-      // Again now and then: a click while the dialog still moves in may miss.
-      if ((*phase)++ % 20 == 1) run.click(spots["save"]);
-    }
-    return *phase >= 2 && !(*run.page)["settings"].get<bool>();
+    if (*ticks > 0 && !(*run.page)["settings"].get<bool>()) return true;
+    // Again now and then: a click while the dialog still moves in may miss.
+    const Json& save = (*run.page)["spots"]["save"];
+    if (!save.is_null() && (*ticks)++ % 20 == 0) run.click(save);
+    return false;
   });
 
   // A data rule: in the rail, rules on and the titles in Title Case, applied.
   run.click_until("the data-rules rail opens", "rulesButton", [](const Json& p) { return p["rail"].get<bool>(); });
-  run.step("sheet titles are put in Title Case and applied", [&, phase = std::make_shared<int>(0)] {
+  click_when_shown(run, "the rules are switched on", "rulesSwitch");
+  click_when_shown(run, "the sheet titles' case opens its choices", "titleCase");
+  click_when_shown(run, "Title Case is chosen", "titleCaseOption");
+  click_when_shown(run, "Apply is clicked once the choices have closed over it", "apply", "road-rules-rail.png",
+                   [](const Json& p) { return p["spots"]["titleCaseOption"].is_null(); });
+  run.step("the sheet titles are put in Title Case", [&, ticks = std::make_shared<int>(0)] {
     run.probe();
-    const Json& spots = (*run.page)["spots"];
-    const char* next[] = {"rulesSwitch", "titleCase", "titleCaseOption", "apply"};
-    if (*phase < 4) {
-      if (spots[next[*phase]].is_null()) return false;
-      // Apply once the drop-down has closed over it.
-      if (*phase == 3 && !spots["titleCaseOption"].is_null()) return false;
-      if (*phase == 3) run.screenshot("road-rules-rail.png");
-      run.click(spots[next[(*phase)++]]);
+    const Json& p = *run.page;
+    if (!p["applied"].get<bool>()) {
+      if (++*ticks % 20 == 0 && !p["spots"]["apply"].is_null()) run.click(p["spots"]["apply"]);
       return false;
     }
-    if (!(*run.page)["applied"].get<bool>()) {
-      if ((*phase)++ % 20 == 0 && !spots["apply"].is_null()) run.click(spots["apply"]);
-      return false;
-    }
-    for (const auto& out : (*run.page)["outputs"])
+    for (const auto& out : p["outputs"])
       if (out.get<std::string>().find("Floor Plan - Level 1") != std::string::npos) return true;
     return false;
   });

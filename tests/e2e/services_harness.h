@@ -15,6 +15,7 @@
 #include <string>
 
 #include "acl_grants.h"
+#include "loop_timer.h"
 #include "private_display.h"
 #include "scratch_home.h"
 #include "shell/acl/gate.h"
@@ -123,10 +124,10 @@ inline std::optional<std::string> run_page(PageRun run) {
 
   std::optional<std::string> failure;
   const auto deadline = std::chrono::steady_clock::now() + run.limit;
-  std::function<bool()> tick;
+  e2e::LoopTimer ticks;  // goes with this run, however it ends
   builder.setup([&](shell::App& app) {
     if (run.ready) run.ready(app);
-    tick = [&]() -> bool {
+    ticks.start(50, [&]() -> bool {
       if (std::chrono::steady_clock::now() > deadline) {
         failure = "the page did not finish in time";
         app.exit();
@@ -137,16 +138,12 @@ inline std::optional<std::string> run_page(PageRun run) {
         return false;
       }
       return true;
-    };
-    g_timeout_add(
-        50,
-        [](gpointer data) -> gboolean {
-          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        },
-        &tick);
+    });
   });
   std::unique_ptr<shell::App> app = std::move(builder).build(std::move(ctx));
-  if (auto error = shell::gtk::run(*app)) return error;
+  auto error = shell::gtk::run(*app);
+  ticks.stop();
+  if (error) return error;
   return failure;
 }
 

@@ -17,14 +17,14 @@ struct PointerDrag {
   std::vector<std::pair<int, int>> path;  // root positions, pressed from the first to the last
   std::size_t step = 0;
 
-  static gboolean tick(gpointer p) {
-    auto* d = static_cast<PointerDrag*>(p);
-    auto [px, py] = d->path[d->step];
-    XTestFakeMotionEvent(d->x, -1, px, py, CurrentTime);
-    if (d->step == 0) XTestFakeButtonEvent(d->x, 1, True, CurrentTime);
-    if (d->step + 1 == d->path.size()) XTestFakeButtonEvent(d->x, 1, False, CurrentTime);
-    XFlush(d->x);
-    return ++d->step < d->path.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  // One point further; false once the last is reached and the button let go.
+  bool tick() {
+    auto [px, py] = path[step];
+    XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
+    if (step == 0) XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    if (step + 1 == path.size()) XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    return ++step < path.size();
   }
 };
 
@@ -51,16 +51,17 @@ TEST(ShellFileDrop, DroppedFilesReachThePageAsPathsAndTheViewStays) {
 
   GtkWidget* source = nullptr;
   PointerDrag drag;
+  e2e::LoopTimer settle, steps;  // gone with the test, however its run ends
   h.on_ready = [&](shell::App&) {
     source = e2e::uri_drag_source(0, 0, 200, G_CALLBACK(offer_uri), nullptr);
     drag.x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     for (int i = 0; i <= 20; ++i) drag.path.emplace_back(100 + i * 25, 100 + i * 5);
     drag.path.emplace_back(600, 200);
     drag.path.emplace_back(600, 200);
-    g_timeout_add(500, [](gpointer p) -> gboolean {
-      g_timeout_add(40, PointerDrag::tick, p);
-      return G_SOURCE_REMOVE;
-    }, &drag);
+    settle.start(500, [&] {
+      steps.start(40, [&] { return drag.tick(); });
+      return false;
+    });
   };
   h.run();
   if (source) gtk_widget_destroy(source);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "host/command_handler.h"
+#include "loop_timer.h"
 #include "private_display.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
@@ -176,21 +177,22 @@ struct Harness {
       c.app->exit();
       return nullptr;
     }));
+    e2e::LoopTimer limit;
     shell::Builder builder;
     builder.service(test_service())
         .service(opener_service())
         .service(shell::gtk::window_state_service(47))
         .command_handler(commands.handler())
-        .setup([this](shell::App& app) {
-          g_timeout_add_seconds(30, [](gpointer p) -> gboolean {
-            auto* pair = static_cast<std::pair<Harness*, shell::App*>*>(p);
-            pair->first->timed_out = true;
-            pair->second->exit();
-            return G_SOURCE_REMOVE;
-          }, new std::pair<Harness*, shell::App*>(this, &app));
+        .setup([this, &limit](shell::App& app) {
+          limit.start(30 * 1000, [this, &app] {
+            timed_out = true;
+            app.exit();
+            return false;
+          });
         });
     auto app = std::move(builder).build(context(width, height));
     auto error = shell::gtk::run(*app);
+    limit.stop();  // before the app goes: a later run must not see it fire
     ASSERT_FALSE(error) << *error;
   }
 };

@@ -9,13 +9,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/program.cmake)
 lunvar_program_executable(ui_window_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_window_test.cpp
   X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
 gtest_discover_tests(ui_window_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+# Its own main: the runs of the program it starts again as phases are no tests of their own.
 lunvar_program_executable(ui_file_table_e2e ${CMAKE_CURRENT_LIST_DIR}/ui_file_table_test.cpp
-  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+  X11::X11 X11::Xtst GTest::gtest)
 gtest_discover_tests(ui_file_table_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 lunvar_program_executable(program_double_e2e ${CMAKE_CURRENT_LIST_DIR}/program_double_test.cpp
-  GTest::gtest GTest::gtest_main)
+  X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
 target_compile_definitions(program_double_e2e PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
   SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs" LUNVAR_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 gtest_discover_tests(program_double_e2e PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)

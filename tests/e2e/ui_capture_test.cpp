@@ -114,7 +114,6 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
     e2e::offered_uris().emplace_back(uri);
     g_free(uri);
   }
-  const fs::path screens = fs::current_path() / "screens";
 
   std::optional<Json> page;
   std::optional<Json> feedback;
@@ -128,43 +127,30 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
                }));
   builder.command_handler(commands.handler());
 
-  shell::gtk::WebWindow* window = nullptr;
+  e2e::WindowDriver driver(x);
   GtkWidget* source = nullptr;
-  auto probe = [&] { window->eval(kProbe); };
-  auto to_root = [&](double css_x, double css_y) { return e2e::page_to_root(x, window, css_x, css_y); };
+  auto probe = [&] { driver.window()->eval(kProbe); };
   // The page reports what it has drawn; a place it has not drawn (yet) is null and is clicked next time.
-  auto click = [&](const Json& at) {
-    if (at.is_object()) e2e::click_page(x, window, at["x"].get<double>(), at["y"].get<double>());
-  };
-  auto shot = [&](const char* name) { e2e::save_screen(GTK_WIDGET(window->native_window()), screens / name); };
+  auto click = [&](const Json& at) { driver.click(at); };
+  auto shot = [&](const char* name) { driver.screenshot(name); };
 
-  std::vector<std::pair<int, int>> path;
-  size_t at = 0;
+  e2e::PointerPath path;
   const std::pair<int, int> source_middle{1750, 1050};
   e2e::Steps steps;
   steps.emplace_back("the empty state is shown", [&] {
     probe();
     if (!page || (*page)["empty"].is_null()) return false;
-    auto target = to_root((*page)["empty"]["x"].get<double>(), (*page)["empty"]["y"].get<double>());
+    auto target = driver.to_root((*page)["empty"]);
     if (!target) return false;
-    for (int i = 0; i <= 24; ++i)
-      path.emplace_back(source_middle.first + (target->first - source_middle.first) * i / 24,
-                        source_middle.second + (target->second - source_middle.second) * i / 24);
+    path = e2e::PointerPath(source_middle, *target, 24);
     return true;
   });
   bool released = false;
   steps.emplace_back("the drawing is dropped and processed", [&] {
-    if (at < path.size()) {
-      XTestFakeMotionEvent(x, -1, path[at].first, path[at].second, CurrentTime);
-      if (at == 0) XTestFakeButtonEvent(x, 1, True, CurrentTime);
-      XFlush(x);
-      ++at;
-      return false;
-    }
+    if (!path.walk(driver, false)) return false;
     if (!released) {
-      XTestFakeMotionEvent(x, -1, path.back().first + 1, path.back().second, CurrentTime);
-      XTestFakeButtonEvent(x, 1, False, CurrentTime);
-      XFlush(x);
+      driver.move_root(path.end().first + 1, path.end().second);
+      driver.button(false);
       released = true;
       return false;
     }
@@ -209,15 +195,7 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
     else if (title == "FLOOR PLAN - LEVEL 1") click((*page)["block"][0]);
     return false;
   });
-  auto mod_enter = [&] {
-    const KeyCode ctrl = XKeysymToKeycode(x, XK_Control_L);
-    const KeyCode enter = XKeysymToKeycode(x, XK_Return);
-    XTestFakeKeyEvent(x, ctrl, True, 0);
-    XTestFakeKeyEvent(x, enter, True, 20);
-    XTestFakeKeyEvent(x, enter, False, 20);
-    XTestFakeKeyEvent(x, ctrl, False, 20);
-    XFlush(x);
-  };
+  auto mod_enter = [&] { driver.key(XK_Return, true); };
   bool pressed = false;
   steps.emplace_back("Mod+Enter with nothing left to accept moves on and arms the sheet number again", [&] {
     if (!pressed) {
@@ -253,7 +231,7 @@ TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
       builder, steps,
       [&](shell::App& app) {
         host::startup_hook(app);
-        window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+        driver.attach(dynamic_cast<shell::gtk::WebWindow*>(app.window("main")));
         source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200,
                                       G_CALLBACK(e2e::offer_uris), nullptr);
       },

@@ -25,12 +25,8 @@
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+// Last: it brings in Xlib, whose macros clash with the headers above.
 #include "tests/e2e/window_steps.h"
-
-// Last: Xlib's macros clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
 
 namespace {
 
@@ -59,10 +55,8 @@ const std::vector<std::string> kDragged{"M-301-table.pdf", "S-201-turned.pdf", "
 
 // One run of the program: "drag" drops the PDFs and drags the first row onto the third;
 // "restart" starts on what the first run left and reads the order.
-TEST(FileTablePhase, Run) {
-  const char* phase = std::getenv(kPhase);
-  if (!phase) GTEST_SKIP() << "one phase of FileTableWindow, started by it";
-  const bool dragging = std::string(phase) == "drag";
+void run_phase(const std::string& phase) {
+  const bool dragging = phase == "drag";
   e2e::use_private_display();
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
@@ -74,7 +68,6 @@ TEST(FileTablePhase, Run) {
     e2e::offered_uris().emplace_back(uri);
     g_free(uri);
   }
-  const fs::path screens = fs::current_path() / "screens";
 
   std::optional<Json> page;
 
@@ -87,59 +80,27 @@ TEST(FileTablePhase, Run) {
                }));
   builder.command_handler(commands.handler());
 
-  shell::gtk::WebWindow* window = nullptr;
+  e2e::WindowDriver driver(x);
   GtkWidget* source = nullptr;
   auto probe = [&] {
     page.reset();
-    window->eval(kProbe);
-  };
-  auto to_root = [&](const Json& at) -> std::optional<std::pair<int, int>> {
-    int wx = 0, wy = 0, rx = 0, ry = 0;
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(window->view()), GTK_WIDGET(window->native_window()),
-                                          int(at["x"].get<double>()), int(at["y"].get<double>()), &wx, &wy))
-      return std::nullopt;
-    ::Window child;
-    ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window->native_window())));
-    XTranslateCoordinates(x, xid, DefaultRootWindow(x), wx, wy, &rx, &ry, &child);
-    return std::make_pair(rx, ry);
+    driver.window()->eval(kProbe);
   };
   auto listed = [&](const std::vector<std::string>& order) {
     return page && (*page)["names"] == Json(order);
   };
 
-  // A pointer path walked one step per tick, the button pressed at its start and let go at its end.
-  std::vector<std::pair<int, int>> path;
-  size_t at = 0;
-  auto line = [&](std::pair<int, int> from, std::pair<int, int> to, int steps) {
-    path.clear();
-    at = 0;
-    for (int i = 0; i <= steps; ++i)
-      path.emplace_back(from.first + (to.first - from.first) * i / steps, from.second + (to.second - from.second) * i / steps);
-  };
-  // Answers true once the whole path is walked.
-  auto walk = [&](bool release) {
-    if (at < path.size()) {
-      XTestFakeMotionEvent(x, -1, path[at].first, path[at].second, CurrentTime);
-      if (at == 0) XTestFakeButtonEvent(x, 1, True, CurrentTime);
-      XFlush(x);
-      ++at;
-      return false;
-    }
-    if (release) {
-      XTestFakeButtonEvent(x, 1, False, CurrentTime);
-      XFlush(x);
-    }
-    return true;
-  };
+  // A pointer path walked one step per tick, the button pressed at its start.
+  e2e::PointerPath path;
   const std::pair<int, int> source_middle{1750, 1050};
 
   e2e::Steps steps;
   // The probe answers on a later tick; each step looks at the last answer, then asks again.
   steps.emplace_back("the empty state is shown", [&] {
     if (page && !(*page)["target"].is_null()) {
-      auto target = to_root((*page)["target"]);
+      auto target = driver.to_root((*page)["target"]);
       if (!target) return false;
-      line(source_middle, *target, 24);
+      path = e2e::PointerPath(source_middle, *target, 24);
       return true;
     }
     probe();
@@ -147,12 +108,11 @@ TEST(FileTablePhase, Run) {
   });
   int held = 0;
   steps.emplace_back("the three PDFs are dropped and listed in their order", [&] {
-    if (!walk(false)) return false;
+    if (!path.walk(driver, false)) return false;
     // A little jiggle keeps the drag reporting motion over the view, then the drop.
     if (held < 6) {
-      XTestFakeMotionEvent(x, -1, path.back().first + held % 2, path.back().second, CurrentTime);
-      if (++held == 6) XTestFakeButtonEvent(x, 1, False, CurrentTime);
-      XFlush(x);
+      driver.move_root(path.end().first + held % 2, path.end().second);
+      if (++held == 6) driver.button(false);
       return false;
     }
     if (listed(names) && !(*page)["handles"].empty()) return true;
@@ -162,17 +122,17 @@ TEST(FileTablePhase, Run) {
   bool planned = false;
   steps.emplace_back("the first row, dragged by its handle onto the third, moves there", [&] {
     if (!planned) {
-      auto from = to_root((*page)["handles"][0]);
-      auto onto = to_root((*page)["centres"][2]);
+      auto from = driver.to_root((*page)["handles"][0]);
+      auto onto = driver.to_root((*page)["centres"][2]);
       if (!from || !onto) return false;
-      line(*from, {from->first, onto->second + 4}, 20);
+      path = e2e::PointerPath(*from, {from->first, onto->second + 4}, 20);
       planned = true;
       return false;
     }
-    if (at == path.size() / 2) e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-dragging.png");
-    if (!walk(true)) return false;
+    if (path.walked() == path.size() / 2) driver.screenshot("file-table-dragging.png");
+    if (!path.walk(driver, true)) return false;
     if (listed(kDragged)) {
-      e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-reordered.png");
+      driver.screenshot("file-table-reordered.png");
       return true;
     }
     probe();
@@ -182,7 +142,7 @@ TEST(FileTablePhase, Run) {
     steps.clear();
     steps.emplace_back("the list shows the dragged order again", [&] {
       if (listed(kDragged)) {
-        e2e::save_screen(GTK_WIDGET(window->native_window()), screens / "file-table-restarted.png");
+        driver.screenshot("file-table-restarted.png");
         return true;
       }
       probe();
@@ -194,7 +154,7 @@ TEST(FileTablePhase, Run) {
       builder, steps,
       [&](shell::App& app) {
         host::startup_hook(app);
-        window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+        driver.attach(dynamic_cast<shell::gtk::WebWindow*>(app.window("main")));
         source = e2e::uri_drag_source(source_middle.first - 100, source_middle.second - 100, 200,
                                       G_CALLBACK(e2e::offer_uris), nullptr);
       },
@@ -212,6 +172,16 @@ TEST(FileTablePhase, Run) {
   XCloseDisplay(x);
 }
 
+// A phase is a test only in the process the window test starts for it.
+class Phase : public testing::Test {
+ public:
+  explicit Phase(std::string phase) : phase_(std::move(phase)) {}
+  void TestBody() override { run_phase(phase_); }
+
+ private:
+  std::string phase_;
+};
+
 TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) {
   e2e::TempHome home("lunvar-file-table-e2e");
   const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pdf";
@@ -222,7 +192,7 @@ TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   ASSERT_EQ(self.find('\''), std::string::npos);
   auto run = [&](const std::string& phase) {
-    const std::string command = std::string(kPhase) + "=" + phase + " '" + self + "' --gtest_filter=FileTablePhase.Run";
+    const std::string command = std::string(kPhase) + "=" + phase + " '" + self + "' '--gtest_filter=FileTablePhase.*'";
     return std::system(command.c_str());
   };
   ASSERT_EQ(run("drag"), 0);
@@ -230,3 +200,13 @@ TEST(FileTableWindow, ARowDraggedByItsHandleMovesAndKeepsItsPlaceAfterARestart) 
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (const char* phase = std::getenv(kPhase)) {
+    const std::string name = phase;
+    testing::RegisterTest("FileTablePhase", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [name]() -> testing::Test* { return new Phase(name); });
+  }
+  return RUN_ALL_TESTS();
+}

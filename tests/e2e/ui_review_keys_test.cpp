@@ -5,33 +5,20 @@
 // keys alone, as XTest types them. A probe script reports what the page shows; screenshots
 // of the menu and the reviewed list are kept in the build folder.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/context.h"
-#include "host/command_handler.h"
-#include "host/services.h"
-#include "host/startup_hook.h"
-#include "shell/gtk/web_window.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
-#include "tests/e2e/window_steps.h"
 #include "tests/integration/service_double.h"
-
-// Last: Xlib's macros clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <gdk/gdkx.h>
+// Last: it brings in Xlib.
+#include "tests/e2e/program_run.h"
 
 namespace {
 
@@ -74,102 +61,21 @@ constexpr const char* kProbe = R"JS(
 })();
 )JS";
 
-class ReviewRun {
- public:
-  using Step = std::function<bool()>;
-  explicit ReviewRun(Display* x) : x_(x) {}
-
-  std::optional<Json> page;
-  e2e::StepRun result;
-
-  void step(std::string name, Step run) { steps_.emplace_back(std::move(name), std::move(run)); }
-  void probe() { window_->eval(kProbe); }
-  void eval(const char* script) { window_->eval(script); }
-
-  void screenshot(const std::string& name) {
-    e2e::save_screen(GTK_WIDGET(window_->native_window()), fs::current_path() / "screens" / name);
+// The program run every window test uses, signed in as an earlier version left its token:
+// in local storage.
+struct ReviewRun : e2e::ProgramRun {
+  explicit ReviewRun(Display* x) : ProgramRun(x, kProbe) {
+    page_start_script = "localStorage.setItem('lunvar_token', 'service-double-token');";
+    drag_source = false;  // the drawings come through the open dialog
   }
 
-  void click(const Json& at, unsigned button) {
-    int wx = 0, wy = 0, rx = 0, ry = 0;
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(window_->view()), GTK_WIDGET(window_->native_window()),
-                                          int(at["x"].get<double>()), int(at["y"].get<double>()), &wx, &wy))
-      return;
-    ::Window child;
-    ::Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->native_window())));
-    XTranslateCoordinates(x_, xid, DefaultRootWindow(x_), wx, wy, &rx, &ry, &child);
-    XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(x_, button, True, 20);
-    XTestFakeButtonEvent(x_, button, False, 20);
-    XFlush(x_);
-  }
-
-  // A key, with Ctrl held when asked, as the keyboard sends it.
-  void key(KeySym sym, bool ctrl = false) {
-    const KeyCode control = XKeysymToKeycode(x_, XK_Control_L);
-    const KeyCode code = XKeysymToKeycode(x_, sym);
-    if (ctrl) XTestFakeKeyEvent(x_, control, True, CurrentTime);
-    XTestFakeKeyEvent(x_, code, True, 10);
-    XTestFakeKeyEvent(x_, code, False, 10);
-    if (ctrl) XTestFakeKeyEvent(x_, control, False, 10);
-    XFlush(x_);
-  }
+  void eval(const char* script) { driver().window()->eval(script); }
 
   // Two keys as a practised user types them: the second within a few milliseconds of the first.
   void keys(KeySym first, bool first_ctrl, KeySym second) {
     key(first, first_ctrl);
     key(second);
   }
-
-  // A step that presses a key, then waits until `done` holds for the page; a key that had
-  // no effect in three seconds (the page busy) is pressed again.
-  void press(std::string name, KeySym sym, bool ctrl, std::function<bool(const Json&)> until) {
-    auto ticks = std::make_shared<int>(0);
-    step(std::move(name), [this, ticks, sym, ctrl, until] {
-      if (*ticks > 0) {
-        probe();
-        if (page && until(*page)) return true;
-      }
-      if ((*ticks)++ % 30 == 0) key(sym, ctrl);
-      return false;
-    });
-  }
-
-  void run() {
-    shell::Builder builder;
-    host::register_services(builder);
-    shell::CommandRegistry commands = host::host_commands();
-    commands.add("ui_probe_report", shell::sync_op([this](shell::Call& call) -> Json {
-                   page = call.args;
-                   return nullptr;
-                 }));
-    builder.command_handler(commands.handler());
-    result = e2e::run_steps(
-        builder, steps_,
-        [this](shell::App& app) {
-          host::startup_hook(app);
-          window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-          // The page signs in as an earlier version left its token: in local storage.
-          WebKitUserScript* script = webkit_user_script_new(
-              "localStorage.setItem('lunvar_token', 'service-double-token');", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-          webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window_->view()), script);
-          webkit_user_script_unref(script);
-        },
-        std::chrono::seconds(150));
-    if (result.error) result.failure = *result.error;
-  }
-
-  std::vector<std::string> step_names() const {
-    std::vector<std::string> names;
-    for (const auto& s : steps_) names.push_back(s.first);
-    return names;
-  }
-
- private:
-  Display* x_;
-  shell::gtk::WebWindow* window_ = nullptr;
-  e2e::Steps steps_;
 };
 
 bool all_labelled(const Json& page, size_t count, const std::string& label) {

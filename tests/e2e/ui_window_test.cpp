@@ -29,6 +29,7 @@
 
 // Last: Xlib's macros (None, Bool, Status...) clash with the headers above.
 #include "tests/e2e/window_pointer.h"
+#include "tests/e2e/window_steps.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -37,7 +38,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using shell::Json;
 
 // Reports what the page shows once the title bar is there; rerun until the mirror is in place.
@@ -69,36 +69,18 @@ struct Rgb {
   int r, g, b;
 };
 
-// One step of the scenario, polled from the event loop until it reports done.
 using Step = std::function<bool()>;
 
-class WindowDriver {
+// The shared window driver, which raises the window before the pointer moves over it, reads
+// its pixels, and sees the client messages a window manager would get.
+class WindowDriver : public e2e::WindowDriver {
  public:
-  explicit WindowDriver(Display* x) : x_(x) {
+  explicit WindowDriver(Display* x) : e2e::WindowDriver(x), x_(x) {
     XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
     XSync(x_, False);
   }
 
-  void attach(shell::App& app) {
-    window_ = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
-  }
-
-  shell::gtk::WebWindow* window() const { return window_; }
-
-  ::Window xid() const {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_->native_window()));
-    return gdk ? gdk_x11_window_get_xid(gdk) : 0;
-  }
-
-  // Where a point of the page lies on the screen.
-  bool to_root(double css_x, double css_y, int* root_x, int* root_y) const {
-    int wx = 0, wy = 0;
-    GtkWidget* view = GTK_WIDGET(window_->view());
-    GtkWidget* top = GTK_WIDGET(window_->native_window());
-    if (!gtk_widget_translate_coordinates(view, top, int(css_x), int(css_y), &wx, &wy)) return false;
-    ::Window child;
-    return XTranslateCoordinates(x_, xid(), DefaultRootWindow(x_), wx, wy, root_x, root_y, &child);
-  }
+  void attach(shell::App& app) { e2e::WindowDriver::attach(dynamic_cast<shell::gtk::WebWindow*>(app.window("main"))); }
 
   bool click(double css_x, double css_y) {
     if (!move_to(css_x, css_y)) return false;
@@ -106,31 +88,10 @@ class WindowDriver {
     button(false, 20);
     return true;
   }
-
-  // The pointer's own moves and presses, at a point of the page or by an offset.
   bool move_to(double css_x, double css_y) {
-    int rx = 0, ry = 0;
-    if (!to_root(css_x, css_y, &rx, &ry)) return false;
+    if (!to_root(css_x, css_y)) return false;
     XRaiseWindow(x_, xid());
-    XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
-    XFlush(x_);
-    return true;
-  }
-  void move_by(int dx, int dy) {
-    XTestFakeRelativeMotionEvent(x_, dx, dy, CurrentTime);
-    XFlush(x_);
-  }
-  void button(bool down, unsigned long delay_ms = 0) {
-    XTestFakeButtonEvent(x_, 1, down ? True : False, delay_ms);
-    XFlush(x_);
-  }
-
-  // The window's top-left corner on the screen.
-  std::pair<int, int> position() const {
-    int rx = 0, ry = 0;
-    ::Window child;
-    XTranslateCoordinates(x_, xid(), DefaultRootWindow(x_), 0, 0, &rx, &ry, &child);
-    return {rx, ry};
+    return e2e::WindowDriver::move_to(css_x, css_y);
   }
 
   std::optional<Rgb> pixel(int x, int y) const {
@@ -169,7 +130,6 @@ class WindowDriver {
 
  private:
   Display* x_;
-  shell::gtk::WebWindow* window_ = nullptr;
 };
 
 bool near(const std::optional<Rgb>& c, Rgb want, int tolerance = 6) {
@@ -187,7 +147,7 @@ struct Scenario {
   std::optional<Json> page;  // the latest probe report
   std::vector<std::string> done;
   std::string failure;
-  std::vector<std::pair<std::string, Step>> steps;
+  e2e::Steps steps;
   shell::App* app = nullptr;
 
   Scenario() {
@@ -270,12 +230,9 @@ struct Scenario {
         });
   }
 
-  // Runs the steps; the last one is expected to end the event loop (the window closes).
+  // Runs the steps, each for 30 s at most; the last one is expected to end the event loop
+  // (the window closes).
   std::optional<std::string> run() {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    auto step_deadline = Clock::now() + std::chrono::seconds(30);
-    std::size_t current = 0;
-
     shell::Builder builder;
     host::register_services(builder);
     shell::CommandRegistry commands = host::host_commands();
@@ -284,43 +241,23 @@ struct Scenario {
                    return nullptr;
                  }));
     builder.command_handler(commands.handler());
-    std::function<bool()> tick;
-    builder.setup([&](shell::App& a) {
-      host::startup_hook(a);
-      app = &a;
-      driver->attach(a);
-      tick = [&]() -> bool {
-        if (current >= steps.size()) return false;
-        if (Clock::now() > deadline || Clock::now() > step_deadline) {
-          failure = "timed out at: " + steps[current].first;
-          app->exit();
-          return false;
-        }
-        if (steps[current].second()) {
-          done.push_back(steps[current].first);
-          ++current;
-          step_deadline = Clock::now() + std::chrono::seconds(30);
-        }
-        return true;
-      };
-      g_timeout_add(
-          100,
-          [](gpointer data) -> gboolean {
-            return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-          },
-          &tick);
-    });
-    std::unique_ptr<shell::App> owned = std::move(builder).build(lunvar::generate_context());
-    auto error = shell::gtk::run(*owned);
+    for (auto& step : steps)
+      if (!step.limit) step.limit = std::chrono::seconds(30);
+    e2e::StepRun result = e2e::run_steps(
+        builder, steps,
+        [this](shell::App& a) {
+          host::startup_hook(a);
+          app = &a;
+          driver->attach(a);
+        },
+        std::chrono::seconds(60));
     app = nullptr;
-    return error;
+    done = result.done;
+    failure = result.failure;
+    return result.error;
   }
 
-  std::vector<std::string> step_names(std::size_t count) const {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < count && i < steps.size(); ++i) names.push_back(steps[i].first);
-    return names;
-  }
+  std::vector<std::string> step_names(std::size_t count) const { return e2e::step_names(steps, count); }
 };
 
 TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
@@ -339,10 +276,7 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
     // title's glyphs after the 12-pixel inset and the close button's cross.
     auto close = sc.button("Close");
     if (!close) return false;
-    int cx = 0, cy = 0;
-    GtkWidget* view = GTK_WIDGET(driver.window()->view());
-    GtkWidget* top = GTK_WIDGET(driver.window()->native_window());
-    gtk_widget_translate_coordinates(view, top, 0, 0, &cx, &cy);
+    auto [cx, cy] = driver.view_origin();
     bool bar = near(driver.pixel(cx + 400, cy + 17), {0xf5, 0xf5, 0xf5});
     bool border = near(driver.pixel(cx + 400, cy + 33), {0xe0, 0xe0, 0xe0});
     bool below = near(driver.pixel(cx + 400, cy + 60), {0xff, 0xff, 0xff});
@@ -410,7 +344,9 @@ TEST(InterfaceWindow, UnderAWindowManagerItsTitleBarIsTheOnlyOne) {
   e2e::TempHome home("lunvar-ui-wm-e2e");
   Scenario sc;
   ASSERT_TRUE(sc.driver);
-  if (!e2e::start_window_manager(sc.x)) GTEST_SKIP() << "openbox is missing";
+  // Gone with this test: the tests after it in a repeated run find no manager.
+  e2e::WindowManager manager(sc.x);
+  if (!manager) GTEST_SKIP() << "openbox is missing";
   WindowDriver& driver = *sc.driver;
   int maximize_wait = 0, restore_wait = 0, minimize_wait = 0, close_wait = 0;
   std::string frame;
@@ -430,9 +366,7 @@ TEST(InterfaceWindow, UnderAWindowManagerItsTitleBarIsTheOnlyOne) {
     frame = std::to_string(framing.width) + "x" + std::to_string(framing.height) + " around " +
             std::to_string(own.width) + "x" + std::to_string(own.height) + "+" + std::to_string(own.x) + "+" +
             std::to_string(own.y);
-    int vx = 0, vy = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET(driver.window()->view()),
-                                     GTK_WIDGET(driver.window()->native_window()), 0, 0, &vx, &vy);
+    auto [vx, vy] = driver.view_origin();
     driver.window()->eval(kProbe);
     return own.x == 0 && own.y == 0 && framing.width == own.width && framing.height == own.height &&
            vy <= 16 && near(driver.pixel(vx + 400, vy + 17), {0xf5, 0xf5, 0xf5});

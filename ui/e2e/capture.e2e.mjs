@@ -4,34 +4,31 @@
 // Then the panel alone, at a practised user's speed: a store that answers late, and a move
 // that renders slower than the panel's automatic focus.
 import assert from 'node:assert/strict';
-import { copyFile, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { DEFAULT_TOKEN } from '../../tests/service-double/serviceDouble.mjs';
 import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
 import { startHarnessServer } from './support/harnessPage.mjs';
+import { scratchFolder, until } from './support/scratch.mjs';
 
-const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
 let workspace;
 let work;
 
 before(async () => {
   workspace = await startBrowserWorkspace();
-  work = await mkdtemp(join(tmpdir(), 'lunvar-capture-'));
+  work = await scratchFolder('lunvar-capture-');
 });
 
 after(async () => {
   await workspace?.close();
-  if (work) await rm(work, { recursive: true, force: true });
+  await work?.remove();
 });
 
 async function addDrawings(page, names) {
   const paths = [];
   for (const name of names) {
-    const path = join(work, name);
-    await copyFile(join(fixtures, 'A-101.pdf'), path);
+    const path = await work.drawing(name);
     paths.push(path);
   }
   const chooser = page.waitForEvent('filechooser');
@@ -53,15 +50,6 @@ function watchOcr(page) {
     }
   });
   return byDocument;
-}
-
-async function until(test, what) {
-  for (let i = 0; i < 600; i++) {
-    const value = await test();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-  assert.fail(`timed out waiting for ${what}`);
 }
 
 const feedback = (filename) => workspace.double.documents().find((d) => d.filename === filename)?.metadata ?? [];

@@ -41,15 +41,12 @@ after(async () => {
 });
 
 async function openHarness() {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, locale: 'en-US' });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (err) => errors.push(String(err)));
-  // The page must not reach past loopback.
-  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());
-  await page.goto(`${base}/e2e/dialogs/index.html`);
-  await page.waitForFunction(() => window.harness);
-  return { page, errors, close: () => context.close() };
+  return harness.open('/e2e/dialogs/index.html', {
+    viewport: { width: 1100, height: 800 },
+    locale: 'en-US',
+    // The page must not reach past loopback.
+    prepare: (page, context) => context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort()),
+  });
 }
 
 const dialog = (page) => page.getByRole('dialog');

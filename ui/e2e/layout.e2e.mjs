@@ -2,15 +2,13 @@
 // browser mode) against the service double: right-click menus over rows and the drawing,
 // the divider dragged to its limits, and a review loop run from the keyboard alone.
 import assert from 'node:assert/strict';
-import { copyFile, mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { DEFAULT_TOKEN } from '../../tests/service-double/serviceDouble.mjs';
 import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
+import { scratchFolder, until } from './support/scratch.mjs';
 
-const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
 // Screens are kept for a look by eye when asked for.
 const screens = process.env.LUNVAR_SCREENS;
 let workspace;
@@ -18,23 +16,14 @@ let work;
 
 before(async () => {
   workspace = await startBrowserWorkspace();
-  work = await mkdtemp(join(tmpdir(), 'lunvar-layout-'));
+  work = await scratchFolder('lunvar-layout-');
   if (screens) await mkdir(screens, { recursive: true });
 });
 
 after(async () => {
   await workspace?.close();
-  if (work) await rm(work, { recursive: true, force: true });
+  await work?.remove();
 });
-
-async function until(check, what) {
-  for (let i = 0; i < 600; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
 
 /** A signed-in page with the named copies of one drawing added and processed. */
 async function withDrawings(names, viewport) {
@@ -44,8 +33,7 @@ async function withDrawings(names, viewport) {
   await page.reload();
   const paths = [];
   for (const name of names) {
-    const path = join(work, name);
-    await copyFile(join(fixtures, 'A-101.pdf'), path);
+    const path = await work.drawing(name);
     paths.push(path);
   }
   const chooser = page.waitForEvent('filechooser');

@@ -52,13 +52,12 @@ after(async () => {
 });
 
 async function openHarness({ deviceScaleFactor = 1 } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, deviceScaleFactor });
-  const page = await context.newPage();
-  // As the host's local-file address answers for a file that is not there.
-  await page.route('**/missing/**', (route) => route.fulfill({ status: 404, body: 'not found' }));
-  page.on('pageerror', (err) => console.error('[page]', err));
-  await page.goto(`${base}/e2e/preview/index.html`);
-  await page.waitForFunction(() => window.harness);
+  const { page, close } = await harness.open('/e2e/preview/index.html', {
+    viewport: { width: 1000, height: 700 },
+    deviceScaleFactor,
+    // As the host's local-file address answers for a file that is not there.
+    prepare: (page) => page.route('**/missing/**', (route) => route.fulfill({ status: 404, body: 'not found' })),
+  });
   // Counts the finished renders (each swaps which canvas is in front) and the times a sheet
   // became visible.
   await page.evaluate(() => {
@@ -76,7 +75,7 @@ async function openHarness({ deviceScaleFactor = 1 } = {}) {
       }
     }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['data-front', 'class'] });
   });
-  return { page, close: () => context.close() };
+  return { page, close };
 }
 
 function doc(name, over = {}) {

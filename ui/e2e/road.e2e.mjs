@@ -12,17 +12,16 @@
 // checked. A screenshot of each main state is kept under build-test/tests/screens/ for a
 // person to look at.
 import assert from 'node:assert/strict';
-import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { PDFDocument } from 'pdf-lib';
 import { DEFAULT_TOKEN, PROCESSED_PRODUCER } from '../../tests/service-double/serviceDouble.mjs';
 import { ONE_RELEASE, startBrowserWorkspace } from './support/browserWorkspace.mjs';
+import { scratchFolder, until as waitUntil } from './support/scratch.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const fixtures = join(here, '../../tests/fixtures/pdf');
 const screens = process.env.LUNVAR_SCREENS ?? join(here, '../../build-test/tests/screens');
 let workspace;
 let work;
@@ -31,27 +30,18 @@ let lastPage;
 
 before(async () => {
   workspace = await startBrowserWorkspace();
-  work = await mkdtemp(join(tmpdir(), 'lunvar-road-'));
+  work = await scratchFolder('lunvar-road-');
   await mkdir(screens, { recursive: true });
 });
 
 after(async () => {
   await workspace?.close();
-  if (work) await rm(work, { recursive: true, force: true });
+  await work?.remove();
 });
 
-async function until(check, what, timeoutMs = 40_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) {
-      await lastPage?.screenshot({ path: join(screens, 'browser-road-timed-out.png') });
-      assert.fail(`timed out waiting for ${what}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
+// A wait that keeps a screenshot of where it timed out.
+const until = (check, what, timeoutMs = 40_000) =>
+  waitUntil(check, what, { timeoutMs, onTimeout: () => lastPage?.screenshot({ path: join(screens, 'browser-road-timed-out.png') }) });
 
 /** Nineteen copies of one drawing, the sideways sheet and a text file, as on the desktop. */
 async function drawings() {
@@ -59,11 +49,10 @@ async function drawings() {
   names.push('S-201-turned.pdf');
   const paths = [];
   for (const name of names) {
-    const path = join(work, name);
-    await copyFile(join(fixtures, name.startsWith('S-201') ? 'S-201-turned.pdf' : 'A-101.pdf'), path);
+    const path = await work.drawing(name, name.startsWith('S-201') ? 'S-201-turned.pdf' : 'A-101.pdf');
     paths.push(path);
   }
-  const notes = join(work, 'notes.txt');
+  const notes = join(work.dir, 'notes.txt');
   await writeFile(notes, 'not a drawing');
   paths.splice(1, 0, notes);
   return { names, paths };

@@ -26,17 +26,17 @@ after(async () => {
 });
 
 async function openHarness({ olderCaretOnly = false } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
-  const page = await context.newPage();
-  if (olderCaretOnly) {
-    await page.addInitScript(() => {
-      delete Document.prototype.caretPositionFromPoint;
-    });
-  }
-  page.on('pageerror', (err) => console.error('[page]', err));
-  await page.goto(`${base}/e2e/settingsDialogs/index.html`);
-  await page.waitForFunction(() => window.harness?.ready);
-  return { page, close: () => context.close() };
+  const { page, close } = await harness.open('/e2e/settingsDialogs/index.html', {
+    viewport: { width: 1100, height: 800 },
+    ready: () => window.harness?.ready,
+    prepare: async (page) => {
+      if (olderCaretOnly)
+        await page.addInitScript(() => {
+          delete Document.prototype.caretPositionFromPoint;
+        });
+    },
+  });
+  return { page, close };
 }
 
 const editor = (page) => page.locator('[data-format-editor]');

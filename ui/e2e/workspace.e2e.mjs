@@ -2,33 +2,28 @@
 // double: the empty state, adding files with six uploads at a time, the drop overlay, the
 // toolbar's labels and counts, the credit and release banners, and the toasts.
 import assert from 'node:assert/strict';
-import { copyFile, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
+import { scratchFolder } from './support/scratch.mjs';
 
-const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
 let workspace;
 let work;
 
 before(async () => {
   workspace = await startBrowserWorkspace();
-  work = await mkdtemp(join(tmpdir(), 'lunvar-workspace-'));
+  work = await scratchFolder('lunvar-workspace-');
 });
 
 after(async () => {
   await workspace?.close();
-  if (work) await rm(work, { recursive: true, force: true });
+  await work?.remove();
 });
 
 /** Copies of one drawing under distinct names. */
 async function drawings(count, stem = 'sheet') {
   const paths = [];
   for (let i = 1; i <= count; i++) {
-    const path = join(work, `${stem}-${String(i).padStart(2, '0')}.pdf`);
-    await copyFile(join(fixtures, 'A-101.pdf'), path);
+    const path = await work.drawing(`${stem}-${String(i).padStart(2, '0')}.pdf`);
     paths.push(path);
   }
   return paths;

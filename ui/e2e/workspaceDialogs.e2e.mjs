@@ -3,25 +3,21 @@
 // title, closes once with Escape and once with its own button, and gives the focus back to
 // the workspace rather than leaving it on the page's body.
 import assert from 'node:assert/strict';
-import { copyFile, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { ONE_RELEASE, startBrowserWorkspace } from './support/browserWorkspace.mjs';
+import { scratchFolder } from './support/scratch.mjs';
 
-const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../tests/fixtures/pdf');
 let workspace;
 let work;
 
 before(async () => {
   workspace = await startBrowserWorkspace();
-  work = await mkdtemp(join(tmpdir(), 'lunvar-workspace-dialogs-'));
+  work = await scratchFolder('lunvar-workspace-dialogs-');
 });
 
 after(async () => {
   await workspace?.close();
-  if (work) await rm(work, { recursive: true, force: true });
+  await work?.remove();
 });
 
 const toolbar = (page) => page.getByRole('toolbar', { name: 'App toolbar' });
@@ -82,8 +78,7 @@ test('each dialog opens from the workspace, closes with Escape and with its own 
     await context.route(/\/releases\/0\.6\.0\/embed/, (route) =>
       route.fulfill({ contentType: 'text/html', body: '<!doctype html><h1>Data Rules</h1>' }),
     );
-    const path = join(work, 'A-101.pdf');
-    await copyFile(join(fixtures, 'A-101.pdf'), path);
+    const path = await work.drawing('A-101.pdf');
     const chooser = page.waitForEvent('filechooser');
     await toolbar(page).getByRole('button', { name: 'Add Files' }).click();
     await (await chooser).setFiles([path]);

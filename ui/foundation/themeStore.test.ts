@@ -34,13 +34,28 @@ describe('ThemeStore', () => {
     expect((await freshStore()).getState().dark).toBe(true);
   });
 
-  it('still switches when storage refuses writes', async () => {
-    const store = await freshStore();
-    const spy = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
-      throw new Error('QuotaExceededError');
-    });
-    store.getState().set(true);
-    expect(store.getState().dark).toBe(true);
-    spy.mockRestore();
+  it('still switches, and starts light, when storage refuses reads and writes', async () => {
+    const refusing = {
+      getItem: vi.fn(() => {
+        throw new DOMException('storage is off', 'SecurityError');
+      }),
+      setItem: vi.fn(() => {
+        throw new DOMException('storage is full', 'QuotaExceededError');
+      }),
+    };
+    vi.stubGlobal('localStorage', refusing);
+    try {
+      const store = await freshStore();
+      expect(store.getState().dark).toBe(false);
+      store.getState().set(true);
+      expect(store.getState().dark).toBe(true);
+      store.getState().toggle();
+      expect(store.getState().dark).toBe(false);
+      // The failures did happen: the store met them and went on.
+      expect(refusing.getItem).toHaveBeenCalled();
+      expect(refusing.setItem).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

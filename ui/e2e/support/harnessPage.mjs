@@ -20,6 +20,24 @@ export async function startHarnessServer({ entries, include, allow }) {
   return {
     base,
     browser,
+    /**
+     * The test page at `path` in a context of its own, once `ready` holds in it; `prepare`
+     * sees the page and context first (routes, init scripts). The page's uncaught errors are
+     * printed and kept in `errors`.
+     */
+    async open(path, { ready = () => window.harness, prepare, ...contextOptions } = {}) {
+      const context = await browser.newContext(contextOptions);
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (err) => {
+        errors.push(String(err));
+        console.error('[page]', err);
+      });
+      await prepare?.(page, context);
+      await page.goto(`${base}${path}`);
+      await page.waitForFunction(ready);
+      return { page, context, errors, close: () => context.close() };
+    },
     close: async () => {
       await browser.close();
       await server.close();
