@@ -233,3 +233,29 @@ test('an unseen feature release has a banner and a dot until dismissed; export s
     workspace.setFeed({ releases: [] });
   }
 });
+
+test('files removed while queued are never sent; one removed mid-upload is not confirmed', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    workspace.double.clearLog();
+    const held = [];
+    await context.route(/^https:\/\/uploads\.localhost:\d+\/uploads\//, (route) => void held.push(route));
+    await addByDialog(page, await drawings(8, 'queued'));
+    for (let i = 0; i < 400 && held.length < 6; i++) await page.waitForTimeout(25);
+    assert.equal(held.length, 6);
+    // The last two wait their turn; the first is on its way.
+    for (const name of ['queued-01.pdf', 'queued-07.pdf', 'queued-08.pdf']) await rowCheck(page, name).click();
+    await toolbar(page).getByRole('button', { name: 'Remove (3)' }).click();
+    await toolbar(page).getByText('5 files').waitFor();
+    while (held.length > 0) await held.shift().continue();
+    await page.waitForFunction(() => document.querySelectorAll('[data-row-id] [data-status="processing"], [data-row-id] [data-status="completed"]').length === 5);
+    await page.waitForTimeout(300);
+    const log = workspace.double.log();
+    assert.equal(log.filter((r) => r.method === 'PUT' && r.path.startsWith('/uploads/')).length, 6);
+    assert.equal(log.filter((r) => r.path === '/api/v1/documents/confirm').length, 5);
+    assert.equal(held.length, 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

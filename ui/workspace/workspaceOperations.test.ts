@@ -183,6 +183,7 @@ describe('retry', () => {
 });
 
 describe('rename', () => {
+  const named = (id: string, fields: Partial<SessionFile> = {}) => entry(id, { sheet: `S-${id}`, ...fields });
   const result = (fileId: string, outcome: RenameResult['outcome'], error?: string): RenameResult => ({
     fileId,
     filename: `${fileId}.pdf`,
@@ -196,7 +197,7 @@ describe('rename', () => {
     ['one renamed', ['renamed'], '1 renamed', 'success', undefined],
     ['mixed with a failure', ['renamed', 'failed', 'unchanged', 'renamed'], '2 renamed, 1 unchanged, 1 failed', 'error', 'disk full'],
   ] as const)('%s', async (_, outcomes, title, intent, body) => {
-    const t = setup([entry('a'), entry('b'), entry('c'), entry('d')]);
+    const t = setup(['a', 'b', 'c', 'd'].map((id) => named(id)));
     t.ops.toggleAllChecked(['a', 'b', 'c', 'd']);
     t.store.renameFiles.mockResolvedValueOnce(outcomes.map((o, i) => result(`f${i}`, o, o === 'failed' ? 'disk full' : undefined)));
     await t.ops.renameTargets('selection');
@@ -204,7 +205,7 @@ describe('rename', () => {
   });
 
   it('targets the checked files in list order, else the viewed file, else nothing', async () => {
-    const t = setup([entry('a'), entry('b'), entry('c')]);
+    const t = setup([named('a'), named('b'), named('c')]);
     await t.ops.renameTargets('selection');
     expect(t.store.renameFiles).not.toHaveBeenCalled();
     expect(t.shown).toEqual([]);
@@ -216,22 +217,38 @@ describe('rename', () => {
     expect(t.store.renameFiles.mock.calls).toEqual([[['a', 'c']], [['b']]]);
   });
 
-  it('"all" renames files on disk that are done processing, reviewed or not', async () => {
-    const t = setup([
-      entry('done'),
-      entry('review', { auto_fields: ['sheet_number'] }),
-      entry('failed', { status: 'failed' }),
-      entry('pending', { status: 'pending' }),
-      entry('uploading', { status: 'uploading' }),
-      entry('processing', { status: 'processing' }),
-      entry('nopath', { local_path: null }),
-    ]);
+  // Fields from the service or typed by the user; without any, a file would become a bare number.
+  const files = [
+    named('done'),
+    named('review', { auto_fields: ['sheet_number'] }),
+    named('typed', { status: 'failed' }),
+    named('processing', { status: 'processing' }),
+    entry('no-credits', { status: 'failed', error: 'You are out of credits' }),
+    entry('blank', { metadata: { sheet_number: '  ' } }),
+    named('pending', { status: 'pending' }),
+    named('uploading', { status: 'uploading' }),
+    named('nopath', { local_path: null }),
+  ];
+  const renamable = ['done', 'review', 'typed', 'processing'];
+
+  it('"all" renames only files with fields whose upload is done', async () => {
+    const t = setup(files);
     await t.ops.renameTargets('all');
-    expect(t.store.renameFiles).toHaveBeenCalledWith(['done', 'review', 'failed']);
+    expect(t.store.renameFiles.mock.calls).toEqual([[renamable]]);
+  });
+
+  it('"selection" leaves out the same files, and nothing left means no rename', async () => {
+    const t = setup(files);
+    t.ops.toggleAllChecked(files.map((f) => f.id));
+    await t.ops.renameTargets('selection');
+    t.ops.viewFile('pending');
+    await t.ops.renameTargets('selection');
+    expect(t.store.renameFiles.mock.calls).toEqual([[renamable]]);
+    expect(t.shown).toHaveLength(1);
   });
 
   it('a rename that throws is logged and shown', async () => {
-    const t = setup([entry('a')]);
+    const t = setup([named('a')]);
     t.ops.viewFile('a');
     t.store.renameFiles.mockRejectedValueOnce(new Error('database is locked'));
     await t.ops.renameTargets('selection');

@@ -9,7 +9,7 @@ import type { FileEntry, FileStoreState } from '../pipeline';
 import type { CapturePanelHandle } from '../preview/capturePanelHandle';
 import type { PreviewPaneHandle } from '../preview/previewTypes';
 import type { OcrLine } from '../service/wireRecords';
-import { viewedIndex } from './derivedValues';
+import { canRename, viewedIndex } from './derivedValues';
 import * as toasts from './flowToasts';
 import { rowSelector } from './focusRow';
 import * as sel from './selection';
@@ -51,8 +51,6 @@ export interface WorkspaceDeps {
 /** Delay between moving to another file and arming the sheet number again. */
 export const REARM_DELAY_MS = 60;
 export { RAIL_TOP_HEIGHT } from './splitLayout';
-
-const IN_FLIGHT = new Set(['pending', 'uploading', 'processing']);
 
 const needsReview = (f: FileEntry) => f.status === 'completed' && f.auto_fields.length > 0;
 
@@ -126,6 +124,8 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
       const added = await store().addFileEntries(paths.map((path) => ({ name: decodedBaseName(path), localPath: path })));
       const queue = added.map((f) => ({ id: f.id, path: f.local_path ?? '', name: f.filename }));
       await runWorkers(queue, UPLOAD_WORKERS, async ({ id, path, name }) => {
+        // Taken off the list while it waited: nothing of it goes to the service.
+        if (!store().files.some((f) => f.id === id)) return;
         try {
           await store().startUpload(id, path, name);
         } catch (err) {
@@ -168,12 +168,8 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
 
     async renameTargets(mode: 'selection' | 'all') {
       const files = store().files;
-      // "All" leaves out files not processed yet: a queued upload would lose its file, and an
-      // unprocessed file would be renamed to a bare number.
-      const targets =
-        mode === 'all'
-          ? files.filter((f) => !!f.local_path && !IN_FLIGHT.has(f.status)).map((f) => f.id)
-          : sel.targetIds(selection(), ids());
+      const wanted = mode === 'all' ? null : new Set(sel.targetIds(selection(), ids()));
+      const targets = files.filter((f) => (wanted === null || wanted.has(f.id)) && canRename(f)).map((f) => f.id);
       if (targets.length === 0) return;
       try {
         notify(toasts.renameFinished(await store().renameFiles(targets)));
