@@ -10,6 +10,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type FocusEvent as ReactFocusEvent,
   type KeyboardEvent,
 } from 'react';
 import { Button, mergeClasses } from '@fluentui/react-components';
@@ -395,6 +396,15 @@ export function FileTable(props: FileTableProps) {
   );
 
   const items = virtualizer.getVirtualItems();
+  // The tab-stop row scrolled out of the drawn window is not in the page: the body takes its
+  // place in the tab order and hands the focus on to it.
+  const tabStopDrawn = visible.length === 0 || items.some((item) => item.index === tabStopRow);
+  const focusTabStop = (e: ReactFocusEvent<HTMLDivElement>) => {
+    const target = visible[tabStopRow];
+    if (e.target !== e.currentTarget || !target) return;
+    virtualizer.scrollToIndex(tabStopRow, { align: 'auto' });
+    focus(target.file.id);
+  };
   const body = noMatch ? (
     <div className={styles.noMatch} ref={bodyRef}>
       <span>No files match</span>
@@ -407,6 +417,8 @@ export function FileTable(props: FileTableProps) {
       ref={bodyRef}
       role="rowgroup"
       className={mergeClasses(styles.body, drag !== null && styles.bodyDragging)}
+      tabIndex={tabStopDrawn ? undefined : 0}
+      onFocus={tabStopDrawn ? undefined : focusTabStop}
       style={{ height: virtualizer.getTotalSize(), width: `max(${totalWidth}px, 100%)` }}
     >
       {items.map((item) => {

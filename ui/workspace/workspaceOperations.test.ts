@@ -388,6 +388,14 @@ describe('manual update check', () => {
 describe('review loop', () => {
   const review = { auto_fields: ['sheet_number'] };
 
+  it('a second accept of the file while its first runs does nothing', async () => {
+    const t = setup([entry('a', review), entry('b'), entry('c', review), entry('d', review)]);
+    t.ops.viewFile('a');
+    await Promise.all([t.ops.acceptAndNext(), t.ops.acceptAndNext()]);
+    expect(t.store.confirmFile.mock.calls).toEqual([['a']]);
+    expect(t.selection().selectedFileId).toBe('c');
+  });
+
   it.each([
     ['to the next file to review', ['a', 'b', 'c', 'd'], 'b', 'd'],
     ['round to an earlier one', ['a', 'b', 'c', 'd'], 'd', 'b'],

@@ -68,6 +68,7 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     const id = selection().selectedFileId;
     return id === null ? null : (store().files.find((f) => f.id === id) ?? null);
   };
+  const accepting = new Set<string>();
   const rearmIfArmed = (armed: boolean) => {
     if (armed) deps.later(REARM_DELAY_MS, () => deps.capture()?.armField('sheet_number'));
   };
@@ -264,11 +265,17 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     /** Accepts the viewed file and jumps to the next file that needs review, wrapping round. */
     async acceptAndNext() {
       const file = viewed();
-      if (!file) return;
+      // A second accept of the file while its first runs would move on twice.
+      if (!file || accepting.has(file.id)) return;
+      accepting.add(file.id);
       const armed = view.getState().captureArmed;
-      // What is still being typed is part of what the user accepts.
-      await deps.capture()?.flushEdits();
-      await store().confirmFile(file.id);
+      try {
+        // What is still being typed is part of what the user accepts.
+        await deps.capture()?.flushEdits();
+        await store().confirmFile(file.id);
+      } finally {
+        accepting.delete(file.id);
+      }
       const files = store().files;
       const at = files.findIndex((f) => f.id === file.id);
       const next = files.slice(at + 1).find(needsReview) ?? files.find(needsReview);
