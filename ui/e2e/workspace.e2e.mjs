@@ -259,3 +259,67 @@ test('files removed while queued are never sent; one removed mid-upload is not c
     await context.close();
   }
 });
+
+/** Adds the drawings and waits until every row has come back from the service. */
+async function addProcessed(page, paths) {
+  await addByDialog(page, paths);
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('[data-row-id] [data-status="completed"]').length === n,
+    paths.length,
+    { timeout: 60_000 },
+  );
+}
+
+test('a second right-click while a menu is open gets a menu that keeps the focus and acts on its own row', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    await addByDialog(page, await drawings(4, 'menu'));
+    const row = (name) => page.locator('[data-row-id]').filter({ hasText: name });
+    await row('menu-03.pdf').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Remove from list' }).waitFor();
+    await row('menu-01.pdf').click({ button: 'right' });
+    const menu = page.getByRole('menu');
+    await menu.waitFor();
+    // Past the frame in which the first menu would hand the focus back.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('role')), 'menuitem');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => !!document.activeElement?.closest('[role="menu"]')), true);
+    assert.equal(await page.getByRole('menu').count(), 1);
+    await page.getByRole('menuitem', { name: 'Remove from list' }).click();
+    await toolbar(page).getByText('3 files').waitFor();
+    assert.deepEqual(
+      (await page.locator('[data-row-id]').allInnerTexts()).map((t) => t.match(/menu-\d+\.pdf/)[0]),
+      ['menu-02.pdf', 'menu-03.pdf', 'menu-04.pdf'],
+    );
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Mod+Enter repeated before the first acceptance is stored confirms the file once', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    await addProcessed(page, await drawings(1, 'accept'));
+    await page.locator('[data-row-id]').first().click();
+    await page.locator('[data-row-id]').getByText('Review').waitFor();
+    workspace.double.clearLog();
+    // Two key-downs in one task, as a repeating key sends them faster than a store write.
+    await page.evaluate(() => {
+      for (const repeat of [false, true]) {
+        document.activeElement.dispatchEvent(
+          new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', ctrlKey: true, repeat, bubbles: true, cancelable: true }),
+        );
+      }
+    });
+    await page.locator('[data-row-id]').getByText('Accepted').waitFor();
+    await page.waitForTimeout(300);
+    const confirmed = workspace.double.log().filter((r) => /\/metadata$/.test(r.path) && /"confirmed"/.test(r.body ?? ''));
+    assert.equal(confirmed.length, 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

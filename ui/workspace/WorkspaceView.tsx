@@ -56,7 +56,8 @@ import { followList } from './selection';
 import type { ToolbarActions } from './WorkspaceToolbar';
 import { WorkspaceBanners } from './WorkspaceBanners';
 import { createWorkspaceOperations, type HostOps } from './workspaceOperations';
-import { createWorkspaceState, type WorkspaceStore } from './workspaceState';
+import { createWorkspaceState, type RowMenu, type WorkspaceStore } from './workspaceState';
+import { focusRow } from './focusRow';
 import { useNotify, WorkspaceToaster } from './WorkspaceToaster';
 import { WorkspaceToolbar } from './WorkspaceToolbar';
 import { toPreviewDocument } from './toPreviewDocument';
@@ -133,6 +134,7 @@ export function WorkspaceView() {
   const [view] = useState(createWorkspaceState);
   const [derive] = useState(createDerivations);
   const previewRef = useRef<PreviewPaneHandle | null>(null);
+  const tableRef = useRef<HTMLDivElement | null>(null);
   const captureRef = useRef<CapturePanelHandle | null>(null);
   const notify = useNotify();
 
@@ -150,6 +152,11 @@ export function WorkspaceView() {
         markReleasesSeen,
         later: (ms, run) => void setTimeout(run, ms),
         nextFrame: (run) => void requestAnimationFrame(run),
+        focusRow: (id) => {
+          const table = tableRef.current;
+          // The row may be gone by then (removed, filtered out, scrolled out of the virtual list).
+          if (table) focusRow(table, id);
+        },
       }),
     [view, notify],
   );
@@ -378,7 +385,7 @@ export function WorkspaceView() {
   const rowItems = rowMenu
     ? rowMenuItems({
         file: rowMenu.file,
-        targets: ops.rowMenuTargets(rowMenu.file),
+        targets: rowMenu.targets,
         files: fs.files,
         autoRename: fs.autoRename,
         autoExport: fs.autoExport,
@@ -393,12 +400,11 @@ export function WorkspaceView() {
         revealLabel: revealMenuLabel(),
       })
     : [];
-  const chooseRowEntry = (id: RowEntryId, file: FileEntry) => {
-    const targets = ops.rowMenuTargets(file);
+  const chooseRowEntry = (id: RowEntryId, { file, targets }: RowMenu) => {
     if (id === 'accept') void FileStore.getState().confirmFile(file.id).catch(logFailure('[accept]'));
     else if (id === 'retry') void ops.retryFiles(failedTargets(targets, FileStore.getState().files));
-    else if (id === 'rename') void ops.renameTargets('selection');
-    else if (id === 'export') void ops.exportTargets();
+    else if (id === 'rename') void ops.renameFiles(targets);
+    else if (id === 'export') void ops.exportFiles(() => targets);
     else if (id === 'reveal') void ops.revealFile(file);
     else if (id === 'open') void ops.openSourcePdf(file);
     else if (id === 'remove') void ops.removeFromList(targets).catch(logFailure('Remove error:'));
@@ -438,7 +444,7 @@ export function WorkspaceView() {
       {hasFiles ? (
         <div className={styles.splitArea} ref={splitRef}>
           <div className={styles.top} style={{ height: topShown }} data-top-area="">
-            <div className={styles.tableWrap}>
+            <div className={styles.tableWrap} ref={tableRef}>
               <FileTable
                 files={fs.files}
                 selectedFileId={ui.selection.selectedFileId}

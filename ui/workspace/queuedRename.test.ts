@@ -48,6 +48,7 @@ it('a queued file is not renamed, and its upload then reads the file it was give
     notify: () => undefined,
     preview: () => null,
     capture: () => null,
+    focusRow: () => undefined,
     host: { isInShell: () => true } as HostOps,
     updater: { getState: () => ({ updateReady: null, checkState: 'idle' }), checkForUpdates: async () => {} },
     markReleasesSeen: async () => {},

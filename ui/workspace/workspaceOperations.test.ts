@@ -49,6 +49,7 @@ function setup(files: FileEntry[] = [], { inShell = true } = {}) {
   const shown: ToastMessage[] = [];
   const timers: Array<{ ms: number; run: () => void }> = [];
   const frames: Array<() => void> = [];
+  const focused: string[] = [];
   const credits: Credits = { balance: null, low: false };
   const updater: UpdaterView = { updateReady: null, checkState: 'idle' };
   const capture = {
@@ -83,11 +84,12 @@ function setup(files: FileEntry[] = [], { inShell = true } = {}) {
     markReleasesSeen: vi.fn(async () => {}),
     later: (ms, run) => void timers.push({ ms, run }),
     nextFrame: (run) => void frames.push(run),
+    focusRow: (id) => void focused.push(id),
   });
   const titles = () => shown.map((t) => t.title);
   const selection = () => view.getState().selection;
   const checked = () => [...selection().checkedIds];
-  return { store, view, shown, titles, timers, frames, credits, updater, capture, host, checkForUpdates, ops, selection, checked };
+  return { store, view, shown, titles, timers, frames, focused, credits, updater, capture, host, checkForUpdates, ops, selection, checked };
 }
 
 let errors: ReturnType<typeof vi.spyOn>;
@@ -223,7 +225,7 @@ describe('rename', () => {
     named('review', { auto_fields: ['sheet_number'] }),
     named('typed', { status: 'failed' }),
     named('processing', { status: 'processing' }),
-    entry('no-credits', { status: 'failed', error: 'You are out of credits' }),
+    entry('no-credits', { status: 'failed' }),
     entry('blank', { metadata: { sheet_number: '  ' } }),
     named('pending', { status: 'pending' }),
     named('uploading', { status: 'uploading' }),
@@ -496,24 +498,43 @@ describe('removing and the row menu', () => {
     expect(t.view.getState().rowMenu).toMatchObject({ x: 1, y: 2, file: { id: 'c' } });
   });
 
-  it('closing the menu focuses its row when it is still drawn, and minds no row that is gone', () => {
+  it('closing the menu gives its row the focus a frame later', () => {
     const t = setup([entry('a'), entry('b')]);
-    const row = document.createElement('div');
-    row.tabIndex = 0;
-    row.dataset.rowId = 'a';
-    document.body.append(row);
-    try {
-      t.ops.openRowMenu(t.store.files[0], 1, 2);
-      t.ops.closeRowMenu();
-      expect(t.view.getState().rowMenu).toBeNull();
-      t.frames.shift()!();
-      expect(document.activeElement).toBe(row);
-      t.ops.openRowMenu(t.store.files[1], 1, 2);
-      t.ops.closeRowMenu();
-      expect(() => t.frames.shift()!()).not.toThrow();
-    } finally {
-      row.remove();
-    }
+    t.ops.openRowMenu(t.store.files[0], 1, 2);
+    t.ops.closeRowMenu();
+    expect(t.view.getState().rowMenu).toBeNull();
+    expect(t.focused).toEqual([]);
+    t.frames.shift()!();
+    expect(t.focused).toEqual(['a']);
+  });
+
+  it('a second right-click: the first menu neither takes the focus back nor closes the second', () => {
+    const t = setup([entry('a'), entry('b'), entry('c')]);
+    t.ops.openRowMenu(t.store.files[2], 1, 2);
+    const first = t.view.getState().rowMenu!;
+    // The right-click outside closes the first menu, then opens the second.
+    t.ops.closeRowMenu(first);
+    t.ops.openRowMenu(t.store.files[0], 3, 4);
+    const second = t.view.getState().rowMenu!;
+    t.ops.closeRowMenu(first);
+    t.frames.splice(0).forEach((run) => run());
+    expect(t.focused).toEqual([]);
+    expect(t.view.getState().rowMenu).toBe(second);
+    expect(second.targets).toEqual(['a']);
+  });
+
+  it('a menu keeps the files it opened on while the selection changes under it', async () => {
+    const t = setup(['a', 'b', 'c'].map((id) => entry(id, { sheet: id })));
+    t.ops.toggleChecked('a', 0, false);
+    t.ops.toggleChecked('b', 1, false);
+    t.ops.openRowMenu(t.store.files[1], 1, 2);
+    t.ops.viewFile('c');
+    const menu = t.view.getState().rowMenu!;
+    expect(menu.targets).toEqual(['a', 'b']);
+    await t.ops.renameFiles(menu.targets);
+    t.store.outputDirectory = '/out';
+    await t.ops.exportFiles(() => menu.targets);
+    expect([t.store.renameFiles.mock.calls, t.store.exportFiles.mock.calls]).toEqual([[[['a', 'b']]], [[['a', 'b']]]]);
   });
 
   it('retrying many files from the menu runs six at a time', async () => {

@@ -11,11 +11,10 @@ import type { PreviewPaneHandle } from '../preview/previewTypes';
 import type { OcrLine } from '../service/wireRecords';
 import { canRename, viewedIndex } from './derivedValues';
 import * as toasts from './flowToasts';
-import { rowSelector } from './focusRow';
 import * as sel from './selection';
 import { grownHeight, railOpenHeight } from './splitLayout';
 import { runWorkers, UPLOAD_WORKERS } from './uploadWorkers';
-import type { WorkspaceStore } from './workspaceState';
+import type { RowMenu, WorkspaceStore } from './workspaceState';
 
 export interface HostOps {
   chooseFilesToAdd(): Promise<string[]>;
@@ -46,6 +45,8 @@ export interface WorkspaceDeps {
   markReleasesSeen(): Promise<void>;
   later(ms: number, run: () => void): void;
   nextFrame(run: () => void): void;
+  /** Puts the keyboard focus on a file's row, if it is still in the table. */
+  focusRow(id: string): void;
 }
 
 /** Delay between moving to another file and arming the sheet number again. */
@@ -69,6 +70,7 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     return id === null ? null : (store().files.find((f) => f.id === id) ?? null);
   };
   const accepting = new Set<string>();
+  let menusOpened = 0;
   const rearmIfArmed = (armed: boolean) => {
     if (armed) deps.later(REARM_DELAY_MS, () => deps.capture()?.armField('sheet_number'));
   };
@@ -104,16 +106,21 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     rowMenuTargets(file: FileEntry): string[] {
       return sel.rowMenuTargetIds(selection(), ids(), file.id);
     },
+    /** The menu's files are fixed as it opens: its entries act on them, whatever is viewed later. */
     openRowMenu(file: FileEntry, x: number, y: number) {
       if (!selection().checkedIds.has(file.id)) ops.viewFile(file.id);
-      view.setState({ rowMenu: { x, y, file } });
+      menusOpened++;
+      view.setState({ rowMenu: { x, y, file, targets: ops.rowMenuTargets(file) } });
     },
-    closeRowMenu() {
-      const menu = view.getState().rowMenu;
+    /** Closes `menu` when it is the one open; a close from a menu already replaced does nothing. */
+    closeRowMenu(menu: RowMenu | null = view.getState().rowMenu) {
+      if (!menu || view.getState().rowMenu !== menu) return;
       view.setState({ rowMenu: null });
-      if (!menu) return;
-      // The row may be gone by then (removed, filtered out, scrolled out of the virtual list).
-      deps.nextFrame(() => document.querySelector<HTMLElement>(rowSelector(menu.file.id))?.focus());
+      const opened = menusOpened;
+      // A menu opened meanwhile (a second right-click) keeps the focus it took.
+      deps.nextFrame(() => {
+        if (menusOpened === opened) deps.focusRow(menu.file.id);
+      });
     },
 
     /** Adds the files unless credits are used up, then uploads them six at a time. */
@@ -168,9 +175,14 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     },
 
     async renameTargets(mode: 'selection' | 'all') {
-      const files = store().files;
-      const wanted = mode === 'all' ? null : new Set(sel.targetIds(selection(), ids()));
-      const targets = files.filter((f) => (wanted === null || wanted.has(f.id)) && canRename(f)).map((f) => f.id);
+      await ops.renameFiles(mode === 'all' ? ids() : sel.targetIds(selection(), ids()));
+    },
+    /** Renames those of the files a rename may touch, in list order, with the outcome's toast. */
+    async renameFiles(wanted: readonly string[]) {
+      const named = new Set(wanted);
+      const targets = store()
+        .files.filter((f) => named.has(f.id) && canRename(f))
+        .map((f) => f.id);
       if (targets.length === 0) return;
       try {
         notify(toasts.renameFinished(await store().renameFiles(targets)));
@@ -181,6 +193,10 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     },
 
     async exportTargets() {
+      await ops.exportFiles(() => sel.targetIds(selection(), ids()));
+    },
+    /** `targets` is read once a folder is known, as the dialog may take a while. */
+    async exportFiles(targets: () => readonly string[]) {
       // A plain browser cannot write copies anywhere: say so rather than "up to date".
       if (!host.isInShell()) {
         notify(toasts.exportNotInBrowser());
@@ -193,9 +209,9 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
           if (!folder) return;
           await store().setOutputDirectory(folder);
         }
-        const targets = sel.targetIds(selection(), ids());
-        if (targets.length === 0) return;
-        const results = await store().exportFiles(targets);
+        const chosen = targets();
+        if (chosen.length === 0) return;
+        const results = await store().exportFiles(chosen);
         const shown = folder;
         notify(toasts.exportFinished(results, shown, () => void host.openWithSystem(shown).catch(() => {})));
       } catch (err) {
@@ -329,6 +345,7 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
       return store().setFileRotation(file.id, degrees);
     },
     openViewerMenu(x: number, y: number) {
+      menusOpened++;
       view.setState({ viewerMenu: { x, y } });
     },
 

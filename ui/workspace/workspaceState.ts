@@ -21,7 +21,7 @@ export interface WorkspaceState {
   fileInfoOpen: boolean;
   reportOpen: boolean;
   rulesRailOpen: boolean;
-  rowMenu: { x: number; y: number; file: FileEntry } | null;
+  rowMenu: RowMenu | null;
   viewerMenu: { x: number; y: number } | null;
   captureArmed: boolean;
   topHeight: number;
@@ -30,6 +30,14 @@ export interface WorkspaceState {
 }
 
 export type WorkspaceStore = StoreApi<WorkspaceState>;
+
+/** An open row menu: where, the file it was opened on and the files its entries act on. */
+export interface RowMenu {
+  x: number;
+  y: number;
+  file: FileEntry;
+  targets: readonly string[];
+}
 
 export function createWorkspaceState(): WorkspaceStore {
   return createStore<WorkspaceState>()(() => ({
