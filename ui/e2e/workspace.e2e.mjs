@@ -247,13 +247,22 @@ test('files removed while queued are never sent; one removed mid-upload is not c
     for (const name of ['queued-01.pdf', 'queued-07.pdf', 'queued-08.pdf']) await rowCheck(page, name).click();
     await toolbar(page).getByRole('button', { name: 'Remove (3)' }).click();
     await toolbar(page).getByText('5 files').waitFor();
-    while (held.length > 0) await held.shift().continue();
-    await page.waitForFunction(() => document.querySelectorAll('[data-row-id] [data-status="processing"], [data-row-id] [data-status="completed"]').length === 5);
-    await page.waitForTimeout(300);
+    const release = async () => {
+      while (held.length > 0) await held.shift().continue();
+    };
+    const done = page.waitForFunction(
+      () => document.querySelectorAll('[data-row-id] [data-status="processing"], [data-row-id] [data-status="completed"]').length === 5,
+    );
+    while (!(await Promise.race([done.then(() => true), page.waitForTimeout(25).then(() => false)]))) await release();
+    // The workers are free by now: a queued file they still took would be on its way within this.
+    for (let i = 0; i < 20; i++) {
+      await release();
+      await page.waitForTimeout(25);
+    }
     const log = workspace.double.log();
+    assert.equal(log.filter((r) => r.path === '/api/v1/documents/upload-url').length, 6);
     assert.equal(log.filter((r) => r.method === 'PUT' && r.path.startsWith('/uploads/')).length, 6);
     assert.equal(log.filter((r) => r.path === '/api/v1/documents/confirm').length, 5);
-    assert.equal(held.length, 0);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -321,5 +330,68 @@ test('Mod+Enter repeated before the first acceptance is stored confirms the file
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+  }
+});
+
+/** Each toolbar item's box, and whether a click at its centre lands on it. */
+function toolbarItems(page) {
+  return page.evaluate(() => {
+    const bar = document.querySelector('[role="toolbar"]');
+    const barBox = bar.getBoundingClientRect();
+    return [...bar.querySelectorAll('button, input, .fui-Caption1')]
+      .filter((el) => el.closest('[role="toolbar"] > *') && el.getBoundingClientRect().width > 0)
+      .filter((el) => !el.parentElement.closest('button'))
+      .map((el) => {
+        const box = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return {
+          name: el.getAttribute('aria-label') || el.textContent.trim() || el.getAttribute('placeholder'),
+          left: box.left,
+          right: box.right,
+          inside: box.left >= barBox.left && box.right <= barBox.right && box.right <= window.innerWidth,
+          hit: el === hit || el.contains(hit),
+        };
+      });
+  });
+}
+
+test('the toolbar never draws over itself from the least window width up, and Accept stays in sight', async () => {
+  workspace.double.setCredits({ balance: 8, low: false });
+  const { page, context, errors } = await workspace.open({ viewport: { width: 1280, height: 680 } });
+  try {
+    await addProcessed(page, await drawings(3, 'narrow'));
+    await rowCheck(page, 'narrow-01.pdf').click();
+    await rowCheck(page, 'narrow-02.pdf').click();
+    for (const width of [900, 1000, 1100, 1200, 900]) {
+      await page.setViewportSize({ width, height: 680 });
+      await page.waitForFunction((w) => document.querySelector('[role="toolbar"]').clientWidth === w, width);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const items = await toolbarItems(page);
+      const names = items.map((i) => i.name);
+      for (const name of ['Add Files', 'Remove (2)', 'Settings', 'Export 2 Files', 'Rename 2 Files', 'Filter files', '3 files', '5 credits left', 'Data Rules']) {
+        assert.ok(names.includes(name), `${width} px: ${name} is shown (${names.join(', ')})`);
+      }
+      for (const item of items) assert.ok(item.inside && item.hit, `${width} px: ${item.name} is in sight and takes its clicks`);
+      const sorted = [...items].sort((a, b) => a.left - b.left);
+      for (let i = 1; i < sorted.length; i++) {
+        assert.ok(sorted[i].left >= sorted[i - 1].right - 0.5, `${width} px: ${sorted[i - 1].name} and ${sorted[i].name} overlap`);
+      }
+      await page.screenshot({ path: join(work, `toolbar-${width}.png`) });
+    }
+    // The filter takes its clicks, and the rename button its own.
+    await toolbar(page).getByRole('textbox', { name: 'Filter files' }).click();
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Filter files');
+
+    await page.setViewportSize({ width: 1000, height: 680 });
+    await page.locator('[data-row-id]').filter({ hasText: 'narrow-03.pdf' }).click();
+    const accept = page.locator('[data-capture-place]').getByRole('button', { name: /^Accept/ });
+    await accept.waitFor();
+    const box = await accept.boundingBox();
+    assert.ok(box.y + box.height <= 680, `Accept ends at ${box.y + box.height}, below the window`);
+    await accept.click({ trial: true });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    workspace.double.setCredits({ balance: 100, low: false });
   }
 });
