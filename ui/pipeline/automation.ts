@@ -204,7 +204,11 @@ export function automation(
     }
   }
 
-  async function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
+  function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
+    return ctx.enqueueRename(() => renameRun(ids));
+  }
+
+  async function renameRun(ids: readonly string[]): Promise<RenameResult[]> {
     // A browser refuses every rename; a refused run must not leave files marked as pending one.
     if (!isInShell()) {
       return get()
