@@ -569,3 +569,195 @@ describe('toolbar', () => {
     await close();
   });
 });
+
+// A practised user: a key within 30 ms of a move, while the page in view is still the
+// previous file's.
+describe('moments after a move', () => {
+  /** The pixel at (x, y) of the screen as painted, read back from a screenshot. */
+  async function screenPixel(page, x, y) {
+    const png = (await page.screenshot({ clip: { x, y, width: 1, height: 1 } })).toString('base64');
+    return page.evaluate(async (data) => {
+      const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob());
+      const c = new OffscreenCanvas(1, 1);
+      const g = c.getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      return Array.from(g.getImageData(0, 0, 1, 1).data.slice(0, 3));
+    }, png);
+  }
+
+  test('a turn within 30 ms of a move starts from the rotation of the file it is stored for', async () => {
+    const cases = [
+      // name, B's stored rotation, turns pressed, what is reported, B's bitmap width once shown
+      ['B unturned, R once', null, ['rotateCW'], [90], 792],
+      ['B stored at 270, R once', 270, ['rotateCW'], [0], 1224],
+      ['B unturned, R R and Shift+R', null, ['rotateCW', 'rotateCW', 'rotateCCW'], [90, 180, 90], 792],
+    ];
+    const { page, close } = await openHarness();
+    for (const [i, [name, stored, turns, want, width]] of cases.entries()) {
+      const a = doc('A-101.pdf', { fileId: `A${i}`, rotation: 90 });
+      const b = doc('A-101.pdf', { fileId: `B${i}`, rotation: stored });
+      await show(page, a);
+      const shows = await page.evaluate(() => window.shows);
+      const before = await page.evaluate(() => window.harness.log.turns.length);
+      await page.evaluate(
+        ([next, keys]) =>
+          new Promise((resolve) => {
+            window.harness.setDocument(next);
+            setTimeout(() => {
+              for (const key of keys) window.harness.handle()[key]();
+              resolve();
+            }, 20);
+          }),
+        [b, turns],
+      );
+      const reported = (await page.evaluate(() => window.harness.log.turns)).slice(before);
+      assert.deepEqual(reported, want.map((r) => [r, b.fileId]), name);
+      // The sheet then opens turned as stored, though the store has not answered here.
+      await page.waitForFunction((n) => window.shows > n, shows);
+      assert.equal((await viewport(page)).bitmap[0], width, name);
+    }
+    await close();
+  });
+
+  test('a Ctrl+wheel zoom still running when the next sheet loads carries its zoom and place over', async () => {
+    const { page, close } = await openHarness();
+    await page.evaluate(() => window.harness.resetMemory());
+    await show(page, doc('wide.pdf'));
+    const shows = await page.evaluate(() => window.shows);
+    // Zoom-in steps every 50 ms about the viewport's centre; the sheet changes with the first,
+    // and its load (150 ms later) comes before the last step's commit (160 ms after it).
+    await page.evaluate(
+      (next) =>
+        new Promise((resolve) => {
+          const v = document.querySelector('[data-preview-viewport]');
+          const r = v.getBoundingClientRect();
+          const step = () =>
+            v.dispatchEvent(
+              new WheelEvent('wheel', {
+                deltaY: -100,
+                ctrlKey: true,
+                clientX: r.left + r.width / 2,
+                clientY: r.top + r.height / 2,
+                bubbles: true,
+                cancelable: true,
+              }),
+            );
+          step();
+          step();
+          window.harness.setDocument(next);
+          setTimeout(step, 50);
+          setTimeout(() => {
+            step();
+            resolve();
+          }, 100);
+        }),
+      { ...doc('wide.pdf'), fileId: 'wide-2' },
+    );
+    await page.waitForFunction((n) => window.shows > n, shows);
+    const memory = await page.evaluate(() => window.harness.memory());
+    const zoom = 1.0618 ** 4;
+    assert.ok(Math.abs(memory.scale - zoom) < 0.01, JSON.stringify(memory));
+    // It began at the lower-right corner and zoomed about the centre: near the far end, not at (0, 0).
+    assert.ok(['end', 'center'].includes(memory.x.mode) && memory.x.frac > 0.8, JSON.stringify(memory));
+    assert.ok(['end', 'center'].includes(memory.y.mode) && memory.y.frac > 0.8, JSON.stringify(memory));
+    assert.equal(await percent(page), `${Math.round(zoom * 100)}%`);
+    const v = await viewport(page);
+    assert.ok(v.left > v.maxLeft * 0.8 && v.top > v.maxTop * 0.8, JSON.stringify(v));
+    await close();
+  });
+
+  test('during the settle time the overlay shows no other file’s lines, and a click there takes nothing', async () => {
+    const { page, close } = await openHarness();
+    const lineAt = (content, x, y) => ({ content, polygon: [x, y, x + 300, y, x + 300, y + 60, x, y + 60] });
+    const ocr = (...lines) => ({ ocrData: { pages: [{ pageNumber: 1, width: 1224, height: 792, lines }] } });
+    await page.evaluate(
+      (records) => window.harness.setService(records),
+      { 'doc-a': ocr(lineAt('A-TITLE', 100, 100)), 'doc-b': ocr(lineAt('B-101', 500, 400), lineAt('B-TITLE', 500, 600)) },
+    );
+    await page.evaluate(() => window.harness.setCapture(true));
+    await show(page, doc('A-101.pdf', { fileId: 'A', documentId: 'doc-a' }));
+    await page.locator('[data-ocr-overlay] polygon').waitFor();
+    const b = doc('A-101.pdf', { fileId: 'B', documentId: 'doc-b' });
+    // Where B's first line lies, on B's page and on A's alike (the same page size and zoom).
+    const wrapper = await page.locator('[data-page-wrapper]').boundingBox();
+    const v = await viewport(page);
+    const point = { x: wrapper.x + ((650 - 0) / 1224) * v.wrapperWidth, y: wrapper.y + (430 / 792) * v.wrapperHeight };
+    const shows = await page.evaluate(() => window.shows);
+    // Each frame until B is drawn: the shapes shown, while A's page is still up.
+    const frames = page.evaluate(
+      (next) =>
+        new Promise((resolve) => {
+          const seen = [];
+          window.harness.setDocument(next);
+          const started = performance.now();
+          const look = () => {
+            const wrapperEl = document.querySelector('[data-page-wrapper]');
+            const up = wrapperEl && getComputedStyle(wrapperEl).visibility === 'visible';
+            if (up && performance.now() - started < 140) seen.push(document.querySelectorAll('[data-ocr-overlay] polygon').length);
+            if (!up || performance.now() - started > 140) resolve(seen);
+            else requestAnimationFrame(look);
+          };
+          requestAnimationFrame(look);
+        }),
+      b,
+    );
+    await page.waitForTimeout(40);
+    await page.mouse.click(point.x, point.y);
+    const seen = await frames;
+    assert.ok(seen.length > 0);
+    assert.deepEqual([...new Set(seen)], [0], `shapes over A's page: ${seen}`);
+    await page.waitForFunction((n) => window.shows > n, shows);
+    await page.locator('[data-ocr-overlay] polygon').nth(1).waitFor();
+    assert.deepEqual(await page.evaluate(() => window.harness.log.lineClicks), []);
+    // Once B is drawn its lines are there, and a click hands the line over with B.
+    await page.mouse.click(point.x, point.y);
+    assert.deepEqual(await page.evaluate(() => window.harness.log.lineClicks), [['B-101', 'B']]);
+    await close();
+  });
+
+  test('a sheet shown again within the settle time is drawn again', async () => {
+    const { page, close } = await openHarness();
+    const a = doc('A-101.pdf');
+    await show(page, a);
+    await page.evaluate(
+      (same) =>
+        new Promise((resolve) => {
+          window.harness.setDocument(null);
+          setTimeout(() => {
+            window.harness.setDocument(same);
+            resolve();
+          }, 50);
+        }),
+      a,
+    );
+    await page.waitForFunction(() => {
+      const c = document.querySelector('canvas[data-front]');
+      if (!c || c.width !== 1224) return false;
+      const p = c.getContext('2d').getImageData(c.width - 70, c.height - 50, 1, 1).data;
+      return p[0] > 200 && p[1] < 40;
+    }, null, { timeout: 5000 });
+    await waitShown(page);
+    await close();
+  });
+
+  test('the keyboard focus ring shows over a page that covers the viewport’s edge', async () => {
+    const { page, close } = await openHarness();
+    await show(page, doc('wide.pdf'));
+    const box = await page.locator('[data-preview-viewport]').boundingBox();
+    const edge = { x: Math.round(box.x + 0.5), y: Math.round(box.y + box.height / 2) };
+    const unfocused = await screenPixel(page, edge.x, edge.y);
+    // Tab from the last toolbar control reaches the viewport, as from the keyboard.
+    await page.getByRole('button', { name: 'Rotate 90° clockwise' }).focus();
+    for (let i = 0; i < 8; i++) {
+      if (await page.evaluate(() => document.activeElement?.hasAttribute('data-preview-viewport'))) break;
+      await page.keyboard.press('Tab');
+    }
+    assert.equal(await page.evaluate(() => document.activeElement?.hasAttribute('data-preview-viewport')), true);
+    await page.screenshot({ path: join(work, 'focus-ring.png') });
+    const focused = await screenPixel(page, edge.x, edge.y);
+    assert.notDeepEqual(focused, unfocused);
+    // The brand colour: blue well above red and green.
+    assert.ok(focused[2] > 150 && focused[0] < 80, `ring pixel ${focused}`);
+    await close();
+  });
+});

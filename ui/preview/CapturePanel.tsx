@@ -288,6 +288,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   const sent = useRef(new Map<string, string>());
   const inFlight = useRef(new Set<Promise<unknown>>());
   const fieldEls = useRef(new Map<string, HTMLInputElement | HTMLTextAreaElement>());
+  const shownFile = useRef<string | null>(null);
 
   const setValues = (next: LocalValues) => {
     valuesRef.current = next;
@@ -304,12 +305,17 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   };
 
   const send = (targetId: string, key: string, value: string) => {
-    if (targetId === propsRef.current.fileId) sent.current.set(key, value);
+    const mine = targetId === propsRef.current.fileId;
+    if (mine) sent.current.set(key, value);
     const result = Promise.resolve(propsRef.current.onFieldChanged(targetId, key, value));
     // Logged, and settled either way: an accept waiting on commits must not be stopped by one.
     const settled = result.catch((err: unknown) => console.error('Field commit failed:', err));
     inFlight.current.add(settled);
-    void settled.finally(() => inFlight.current.delete(settled));
+    void settled.finally(() => {
+      inFlight.current.delete(settled);
+      // Stored or failed, the store's copy is what the field follows from now on.
+      if (mine && shownFile.current === targetId && sent.current.get(key) === value) sent.current.delete(key);
+    });
     return settled;
   };
 
@@ -357,7 +363,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   }, []);
 
   const arm = useCallback(
-    (key: string) => {
+    (key: string, forFile?: string) => {
+      if (forFile !== undefined && forFile !== propsRef.current.fileId) return;
       if (!propsRef.current.captureReady || armedRef.current?.key === key) return;
       disarm();
       blurFields();
@@ -371,9 +378,10 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   );
 
   const populateFromLine = useCallback(
-    (line: OcrLine) => {
+    (line: OcrLine, onFile?: string) => {
       const current = armedRef.current;
-      if (!current) return;
+      // A line of another file's page has no field here to go to.
+      if (!current || (onFile !== undefined && onFile !== current.fileId)) return;
       const value = withCapturedLine(valuesRef.current[current.key] ?? '', line.content);
       const captured = { ...current, captured: true };
       setArmed(captured);
@@ -396,8 +404,9 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
     if (key === null) return;
     setActive(key);
     requestAnimationFrame(() => {
-      fieldEls.current.get(key)?.focus();
       rememberedRef.current = null;
+      // Focusing a field would end a capture armed meanwhile.
+      if (!armedRef.current) fieldEls.current.get(key)?.focus();
     });
   }, []);
 
@@ -425,7 +434,6 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
   // Following the file: the old file's edits are committed to it, an armed capture is
   // dropped unrestored (its emptied value was never committed), and the first field that
   // wants filling is focused shortly after, unless the user is in the file table.
-  const shownFile = useRef<string | null>(null);
   useLayoutEffect(() => {
     const first = shownFile.current === null;
     if (shownFile.current === fileId) return;
@@ -452,6 +460,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
       // A field the user has gone to meanwhile keeps the focus, so no keystroke lands elsewhere;
       // so does an open context menu.
       if (userFocused.current || document.activeElement?.closest('[data-file-table], [role="menu"]')) return;
+      // Focusing a field ends capture: one armed since the file showed stays armed.
+      if (armedRef.current) return;
       fieldEls.current.get(key)?.focus();
     }, AUTO_FOCUS_DELAY_MS);
   }, [fileId]);
@@ -468,6 +478,8 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
     const current = armedRef.current;
     if (current && current.fileId === fileId) keep.add(current.key);
     if (pending.current?.fileId === fileId) for (const key of pending.current.edits.keys()) keep.add(key);
+    // An older copy arriving while a newer commit is on its way must not replace what was typed.
+    for (const key of sent.current.keys()) keep.add(key);
     setValues(followStored(metadata, valuesRef.current, keep));
   }, [metadata]);
 

@@ -95,6 +95,12 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const documentRef = useRef(doc);
   documentRef.current = doc;
   const [loadedKey, setLoadedKey] = useState(docKey);
+  const loadedKeyRef = useRef(loadedKey);
+  loadedKeyRef.current = loadedKey;
+  /** The sheet whose page is drawn and placed: the overlay shows text over that sheet only. */
+  const [drawnKey, setDrawnKey] = useState<string | null>(null);
+  /** A turn asked for a file whose sheet is not loaded yet: the sheet opens with it. */
+  const pendingTurn = useRef<{ key: string; rotation: Rotation } | null>(null);
 
   const [pdf, setPdf] = useState<OpenPdf | null>(null);
   const [pageCount, setPageCount] = useState(1);
@@ -109,10 +115,17 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   const [cannotPreview, setCannotPreview] = useState(false);
   const [front, setFront] = useState<0 | 1>(0);
   const [retryTick, setRetryTick] = useState(0);
+  const [redrawTick, setRedrawTick] = useState(0);
   // The OCR text follows the document's id and status at once, without the settle time.
   const ocr = useOcrText(doc?.documentId, doc?.status);
   const ocrPage = useMemo(() => ocrPageFor(ocr.result, pageNum), [ocr.result, pageNum]);
-  const clickLine = useCallback((line: OcrLine) => onLineClick(line), [onLineClick]);
+  const clickLine = useCallback(
+    (line: OcrLine) => {
+      const current = documentRef.current;
+      if (current) onLineClick(line, current.fileId);
+    },
+    [onLineClick],
+  );
 
   // What asynchronous work and event handlers read: always the latest values.
   const pdfRef = useRef<OpenPdf | null>(null);
@@ -196,10 +209,14 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     setOriginalMissing(false);
     setLoadingFromService(false);
     setCannotPreview(false);
+    setDrawnKey(null);
     setPageNum(1);
     pageCountRef.current = 1;
     setPageCount(1);
-    setUserRotation(normalizeRotation(current.rotation));
+    // A turn made before the sheet came may not be stored yet.
+    const turn = pendingTurn.current;
+    pendingTurn.current = null;
+    setUserRotation(turn?.key === loadedKey ? turn.rotation : normalizeRotation(current.rotation));
 
     if (!current.localPath) {
       setOriginalMissing(true);
@@ -265,7 +282,17 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
       return;
     }
     void runRender(pdf, pageNum, scale, userRotation);
-  }, [pdf, pageNum, scale, userRotation, retryTick]);
+  }, [pdf, pageNum, scale, userRotation, retryTick, redrawTick]);
+
+  // The same sheet back within the settle time: its canvases came back empty, so draw and
+  // place it again.
+  const hasDocument = doc !== null;
+  useEffect(() => {
+    if (!hasDocument || !pdfRef.current || docKey !== loadedKeyRef.current) return;
+    placementPending.current = true;
+    setRedrawTick((tick) => tick + 1);
+    // Only the document's coming back matters, not which key it has then.
+  }, [hasDocument]);
 
   async function runRender(target: OpenPdf, page: number, zoom: number, rotation: number) {
     renderRun.current += 1;
@@ -348,6 +375,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
           if (!mounted.current || pdfRef.current !== target) return;
           view.placeFromMemory();
           setShown(true);
+          setDrawnKey(loadedKeyRef.current);
           if (useFileStore.getState().pinLowerRight) {
             requestAnimationFrame(() => {
               view.scrollToLowerRight();
@@ -363,12 +391,24 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     }
   }
 
+  // A turn starts from the rotation of the file it is stored for: while the page in view is
+  // still the previous file's, that is the rotation stored for the file now in view.
   const rotate = useCallback(
     (turn: 90 | 270) => {
       view.settle();
-      const next = ((userRotationRef.current + turn) % 360) as Rotation;
-      setUserRotation(next);
-      onRotationChange(next);
+      const current = documentRef.current;
+      const key = documentKey(current);
+      if (!current || !key) return;
+      if (key === loadedKeyRef.current) {
+        const next = ((userRotationRef.current + turn) % 360) as Rotation;
+        setUserRotation(next);
+        onRotationChange(next, current.fileId);
+        return;
+      }
+      const from = pendingTurn.current?.key === key ? pendingTurn.current.rotation : normalizeRotation(current.rotation);
+      const next = ((from + turn) % 360) as Rotation;
+      pendingTurn.current = { key, rotation: next };
+      onRotationChange(next, current.fileId);
     },
     [view.settle, onRotationChange],
   );
@@ -509,7 +549,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
                   data-front={front === index ? '' : undefined}
                 />
               ))}
-              {captureActive && pageSize && drawnWidth > 0 && drawnHeight > 0 ? (
+              {captureActive && visible && drawnKey === docKey && pageSize && drawnWidth > 0 && drawnHeight > 0 ? (
                 <div className={styles.overlay}>
                   <OcrOverlay
                     page={ocrPage}
@@ -525,6 +565,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
           </div>
           <div ref={marqueeBoxRef} className={styles.marqueeBox} data-marquee-box="" />
         </div>
+        <div className={styles.focusRing} data-focus-ring="" />
         {message ? (
           <div className={styles.messageLayer} data-preview-message="">
             {message}

@@ -2,9 +2,10 @@
 import type { OcrLine } from '../service/wireRecords';
 
 export interface CapturePanelHandle {
-  /** Puts a clicked text line into the armed field. */
-  populateFromLine(line: OcrLine): void;
-  armField(key: string): void;
+  /** Puts a text line clicked on the given file's page into the field armed for that file. */
+  populateFromLine(line: OcrLine, fileId?: string): void;
+  /** Arms a field; with a file id, only while that file is shown. */
+  armField(key: string, fileId?: string): void;
   disarmCapture(): void;
   /** Focuses the field remembered by `prepareAdvance` again. */
   restoreFieldFocus(): void;

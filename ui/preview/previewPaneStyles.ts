@@ -24,8 +24,9 @@ export const usePreviewPaneStyles = makeStyles({
     userSelect: 'none',
     touchAction: 'none',
     backgroundImage: `linear-gradient(${tokens.colorNeutralBackground3}, ${tokens.colorNeutralBackground4})`,
-    '&:focus-visible': {
-      boxShadow: `inset 0 0 0 2px ${tokens.colorBrandStroke1}`,
+    // The page covers the viewport's edge at most zooms, so the ring is drawn by the layer above.
+    '&:focus-visible + [data-focus-ring]': {
+      display: 'block',
     },
     '&[data-scrollbars="hidden"]': {
       scrollbarWidth: 'none',
@@ -33,6 +34,14 @@ export const usePreviewPaneStyles = makeStyles({
     '&[data-scrollbars="hidden"]::-webkit-scrollbar': {
       display: 'none',
     },
+  },
+  focusRing: {
+    position: 'absolute',
+    inset: 0,
+    display: 'none',
+    zIndex: 4,
+    pointerEvents: 'none',
+    boxShadow: `inset 0 0 0 2px ${tokens.colorBrandStroke1}`,
   },
   marqueeCursor: { cursor: 'crosshair' },
   grabbingCursor: { cursor: 'grabbing' },

@@ -33,8 +33,10 @@ export interface PreviewPaneHandle {
 export interface PreviewPaneProps {
   document: PreviewDocument | null;
   captureActive: boolean;
-  onLineClick: (line: OcrLine) => void;
+  /** A clicked text line, with the file whose page it lies on. */
+  onLineClick: (line: OcrLine, fileId: string) => void;
   onError: (title: string, body: string) => void;
-  onRotationChange: (rotation: Rotation) => void;
+  /** The user turned the page: the new rotation, with the file it is for. */
+  onRotationChange: (rotation: Rotation, fileId: string) => void;
   onContextMenu?: (x: number, y: number) => void;
 }

@@ -11,6 +11,7 @@ import {
   fitPageZoom,
   fitWidthZoom,
   gestureTransform,
+  gestureView,
   MARQUEE_MIN,
   marqueeFactor,
   placeView,
@@ -267,11 +268,27 @@ export function useViewControl(refs: ViewControlRefs, setScale: (scale: number) 
     ViewMemory.set({ scale: s, x: { mode: 'end', frac: 1 }, y: { mode: 'end', frac: 1 } });
   }, [freeze]);
 
+  /**
+   * Records the view for the next sheet. A gesture still running ends here, and what it shows
+   * is recorded: during it the viewport stands at (0, 0) and the page moves by a transform.
+   */
   const recordIntoMemory = useCallback(() => {
     const viewport = refs.viewport.current;
     const page = refs.pageSize.current;
     if (!viewport || !page) return;
-    ViewMemory.set(recordView(page, refs.scale.current, scrollStateOf(viewport)));
+    const running = gesture.current;
+    if (!running) {
+      ViewMemory.set(recordView(page, refs.scale.current, scrollStateOf(viewport)));
+      return;
+    }
+    gesture.current = null;
+    clearTimeout(commitTimer.current);
+    commitTimer.current = undefined;
+    clearTimeout(scrollbarTimer.current);
+    scrollbarTimer.current = setTimeout(() => setScrollbarsHidden(false), SCROLLBAR_RETURN_MS);
+    clearTransform();
+    setSliderOverride(null);
+    ViewMemory.set(gestureView(page, refs.scale.current, running, dpr()));
   }, []);
 
   /** Scrolls a freshly drawn sheet to where the memory says. */

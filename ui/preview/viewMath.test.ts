@@ -9,6 +9,7 @@ import {
   fitPageZoom,
   fitWidthZoom,
   gestureTransform,
+  gestureView,
   marqueeFactor,
   placeView,
   recordAxis,
@@ -183,4 +184,27 @@ describe('page field', () => {
     ['abc', ''],
     ['٣', ''],
   ])('%s keeps %s', (typed, want) => expect(pageFieldText(typed)).toBe(want));
+});
+
+describe('the view a running gesture shows, as recorded when the sheet changes', () => {
+  const page = { w: 1000, h: 800 };
+  const viewport = { clientWidth: 500, clientHeight: 400 };
+  // Begun at the viewport's centre with the view scrolled to the page's middle at zoom 1.
+  const anchor = zoomAnchor(page, 1, { ...viewport, scrollLeft: 250, scrollTop: 200 }, 250, 200);
+  test.each([
+    ['zoomed in to 2: the same page point stays at the centre', 2, { scale: 2, x: { mode: 'center', frac: 0.5 }, y: { mode: 'center', frac: 0.5 } }],
+    ['a change below 0.5 %: the committed zoom', 1.004, { scale: 1, x: { mode: 'center', frac: 0.5 }, y: { mode: 'center', frac: 0.5 } }],
+    ['zoomed out until the page fits: centred on both axes', 0.4, { scale: 0.4, x: { mode: 'center', frac: 0.5 }, y: { mode: 'center', frac: 0.5 } }],
+  ])('%s', (_, target, want) => {
+    expect(gestureView(page, 1, { target, anchor })).toEqual(want);
+  });
+
+  test('a gesture begun at the lower-right corner records the far ends, not (0, 0)', () => {
+    const corner = zoomAnchor(page, 1, { ...viewport, scrollLeft: 500, scrollTop: 400 }, 490, 390);
+    expect(gestureView(page, 1, { target: 1.5, anchor: corner })).toEqual({
+      scale: 1.5,
+      x: { mode: 'end', frac: 1 },
+      y: { mode: 'end', frac: 1 },
+    });
+  });
 });

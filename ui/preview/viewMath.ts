@@ -184,6 +184,16 @@ export function anchoredScroll(anchor: ZoomAnchor, page: Size, z: number, dpr: n
   };
 }
 
+/**
+ * The view a zoom gesture shows, as the view memory records it: the zoom it would commit and
+ * the scroll it would re-place there, in the viewport the gesture began in.
+ */
+export function gestureView(page: Size, committed: number, gesture: { target: number; anchor: ZoomAnchor }, dpr = 1): ViewMemoryValue {
+  const z = zoomNeedsRedraw(committed, gesture.target) ? gesture.target : committed;
+  const { left, top } = anchoredScroll(gesture.anchor, page, z, dpr);
+  return recordView(page, z, { scrollLeft: left, scrollTop: top, clientWidth: gesture.anchor.vw, clientHeight: gesture.anchor.vh });
+}
+
 export type Degrees = 0 | 90 | 180 | 270;
 
 export function combinedRotation(own: number, user: number): Degrees {

@@ -38,6 +38,7 @@ function fakeStore(files: FileEntry[]) {
       state.files = state.files.filter((f) => !ids.includes(f.id));
     }),
     updateFile: vi.fn(async () => {}),
+    setFileRotation: vi.fn(async (_id: string, _degrees: number) => {}),
     revertDraftRules: vi.fn(),
   };
   return state;
@@ -425,13 +426,33 @@ describe('review loop', () => {
     expect(t.selection().selectedFileId).toBe('b');
     expect(t.timers.map((x) => x.ms)).toEqual([60]);
     t.timers[0].run();
-    expect(t.capture.armField).toHaveBeenCalledWith('sheet_number');
+    expect(t.capture.armField).toHaveBeenCalledWith('sheet_number', 'b');
     t.frames.forEach((run) => run());
     expect(t.capture.restoreFieldFocus).toHaveBeenCalledTimes(1);
 
     await t.ops.acceptAndNext();
     expect(t.selection().selectedFileId).toBe('a');
     expect(t.timers).toHaveLength(2);
+  });
+
+  it('a second move before the re-arm takes capture along and arms only the file stayed on', () => {
+    const t = setup([entry('a', review), entry('b', review), entry('c', review)]);
+    t.ops.viewFile('a');
+    t.ops.onArmedChange('sheet_number');
+    t.ops.moveReview('next');
+    // The panel leaves capture as the file changes.
+    t.ops.onArmedChange(null);
+    t.ops.moveReview('next');
+    expect(t.selection().selectedFileId).toBe('c');
+    t.timers.forEach((x) => x.run());
+    expect(t.capture.armField.mock.calls).toEqual([['sheet_number', 'c']]);
+  });
+
+  it('stores a turn for the file it was made for, whichever file is viewed by now', async () => {
+    const t = setup([entry('a'), entry('b')]);
+    t.ops.viewFile('b');
+    await t.ops.onRotationChange(90, 'a');
+    expect(t.store.setFileRotation).toHaveBeenCalledWith('a', 90);
   });
 
   it('moves only within the list', () => {

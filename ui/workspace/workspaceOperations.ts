@@ -71,8 +71,19 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
   };
   const accepting = new Set<string>();
   let menusOpened = 0;
+  // The file a re-arm is waiting to arm: a second move before it runs keeps capture on and
+  // takes it along, so only the file the user stays on is armed.
+  let rearmFor: string | null = null;
+  const captureWanted = () => view.getState().captureArmed || rearmFor !== null;
   const rearmIfArmed = (armed: boolean) => {
-    if (armed) deps.later(REARM_DELAY_MS, () => deps.capture()?.armField('sheet_number'));
+    const target = selection().selectedFileId;
+    if (!armed || target === null) return;
+    rearmFor = target;
+    deps.later(REARM_DELAY_MS, () => {
+      if (rearmFor !== target) return;
+      rearmFor = null;
+      if (selection().selectedFileId === target) deps.capture()?.armField('sheet_number', target);
+    });
   };
 
   const ops = {
@@ -284,7 +295,7 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
       // A second accept of the file while its first runs would move on twice.
       if (!file || accepting.has(file.id)) return;
       accepting.add(file.id);
-      const armed = view.getState().captureArmed;
+      const armed = captureWanted();
       try {
         // What is still being typed is part of what the user accepts.
         await deps.capture()?.flushEdits();
@@ -303,7 +314,7 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
       const files = store().files;
       const target = viewedIndex(files, selection().selectedFileId) + (direction === 'next' ? 1 : -1);
       if (target < 0 || target >= files.length) return;
-      const armed = view.getState().captureArmed;
+      const armed = captureWanted();
       // Through viewFile, so a move from checked files leaves no checks behind.
       ops.viewFile(files[target].id);
       deps.nextFrame(() => deps.capture()?.restoreFieldFocus());
@@ -336,13 +347,13 @@ export function createWorkspaceOperations(deps: WorkspaceDeps) {
     onArmedChange(key: string | null) {
       view.setState({ captureArmed: key !== null });
     },
-    onLineClick(line: OcrLine) {
-      deps.capture()?.populateFromLine(line);
+    /** A line goes to the panel with the file whose page it was clicked on. */
+    onLineClick(line: OcrLine, fileId: string) {
+      deps.capture()?.populateFromLine(line, fileId);
     },
-    onRotationChange(degrees: number) {
-      const file = viewed();
-      if (!file) return Promise.resolve();
-      return store().setFileRotation(file.id, degrees);
+    /** A turn is stored for the file it was computed for, which need not be the one viewed by now. */
+    onRotationChange(degrees: number, fileId: string) {
+      return store().setFileRotation(fileId, degrees);
     },
     openViewerMenu(x: number, y: number) {
       menusOpened++;

@@ -13,6 +13,9 @@ import type { DocumentInfo } from '../../service/wireRecords';
 
 const log = {
   rotations: [] as number[],
+  /** Each turn with the file it was reported for. */
+  turns: [] as Array<[number, string]>,
+  lineClicks: [] as Array<[string, string]>,
   errors: [] as Array<[string, string]>,
   serviceCalls: [] as string[],
   contextMenus: [] as Array<[number, number]>,
@@ -27,18 +30,24 @@ api.getDocument = async (id: string) => {
   return info as DocumentInfo;
 };
 
-const onLineClick = () => {};
+const onLineClick = (line: { content: string }, fileId: string) => log.lineClicks.push([line.content, fileId]);
 const onError = (title: string, body: string) => log.errors.push([title, body]);
-const onRotationChange = (rotation: number) => log.rotations.push(rotation);
+const onRotationChange = (rotation: number, fileId: string) => {
+  log.rotations.push(rotation);
+  log.turns.push([rotation, fileId]);
+};
 const onContextMenu = (x: number, y: number) => log.contextMenus.push([x, y]);
 
 let setDocument: (doc: PreviewDocument | null) => void = () => {};
+let setCapture: (on: boolean) => void = () => {};
 let handle: () => PreviewPaneHandle | null = () => null;
 
 function Harness() {
   const [doc, setDoc] = useState<PreviewDocument | null>(null);
+  const [captureActive, setCaptureActive] = useState(false);
   const ref = useRef<PreviewPaneHandle>(null);
   setDocument = setDoc;
+  setCapture = setCaptureActive;
   handle = () => ref.current;
   return (
     <FluentProvider theme={LIGHT_THEME} style={{ height: '100%' }}>
@@ -46,7 +55,7 @@ function Harness() {
         <PreviewPane
           ref={ref}
           document={doc}
-          captureActive={false}
+          captureActive={captureActive}
           onLineClick={onLineClick}
           onError={onError}
           onRotationChange={onRotationChange}
@@ -60,6 +69,7 @@ function Harness() {
 const harness = {
   log,
   setDocument: (doc: PreviewDocument | null) => setDocument(doc),
+  setCapture: (on: boolean) => setCapture(on),
   handle: () => handle(),
   setService: (records: Record<string, Partial<DocumentInfo>>) => {
     service = records;
