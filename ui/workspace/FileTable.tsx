@@ -45,6 +45,7 @@ import { FileTableHeader, type HeaderActions } from './FileTableHeader';
 import { nextDirection, sortedIds, type LastSort } from './fileTableSort';
 import { ROW_HEIGHT, useFileTableStyles } from './fileTableStyles';
 import { focusRow } from './focusRow';
+import { pointerDrag } from './pointerDrag';
 
 export interface FileTableProps extends Naming {
   files: FileEntry[];
@@ -359,20 +360,7 @@ export function FileTable(props: FileTableProps) {
 
   const startResize = (id: ColumnId, startX: number, element: HTMLElement, pointerId: number) => {
     const startWidth = widthsRef.current[id];
-    try {
-      element.setPointerCapture(pointerId);
-    } catch {
-      // Resizing still follows the pointer while it stays over the edge.
-    }
-    const move = (e: PointerEvent) => setUserWidths((w) => ({ ...w, [id]: startWidth + e.clientX - startX }));
-    const up = () => {
-      element.removeEventListener('pointermove', move);
-      element.removeEventListener('pointerup', up);
-      element.removeEventListener('pointercancel', up);
-    };
-    element.addEventListener('pointermove', move);
-    element.addEventListener('pointerup', up);
-    element.addEventListener('pointercancel', up);
+    pointerDrag(element, pointerId, (e) => setUserWidths((w) => ({ ...w, [id]: startWidth + e.clientX - startX })));
   };
 
   const allState = useMemo(() => {
