@@ -11,8 +11,7 @@ import { RowContextMenu } from './RowContextMenu';
 import { ViewerContextMenu } from './ViewerContextMenu';
 import type { WorkspaceOperations } from './workspaceOperations';
 import type { RowMenu } from './workspaceState';
-
-const logFailure = (area: string) => (err: unknown) => console.error(area, err);
+import { logFailure } from './logFailure';
 
 export interface WorkspaceMenusProps {
   ops: WorkspaceOperations;

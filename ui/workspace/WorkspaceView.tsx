@@ -38,6 +38,7 @@ import { useNotify, WorkspaceToaster } from './WorkspaceToaster';
 import { WorkspaceToolbar, type ToolbarActions } from './WorkspaceToolbar';
 import { toPreviewDocument } from './toPreviewDocument';
 import { useWorkspaceViewStyles } from './workspaceViewStyles';
+import { logFailure } from './logFailure';
 
 const host: HostOps = {
   chooseFilesToAdd,
@@ -50,8 +51,6 @@ const host: HostOps = {
   portalLink: () => api.portalLink(),
   isInShell,
 };
-
-const logFailure = (area: string) => (err: unknown) => console.error(area, err);
 
 export function WorkspaceView() {
   const styles = useWorkspaceViewStyles();

@@ -7,8 +7,7 @@ import { loadReleases, seedLastSeenVersion } from '../service/releases';
 import { installEventFlush } from '../service/usageEvents';
 import { followList } from './selection';
 import type { WorkspaceStore } from './workspaceState';
-
-const logFailure = (area: string) => (err: unknown) => console.error(area, err);
+import { logFailure } from './logFailure';
 
 function startUp(): void {
   FileStore.getState().initialize().catch(logFailure('[init]'));
