@@ -30,9 +30,12 @@ using shell::Json;
 
 const std::string kProbe = e2e::workspace_probe(R"JS(
   const checkAll = document.querySelector('[aria-label="Select all rows"]');
+  const sheetNumber = document.querySelector('[data-capture-place] input');
 )JS", R"JS(
     firstRow: rows.length ? middle(rows[0]) : null,
     checkAll: checkAll ? middle(checkAll) : null,
+    sheetNumber: sheetNumber ? middle(sheetNumber) : null,
+    sheetNumberFocused: !!sheetNumber && document.activeElement === sheetNumber,
 )JS");
 
 TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) {
@@ -52,8 +55,22 @@ TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) 
     run.screenshot("workspace-listed.png");
     return true;
   });
-  run.click_until("a clicked row is viewed and can be renamed", "firstRow",
-                  [&](const Json& p) { return !p["viewed"].is_null() && button_enabled(p, "Rename File"); });
+  run.click_until("a clicked row is viewed and can be renamed", "firstRow", [&](const Json& p) {
+    return !p["viewed"].is_null() && !p["sheetNumber"].is_null() && button_enabled(p, "Rename File");
+  });
+  // Nothing is read from the drawing without the service: a file renamed now would get a
+  // bare number for a name, so the user types its sheet number first.
+  run.click_until("its sheet number field takes the keys", "sheetNumber",
+                  [](const Json& p) { return p["sheetNumberFocused"].get<bool>(); });
+  auto typed = std::make_shared<bool>(false);
+  run.step("the typed sheet number names its output", [&, typed] {
+    if (!*typed) {
+      for (const char* k : {"A", "minus", "1", "0", "1"}) run.key(k);
+      *typed = true;
+    }
+    run.probe();
+    return run.page && (*run.page)["outputs"][0].get<std::string>().find("A-101") != std::string::npos;
+  });
   int shown_for = 0;
   run.press("Rename File renames it on disk and says so", "Rename File", [&](const Json& p) {
     if (!has_toast(p, "1 renamed")) return false;
@@ -68,10 +85,12 @@ TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) 
   EXPECT_EQ(run.done, run.step_names());
   ASSERT_TRUE(run.page);
   SCOPED_TRACE(run.page->dump(2));
-  // Nothing read from the drawing: the name is the list number alone.
-  EXPECT_EQ((*run.page)["rows"], Json({"001.pdf", "S-201-turned.pdf"}));
+  // The file carries the output name its typed sheet number gives it.
+  const std::string renamed = (*run.page)["outputs"][0];
+  EXPECT_EQ((*run.page)["rows"], Json({renamed, "S-201-turned.pdf"}));
+  EXPECT_NE(renamed.find("A-101"), std::string::npos);
   EXPECT_NE((*run.page)["toolbar"].get<std::string>().find("2 files"), std::string::npos);
-  EXPECT_TRUE(fs::exists(drawings / "001.pdf"));
+  EXPECT_TRUE(fs::exists(drawings / renamed));
   EXPECT_FALSE(fs::exists(drawings / "A-101.pdf"));
   EXPECT_TRUE(fs::exists(drawings / "S-201-turned.pdf"));
   XCloseDisplay(x);
