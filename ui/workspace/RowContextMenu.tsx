@@ -42,7 +42,7 @@ export function RowContextMenu({ menu, items, files, naming, onChoose, onCopy, o
   if (!menu) return null;
   return (
     // A menu of its own for each opening, so a second right-click gets a fresh one with the focus.
-    <PointMenu key={menuKey(menu)} position={menu} onClose={() => onClose(menu)}>
+    <PointMenu key={menu.opening} position={menu} onClose={() => onClose(menu)}>
       <ContextMenuItems
         items={items}
         icons={ICONS}
@@ -53,10 +53,3 @@ export function RowContextMenu({ menu, items, files, naming, onChoose, onCopy, o
   );
 }
 
-const keys = new WeakMap<RowMenu, number>();
-let lastKey = 0;
-function menuKey(menu: RowMenu): number {
-  let key = keys.get(menu);
-  if (key === undefined) keys.set(menu, (key = ++lastKey));
-  return key;
-}

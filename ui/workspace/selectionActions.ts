@@ -44,7 +44,7 @@ export function selectionActions(ctx: WorkspaceContext) {
     openRowMenu(file: FileEntry, x: number, y: number) {
       if (!selection().checkedIds.has(file.id)) ctx.viewFile(file.id);
       menusOpened++;
-      view.setState({ rowMenu: { x, y, file, targets: actions.rowMenuTargets(file) } });
+      view.setState({ rowMenu: { x, y, file, targets: actions.rowMenuTargets(file), opening: menusOpened } });
     },
     /** Closes `menu` when it is the one open; a close from a menu already replaced does nothing. */
     closeRowMenu(menu: RowMenu | null = view.getState().rowMenu) {

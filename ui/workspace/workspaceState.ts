@@ -37,6 +37,8 @@ export interface RowMenu {
   y: number;
   file: FileEntry;
   targets: readonly string[];
+  /** Which opening of a menu this is: each one is a menu of its own. */
+  opening: number;
 }
 
 export function createWorkspaceState(): WorkspaceStore {
