@@ -1,10 +1,10 @@
-// The rename and export runs killed with SIGKILL at chosen moments, again and again, over
-// copies of drawings: whatever the moment, no user file is lost, overwritten or truncated, no
-// partial copy sits under a final name, and after a restart every file in the list points at
-// its own file on disk. The moments are operation numbers drawn from a seed
-// (TORTURE_SEED replays a failure): before an operation, once it is done but not answered,
-// or a short delay into it (which lands inside it or after it, as the machine makes it, and is
-// checked the same either way).
+// The rename and export runs, and the restores of first names, killed with SIGKILL at chosen
+// moments, again and again, over copies of drawings: whatever the moment, no user file is
+// lost, overwritten or truncated, no partial copy sits under a final name, and after a restart
+// every file in the list points at its own file on disk. The moments are operation numbers
+// drawn from a seed (TORTURE_SEED replays a failure) or every operation in turn: before an
+// operation, once it is done but not answered, or a short delay into it (which lands inside
+// it or after it, as the machine makes it, and is checked the same either way).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -200,6 +200,48 @@ TEST_P(KilledRuns, LeaveEveryFileWholeAndFoundAgain) {
 
 INSTANTIATE_TEST_SUITE_P(OutputFolder, KilledRuns, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "SameAsSource" : "ApartFromSource"; });
+
+// Files given back their first names, killed at every file and SQL operation of the
+// restores in turn, once before it and once when it is done but not answered: after a
+// restart every file is still where the list says.
+TEST(KilledRestores, LeaveEveryFileFoundAgain) {
+  e2e::use_private_display();
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TempHome home;
+  Session s = make_session(home.dir(), true, fs::path(home.dir()) / "copies");
+  AppRun setup = run_phase("setup", s.query());
+  ASSERT_TRUE(setup.report && (*setup.report)["ok"] == true) << setup.output;
+  add_bystander(s);
+  const auto renamed_again = [&] {
+    AppRun run = run_phase("run", s.query("&rounds=1"));
+    ASSERT_TRUE(run.report && (*run.report)["ok"] == true) << run.output;
+  };
+  renamed_again();
+
+  // Which operations are the restores': those after the start-up's own.
+  const std::string restored = "&restore=f1,f2";
+  AppRun idle = run_phase("restore", s.query());
+  ASSERT_TRUE(idle.report && (*idle.report)["ok"] == true) << idle.output;
+  AppRun whole = run_phase("restore", s.query(restored));
+  ASSERT_TRUE(whole.report && (*whole.report)["ok"] == true) << whole.output;
+  EXPECT_EQ((*whole.report)["result"]["outcomes"], json({"restore f1 true", "restore f2 true"}));
+  const long first = idle.report->at("operations").get<long>() + 1;
+  const long last = whole.report->at("operations").get<long>();
+  ASSERT_GT(last, first);
+  expect_nothing_lost(s, *run_phase("check", s.query()).report);
+
+  for (long at = first; at <= last && !HasFailure(); ++at) {
+    for (const char* when : {":before", ":after"}) {
+      renamed_again();
+      const std::string kill = std::to_string(at) + when;
+      SCOPED_TRACE("restore killed at " + kill);
+      run_phase("restore", s.query(restored), kill);
+      AppRun check = run_phase("check", s.query());
+      ASSERT_TRUE(check.report) << check.output;
+      expect_nothing_lost(s, *check.report);
+    }
+  }
+}
 
 // A small file system of its own, mounted for the test and gone with it.
 struct SmallDisk {

@@ -4,8 +4,9 @@
 // buttons are clicked with the pointer. Without the service a viewed file is renamed from
 // the toolbar; against the service double (at the build's own address) dropped files upload
 // six at a time, are processed, renamed on disk by "Rename All" and exported by "Export All"
-// into the folder chosen in the folder dialog. A probe script
-// reports what the page shows; a screenshot of each state is kept in the build folder.
+// into the folder chosen in the folder dialog. In the least window the program allows, the
+// toolbar keeps every item in sight with files checked. A probe script reports what the
+// page shows; a screenshot of each state is kept in the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/window_state.h"
 #include "tests/e2e/private_display.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
@@ -30,9 +32,12 @@ using shell::Json;
 
 const std::string kProbe = e2e::workspace_probe(R"JS(
   const checkAll = document.querySelector('[aria-label="Select all rows"]');
+  const sheetNumber = document.querySelector('[data-capture-place] input');
 )JS", R"JS(
     firstRow: rows.length ? middle(rows[0]) : null,
     checkAll: checkAll ? middle(checkAll) : null,
+    sheetNumber: sheetNumber ? middle(sheetNumber) : null,
+    sheetNumberFocused: !!sheetNumber && document.activeElement === sheetNumber,
 )JS");
 
 TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) {
@@ -52,8 +57,22 @@ TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) 
     run.screenshot("workspace-listed.png");
     return true;
   });
-  run.click_until("a clicked row is viewed and can be renamed", "firstRow",
-                  [&](const Json& p) { return !p["viewed"].is_null() && button_enabled(p, "Rename File"); });
+  run.click_until("a clicked row is viewed and can be renamed", "firstRow", [&](const Json& p) {
+    return !p["viewed"].is_null() && !p["sheetNumber"].is_null() && button_enabled(p, "Rename File");
+  });
+  // Nothing is read from the drawing without the service: a file renamed now would get a
+  // bare number for a name, so the user types its sheet number first.
+  run.click_until("its sheet number field takes the keys", "sheetNumber",
+                  [](const Json& p) { return p["sheetNumberFocused"].get<bool>(); });
+  auto typed = std::make_shared<bool>(false);
+  run.step("the typed sheet number names its output", [&, typed] {
+    if (!*typed) {
+      for (const char* k : {"A", "minus", "1", "0", "1"}) run.key(k);
+      *typed = true;
+    }
+    run.probe();
+    return run.page && (*run.page)["outputs"][0].get<std::string>().find("A-101") != std::string::npos;
+  });
   int shown_for = 0;
   run.press("Rename File renames it on disk and says so", "Rename File", [&](const Json& p) {
     if (!has_toast(p, "1 renamed")) return false;
@@ -68,12 +87,97 @@ TEST(WorkspaceWindow, DroppedPdfsAreListedAndAViewedOneIsRenamedFromTheToolbar) 
   EXPECT_EQ(run.done, run.step_names());
   ASSERT_TRUE(run.page);
   SCOPED_TRACE(run.page->dump(2));
-  // Nothing read from the drawing: the name is the list number alone.
-  EXPECT_EQ((*run.page)["rows"], Json({"001.pdf", "S-201-turned.pdf"}));
+  // The file carries the output name its typed sheet number gives it.
+  const std::string renamed = (*run.page)["outputs"][0];
+  EXPECT_EQ((*run.page)["rows"], Json({renamed, "S-201-turned.pdf"}));
+  EXPECT_NE(renamed.find("A-101"), std::string::npos);
   EXPECT_NE((*run.page)["toolbar"].get<std::string>().find("2 files"), std::string::npos);
-  EXPECT_TRUE(fs::exists(drawings / "001.pdf"));
+  EXPECT_TRUE(fs::exists(drawings / renamed));
   EXPECT_FALSE(fs::exists(drawings / "A-101.pdf"));
   EXPECT_TRUE(fs::exists(drawings / "S-201-turned.pdf"));
+  XCloseDisplay(x);
+}
+
+// The toolbar's items, each with its box and whether a click at its middle lands on it.
+const std::string kToolbarProbe = e2e::workspace_probe(R"JS(
+  const checkAll = document.querySelector('[aria-label="Select all rows"]');
+  const bar = toolbar ? toolbar.getBoundingClientRect() : null;
+  const items = toolbar ? [...toolbar.querySelectorAll('button, input, .fui-Caption1')]
+    .filter((el) => !el.parentElement.closest('button') && el.getBoundingClientRect().width > 0)
+    .map((el) => {
+      const box = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return {
+        name: el.getAttribute('aria-label') || el.textContent.trim(),
+        left: box.left,
+        right: box.right,
+        inside: box.left >= bar.left && box.right <= bar.right && box.right <= innerWidth,
+        hit: el === hit || el.contains(hit),
+      };
+    }) : [];
+)JS", R"JS(
+    checkAll: checkAll ? middle(checkAll) : null,
+    items,
+    width: innerWidth,
+)JS");
+
+TEST(WorkspaceWindow, TheToolbarKeepsEveryItemInSightInTheLeastWindow) {
+  e2e::use_private_display();
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  e2e::TempHome home("lunvar-workspace-narrow-e2e");
+  without_session_bus(home);
+  // As an earlier run left the window: at its least size.
+  shell::gtk::WindowState least;
+  least.width = 900;
+  least.height = 600;
+  ASSERT_TRUE(shell::gtk::write_window_states(
+      fs::path(home.config_home()) / "com.korvenhall.lunvar" / ".window-state.json", {{"main", least}}));
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  offer_drawings(home, {"A-101.pdf", "S-201-turned.pdf"});
+
+  ProgramRun run(x, kToolbarProbe);
+  run.drag_files_onto_empty_state("workspace-narrow");
+  run.step("the dropped PDFs are listed", [&] {
+    run.probe();
+    return run.page && (*run.page)["rows"].size() == 2 && !(*run.page)["overlay"].get<bool>();
+  });
+  run.click_until("both rows checked", "checkAll", [](const Json& p) {
+    for (const auto& item : p["items"])
+      if (item["name"] == "Rename All") return true;
+    return false;
+  });
+  int settled = 0;
+  run.step("the toolbar is drawn, with no tooltip over it", [&] {
+    // The pointer leaves the window, and the checkbox's tooltip with it.
+    if (settled == 0) {
+      XTestFakeMotionEvent(x, -1, 1900, 1190, CurrentTime);
+      XFlush(x);
+    }
+    run.probe();
+    if (++settled < 10) return false;
+    run.screenshot("workspace-narrow-toolbar.png");
+    return true;
+  });
+  run.run();
+
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.done, run.step_names());
+  ASSERT_TRUE(run.page);
+  SCOPED_TRACE(run.page->dump(2));
+  EXPECT_LE((*run.page)["width"].get<double>(), 910);
+  std::vector<Json> items((*run.page)["items"].begin(), (*run.page)["items"].end());
+  std::vector<std::string> names;
+  for (const Json& item : items) {
+    names.push_back(item["name"]);
+    EXPECT_TRUE(item["inside"].get<bool>() && item["hit"].get<bool>()) << item.dump();
+  }
+  for (const char* name : {"Add Files", "Remove (2)", "Settings", "Export All", "Rename All", "Filter files", "2 files", "Data Rules"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  std::sort(items.begin(), items.end(), [](const Json& a, const Json& b) { return a["left"] < b["left"]; });
+  for (size_t i = 1; i < items.size(); ++i)
+    EXPECT_GE(items[i]["left"].get<double>(), items[i - 1]["right"].get<double>() - 0.5)
+        << items[i - 1]["name"] << " and " << items[i]["name"] << " overlap";
   XCloseDisplay(x);
 }
 

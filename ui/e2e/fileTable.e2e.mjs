@@ -318,3 +318,47 @@ test('column widths follow the table width: 1200 px and then 800 px', async () =
     await context.close();
   }
 });
+
+test('Tab reaches the table when its tab-stop row is scrolled out of the drawn rows', async () => {
+  const { page, context, errors } = await table.open();
+  try {
+    const filter = page.getByRole('textbox', { name: 'Filter files' });
+    /** Tab from the filter until the focus is on a row or has gone past the table. */
+    const tabIntoTable = async () => {
+      await filter.focus();
+      for (let i = 0; i < 8; i++) {
+        await page.keyboard.press('Tab');
+        // The body stands in for a row that is not drawn and hands the focus on once it is.
+        await page.waitForFunction(() => document.activeElement?.getAttribute('role') !== 'rowgroup');
+        const where = await page.evaluate(() => {
+          const el = document.activeElement;
+          return { row: el?.getAttribute('data-row-id') ?? null, inTable: !!el?.closest('[data-file-table]') };
+        });
+        if (where.row || !where.inTable) return where.row;
+      }
+      return null;
+    };
+    const shown = (id) =>
+      page.evaluate((id) => {
+        const scroll = document.querySelector('[data-file-table]').getBoundingClientRect();
+        const box = document.querySelector(`[data-row-id="${id}"]`).getBoundingClientRect();
+        return box.top >= scroll.top && box.bottom <= scroll.bottom;
+      }, id);
+
+    // No file viewed: the first row is the tab stop.
+    await scroller(page).evaluate((el) => (el.scrollTop = 200 * 32));
+    await until(page, async () => (await row(page, 'f0').count()) === 0, 'the first row to leave the page');
+    assert.equal(await tabIntoTable(), 'f0');
+    assert.ok(await shown('f0'));
+
+    // A viewed file scrolled far away is the tab stop.
+    await row(page, 'f5').click();
+    await scroller(page).evaluate((el) => (el.scrollTop = 5000 * 32));
+    await until(page, async () => (await row(page, 'f5').count()) === 0, 'the viewed row to leave the page');
+    assert.equal(await tabIntoTable(), 'f5');
+    assert.ok(await shown('f5'));
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

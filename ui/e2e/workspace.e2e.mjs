@@ -228,3 +228,165 @@ test('an unseen feature release has a banner and a dot until dismissed; export s
     workspace.setFeed({ releases: [] });
   }
 });
+
+test('files removed while queued are never sent; one removed mid-upload is not confirmed', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    workspace.double.clearLog();
+    const held = [];
+    await context.route(/^https:\/\/uploads\.localhost:\d+\/uploads\//, (route) => void held.push(route));
+    await addByDialog(page, await drawings(8, 'queued'));
+    for (let i = 0; i < 400 && held.length < 6; i++) await page.waitForTimeout(25);
+    assert.equal(held.length, 6);
+    // The last two wait their turn; the first is on its way.
+    for (const name of ['queued-01.pdf', 'queued-07.pdf', 'queued-08.pdf']) await rowCheck(page, name).click();
+    await toolbar(page).getByRole('button', { name: 'Remove (3)' }).click();
+    await toolbar(page).getByText('5 files').waitFor();
+    const release = async () => {
+      while (held.length > 0) await held.shift().continue();
+    };
+    const done = page.waitForFunction(
+      () => document.querySelectorAll('[data-row-id] [data-status="processing"], [data-row-id] [data-status="completed"]').length === 5,
+    );
+    while (!(await Promise.race([done.then(() => true), page.waitForTimeout(25).then(() => false)]))) await release();
+    // The workers are free by now: a queued file they still took would be on its way within this.
+    for (let i = 0; i < 20; i++) {
+      await release();
+      await page.waitForTimeout(25);
+    }
+    const log = workspace.double.log();
+    assert.equal(log.filter((r) => r.path === '/api/v1/documents/upload-url').length, 6);
+    assert.equal(log.filter((r) => r.method === 'PUT' && r.path.startsWith('/uploads/')).length, 6);
+    assert.equal(log.filter((r) => r.path === '/api/v1/documents/confirm').length, 5);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+/** Adds the drawings and waits until every row has come back from the service. */
+async function addProcessed(page, paths) {
+  await addByDialog(page, paths);
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('[data-row-id] [data-status="completed"]').length === n,
+    paths.length,
+    { timeout: 60_000 },
+  );
+}
+
+test('a second right-click while a menu is open gets a menu that keeps the focus and acts on its own row', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    await addByDialog(page, await drawings(4, 'menu'));
+    const row = (name) => page.locator('[data-row-id]').filter({ hasText: name });
+    await row('menu-03.pdf').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Remove from list' }).waitFor();
+    await row('menu-01.pdf').click({ button: 'right' });
+    const menu = page.getByRole('menu');
+    await menu.waitFor();
+    // Past the frame in which the first menu would hand the focus back.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('role')), 'menuitem');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => !!document.activeElement?.closest('[role="menu"]')), true);
+    assert.equal(await page.getByRole('menu').count(), 1);
+    await page.getByRole('menuitem', { name: 'Remove from list' }).click();
+    await toolbar(page).getByText('3 files').waitFor();
+    assert.deepEqual(
+      (await page.locator('[data-row-id]').allInnerTexts()).map((t) => t.match(/menu-\d+\.pdf/)[0]),
+      ['menu-02.pdf', 'menu-03.pdf', 'menu-04.pdf'],
+    );
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Mod+Enter repeated before the first acceptance is stored confirms the file once', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    await addProcessed(page, await drawings(1, 'accept'));
+    await page.locator('[data-row-id]').first().click();
+    await page.locator('[data-row-id]').getByText('Review').waitFor();
+    workspace.double.clearLog();
+    // Two key-downs in one task, as a repeating key sends them faster than a store write.
+    await page.evaluate(() => {
+      for (const repeat of [false, true]) {
+        document.activeElement.dispatchEvent(
+          new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', ctrlKey: true, repeat, bubbles: true, cancelable: true }),
+        );
+      }
+    });
+    await page.locator('[data-row-id]').getByText('Accepted').waitFor();
+    await page.waitForTimeout(300);
+    const confirmed = workspace.double.log().filter((r) => /\/metadata$/.test(r.path) && /"confirmed"/.test(r.body ?? ''));
+    assert.equal(confirmed.length, 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+/** Each toolbar item's box, and whether a click at its centre lands on it. */
+function toolbarItems(page) {
+  return page.evaluate(() => {
+    const bar = document.querySelector('[role="toolbar"]');
+    const barBox = bar.getBoundingClientRect();
+    return [...bar.querySelectorAll('button, input, .fui-Caption1')]
+      .filter((el) => el.closest('[role="toolbar"] > *') && el.getBoundingClientRect().width > 0)
+      .filter((el) => !el.parentElement.closest('button'))
+      .map((el) => {
+        const box = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return {
+          name: el.getAttribute('aria-label') || el.textContent.trim() || el.getAttribute('placeholder'),
+          left: box.left,
+          right: box.right,
+          inside: box.left >= barBox.left && box.right <= barBox.right && box.right <= window.innerWidth,
+          hit: el === hit || el.contains(hit),
+        };
+      });
+  });
+}
+
+test('the toolbar never draws over itself from the least window width up, and Accept stays in sight', async () => {
+  workspace.double.setCredits({ balance: 8, low: false });
+  const { page, context, errors } = await workspace.open({ viewport: { width: 1280, height: 680 } });
+  try {
+    await addProcessed(page, await drawings(3, 'narrow'));
+    await rowCheck(page, 'narrow-01.pdf').click();
+    await rowCheck(page, 'narrow-02.pdf').click();
+    for (const width of [900, 1000, 1100, 1200, 900]) {
+      await page.setViewportSize({ width, height: 680 });
+      await page.waitForFunction((w) => document.querySelector('[role="toolbar"]').clientWidth === w, width);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const items = await toolbarItems(page);
+      const names = items.map((i) => i.name);
+      for (const name of ['Add Files', 'Remove (2)', 'Settings', 'Export 2 Files', 'Rename 2 Files', 'Filter files', '3 files', '5 credits left', 'Data Rules']) {
+        assert.ok(names.includes(name), `${width} px: ${name} is shown (${names.join(', ')})`);
+      }
+      for (const item of items) assert.ok(item.inside && item.hit, `${width} px: ${item.name} is in sight and takes its clicks`);
+      const sorted = [...items].sort((a, b) => a.left - b.left);
+      for (let i = 1; i < sorted.length; i++) {
+        assert.ok(sorted[i].left >= sorted[i - 1].right - 0.5, `${width} px: ${sorted[i - 1].name} and ${sorted[i].name} overlap`);
+      }
+      await page.screenshot({ path: join(work, `toolbar-${width}.png`) });
+    }
+    // The filter takes its clicks, and the rename button its own.
+    await toolbar(page).getByRole('textbox', { name: 'Filter files' }).click();
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Filter files');
+
+    await page.setViewportSize({ width: 1000, height: 680 });
+    await page.locator('[data-row-id]').filter({ hasText: 'narrow-03.pdf' }).click();
+    const accept = page.locator('[data-capture-place]').getByRole('button', { name: /^Accept/ });
+    await accept.waitFor();
+    const box = await accept.boundingBox();
+    assert.ok(box.y + box.height <= 680, `Accept ends at ${box.y + box.height}, below the window`);
+    await accept.click({ trial: true });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    workspace.double.setCredits({ balance: 100, low: false });
+  }
+});

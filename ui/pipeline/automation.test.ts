@@ -12,6 +12,7 @@ vi.mock('../store/browserDatabase', () => ({ openBrowserDatabase: async () => gl
 // The file-system work is the output code's; here only what is run, when, and what is recorded.
 const output = vi.hoisted(() => ({ rename: vi.fn(), export: vi.fn() }));
 vi.mock('../output/renameSourceFiles', () => ({
+  RENAME_NOT_IN_BROWSER: 'not in the browser',
   renameSourceFiles: (...args: unknown[]) => output.rename(...args),
   shellRenameOps: async () => ({ rename: async () => {}, exists: async () => false }),
 }));
@@ -145,6 +146,18 @@ describe('what restarts the automation', () => {
     await vi.advanceTimersByTimeAsync(5000);
     expect([renameRuns(), exportRuns()]).toEqual([0, 1]);
     expect(await s.state().exportFiles(['a'])).toEqual([]);
+  });
+
+  it('a rename refused by a plain browser leaves no file marked as waiting for one', async () => {
+    await start([ready('a'), ready('b')], {}, false);
+    const busy: boolean[] = [];
+    s.store.subscribe((st) => busy.push(st.isRenaming));
+    const results = await s.state().renameFiles(['b', 'a']);
+    expect(results.map((r) => [r.fileId, r.outcome, r.error])).toEqual([
+      ['a', 'failed', 'not in the browser'],
+      ['b', 'failed', 'not in the browser'],
+    ]);
+    expect([s.state().workflowRename, busy.includes(true), output.rename.mock.calls.length]).toEqual([false, false, 0]);
   });
 });
 

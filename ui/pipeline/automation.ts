@@ -5,7 +5,7 @@ import { isInShell } from '../foundation/environment';
 import { effectiveMetadata, renderFilename } from '../naming';
 import { defaultExportFileOps, exportToFolder, type ExportResult } from '../output/exportToFolder';
 import { pathBaseName } from '../output/pathBaseName';
-import { renameSourceFiles, shellRenameOps, type RenameResult } from '../output/renameSourceFiles';
+import { RENAME_NOT_IN_BROWSER, renameSourceFiles, shellRenameOps, type RenameResult } from '../output/renameSourceFiles';
 import { getAppState } from '../store/appState';
 import { trackEvent } from '../service/usageEvents';
 import { isReadyToRename } from '../store/sessionFiles';
@@ -204,7 +204,17 @@ export function automation(
     }
   }
 
-  async function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
+  function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {
+    return ctx.enqueueRename(() => renameRun(ids));
+  }
+
+  async function renameRun(ids: readonly string[]): Promise<RenameResult[]> {
+    // A browser refuses every rename; a refused run must not leave files marked as pending one.
+    if (!isInShell()) {
+      return get()
+        .files.filter((f) => ids.includes(f.id))
+        .map((f) => ({ fileId: f.id, filename: f.filename, newPath: null, outcome: 'failed', error: RENAME_NOT_IN_BROWSER }));
+    }
     if (!get().workflowRename) void get().setWorkflowRename(true);
     set({ isRenaming: true });
     let journal: ReturnType<typeof renameJournal> | null = null;

@@ -126,6 +126,70 @@ describe('renameFiles', () => {
   });
 });
 
+describe('restoreOriginalName', () => {
+  const renamed: Row = {
+    id: 'a',
+    local_path: '/plans/A101.pdf',
+    filename: 'A101.pdf',
+    original_filename: 'scan.pdf',
+    renamed_at: '2026-01-01T00:00:00.000Z',
+    document_id: 'd-a',
+    extraction_method: 'ocr',
+    metadata: { sheet_number: 'A101' },
+  };
+
+  it('waits for a rename run under way, and notes its move before making it', async () => {
+    s = await openTestSession();
+    const present = disk(s, ['/plans/A101.pdf']);
+    await s.seed([renamed], { filename_template: '{sheet_number}-{prefix}' });
+    await s.state().initialize();
+    const moves: Array<[string, string | undefined]> = [];
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    s.bridge!.reply('plugin:fs|rename', async ({ oldPath, newPath }) => {
+      moves.push([`${oldPath} -> ${newPath}`, pendingStored()]);
+      if (moves.length === 1) await held;
+      present.delete(oldPath as string);
+      present.add(newPath as string);
+      return null;
+    });
+
+    const run = s.state().renameFiles(['a']);
+    await vi.waitFor(() => expect(moves).toHaveLength(1));
+    const restore = s.state().restoreOriginalName('a');
+    await new Promise((r) => setTimeout(r, 20));
+    expect(moves).toHaveLength(1);
+    release();
+    await run;
+    expect(await restore).toBe(true);
+
+    expect(moves).toEqual([
+      ['/plans/A101.pdf -> /plans/A101-001.pdf', moved('/plans/A101.pdf', '/plans/A101-001.pdf')],
+      ['/plans/A101-001.pdf -> /plans/scan.pdf', JSON.stringify([{ from: '/plans/A101-001.pdf', to: '/plans/scan.pdf', restore: true }])],
+    ]);
+    expect(s.row('a')).toMatchObject({ local_path: '/plans/scan.pdf', renamed_at: null, original_filename: 'scan.pdf' });
+    expect(pendingStored()).toBeUndefined();
+  });
+
+  it('a restore whose row could not be written is recorded as a restore at the next start', async () => {
+    s = await openTestSession();
+    disk(s, ['/plans/A101.pdf']);
+    await s.seed([renamed]);
+    await s.state().initialize();
+    s.db.exec(`CREATE TRIGGER refuse BEFORE UPDATE OF local_path ON session_files
+      BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END`);
+    await expect(s.state().restoreOriginalName('a')).rejects.toThrow(/disk is full/);
+
+    s.db.exec('DROP TRIGGER refuse');
+    s = await s.restart();
+    disk(s, ['/plans/scan.pdf']);
+    await s.state().initialize();
+    const expected = { local_path: '/plans/scan.pdf', filename: 'scan.pdf', renamed_at: null, original_filename: 'scan.pdf' };
+    expect(s.file('a')).toMatchObject(expected);
+    expect(s.row('a')).toMatchObject(expected);
+  });
+});
+
 describe('a copy noted before a quit', () => {
   const file: Row = { id: 'a', document_id: 'd-a', extraction_method: 'ocr', rotation: 90 };
   const earlier = { ...file, exported_path: '/out/old.pdf', exported_rotation: 0 };

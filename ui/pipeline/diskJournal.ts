@@ -15,6 +15,8 @@ export const PENDING_RENAMES_KEY = 'pending_renames';
 export interface PendingRename {
   from: string;
   to: string;
+  /** A move back to the file's first name, which a recovery records as such. */
+  restore?: true;
 }
 
 /** The noted entries stored as JSON text; anything unreadable counts as nothing noted. */
@@ -42,14 +44,14 @@ async function store(key: string, entries: readonly unknown[]): Promise<void> {
  * row holds the new path; `close` stores what is left (moves whose row could not be written),
  * so the next start-up still finds those files.
  */
-export function renameJournal(ops: RenameFileOps, earlier: readonly PendingRename[]) {
+export function renameJournal(ops: RenameFileOps, earlier: readonly PendingRename[], restore = false) {
   let pending = [...earlier];
   return {
     ops: {
       ...ops,
       async rename(from: string, to: string) {
         // A file that cannot be noted is not moved.
-        pending = [...pending.filter((m) => m.from !== from), { from, to }];
+        pending = [...pending.filter((m) => m.from !== from), restore ? { from, to, restore: true } : { from, to }];
         await store(PENDING_RENAMES_KEY, pending);
         await ops.rename(from, to);
       },
@@ -80,12 +82,14 @@ export async function recoverPendingRenames(
     if (index < 0) continue;
     if ((await exists(move.from)) || !(await exists(move.to))) continue;
     const row = result[index];
-    const patch = {
-      local_path: move.to,
-      filename: pathBaseName(move.to),
-      renamed_at: new Date().toISOString(),
-      original_filename: row.original_filename ?? pathBaseName(move.from),
-    };
+    const patch = move.restore
+      ? { local_path: move.to, filename: pathBaseName(move.to), renamed_at: null }
+      : {
+          local_path: move.to,
+          filename: pathBaseName(move.to),
+          renamed_at: new Date().toISOString(),
+          original_filename: row.original_filename ?? pathBaseName(move.from),
+        };
     await updateSessionFile(row.id, patch);
     result = result.map((r, i) => (i === index ? { ...r, ...patch } : r));
   }

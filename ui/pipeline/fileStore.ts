@@ -52,6 +52,7 @@ export function createFileStore() {
       },
       enqueueFile: createKeyedWriteQueue(),
       enqueueList: createWriteQueue(),
+      enqueueRename: createWriteQueue(),
       async writeFile(id, patch) {
         if (!get().files.some((f) => f.id === id)) return;
         await updateSessionFile(id, patch);

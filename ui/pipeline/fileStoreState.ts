@@ -94,6 +94,8 @@ export interface StoreContext {
    * edits, pins, rotation, acceptance and restore, and the merge of a final status.
    */
   enqueueFile<T>(id: string, operation: () => Promise<T>): Promise<T>;
+  /** Runs the moves of files on disk (rename runs, restores) one after another. */
+  enqueueRename<T>(operation: () => Promise<T>): Promise<T>;
   /** Runs the changes of the list as a whole (adding, removing, storing an order) one at a time. */
   enqueueList<T>(operation: () => Promise<T>): Promise<T>;
   /**

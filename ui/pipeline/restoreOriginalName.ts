@@ -2,6 +2,9 @@
 import { isInShell } from '../foundation/environment';
 import { loadBinding } from '../foundation/loadBinding';
 import { pathBaseName, splitPath } from '../output/pathBaseName';
+import { listFolder } from '../output/renameSourceFiles';
+import { getAppState } from '../store/appState';
+import { parsePendingRenames, PENDING_RENAMES_KEY, renameJournal } from './diskJournal';
 import type { StoreContext } from './fileStoreState';
 
 // A folder holding ten thousand numbered variants of one name is a runaway, not a folder.
@@ -16,9 +19,9 @@ function numbered(name: string, n: number): string {
 
 export async function restoreOriginalName(ctx: StoreContext, id: string): Promise<boolean> {
   if (!isInShell()) return false;
-  // A rename or another restore of the same file between the look and the move would
-  // move it from a path it no longer has.
-  return ctx.enqueueFile(id, () => restore(ctx, id));
+  // Behind any rename run (which works from the paths it read as it started) and any change
+  // of the file under way, so nothing moves the file from a path it no longer has.
+  return ctx.enqueueRename(() => ctx.enqueueFile(id, () => restore(ctx, id)));
 }
 
 async function restore(ctx: StoreContext, id: string): Promise<boolean> {
@@ -43,7 +46,18 @@ async function restore(ctx: StoreContext, id: string): Promise<boolean> {
     candidate = numbered(original, n);
   }
 
-  await fs.rename(path, folder + candidate);
-  await ctx.writeFile(id, { local_path: folder + candidate, filename: candidate, renamed_at: null });
+  // Noted before it is made, as a rename's moves are, so a quit in between loses no file.
+  const journal = renameJournal(
+    { rename: fs.rename, exists: fs.exists, readDir: listFolder },
+    parsePendingRenames(await getAppState(PENDING_RENAMES_KEY)),
+    true,
+  );
+  try {
+    await journal.ops.rename(path, folder + candidate);
+    await ctx.writeFile(id, { local_path: folder + candidate, filename: candidate, renamed_at: null });
+    journal.recorded(folder + candidate);
+  } finally {
+    await journal.close().catch((err: unknown) => console.warn('[rename] pending moves not stored:', err));
+  }
   return true;
 }

@@ -164,6 +164,13 @@ describe('the other review actions', () => {
     expect(sent()).toEqual([['d-a', { sheet_number: 'A-1', sheet_title: null }, 'confirmed']]);
   });
 
+  it('a second confirmFile while the first runs confirms nothing more; one after it does', async () => {
+    await Promise.all([s.state().confirmFile('a'), s.state().confirmFile('a')]);
+    expect(sent()).toHaveLength(1);
+    await s.state().confirmFile('a');
+    expect(sent()).toHaveLength(2);
+  });
+
   it('reorderFiles moves the list at once and then numbers the rows from 0', async () => {
     const done = s.state().reorderFiles(['c', 'a', 'b']);
     expect(s.state().files.map((f) => [f.id, f.sort_order])).toEqual([['c', 0], ['a', 1], ['b', 2]]);

@@ -16,6 +16,7 @@ export function reviewActions(
 > {
   const { get, set } = ctx;
   const entryOf = (id: string) => get().files.find((f) => f.id === id);
+  const accepting = new Map<string, Promise<void>>();
 
   return {
     async setFileMetadataField(id, key, value) {
@@ -69,7 +70,14 @@ export function reviewActions(
       if (changed) get().syncAutoExport();
     },
 
-    confirmFile: (id) => ctx.acceptFields(id, false),
+    confirmFile(id) {
+      // A second accept while the first runs (a repeated key) would confirm the file twice.
+      const running = accepting.get(id);
+      if (running) return running;
+      const accepted = ctx.acceptFields(id, false).finally(() => accepting.delete(id));
+      accepting.set(id, accepted);
+      return accepted;
+    },
 
     async reorderFiles(ids) {
       const { files } = get();

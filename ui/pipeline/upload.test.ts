@@ -149,4 +149,28 @@ describe('startUpload', () => {
     expect(s.row(file.id)).toMatchObject({ status: 'processing', document_id: 'doc-retry' });
     expect(s.file(file.id)?.error).toBeUndefined();
   });
+
+  it.each([
+    ['reading its size', 'file_size'],
+    ['asking for an address', 'request'],
+    ['sending its bytes', 'upload_file'],
+  ])('a file removed while %s goes no further and is not confirmed', async (_, step) => {
+    const file = await addOne();
+    const removeThen = <T,>(value: T) => s.state().removeFiles([file.id]).then(() => value);
+    if (step === 'request') {
+      s.service.requestUploadUrl.mockImplementationOnce(() =>
+        removeThen({ documentId: 'doc-gone', uploadUrl: 'https://bucket.localhost/u?sig=3', expiresAt: null }),
+      );
+    } else {
+      s.bridge?.reply(step, () => removeThen(step === 'file_size' ? 1024 : null));
+    }
+    await s.state().startUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf');
+
+    const sent = s.bridge?.calls.filter((c) => c.cmd === 'upload_file').length;
+    expect(sent).toBe(step === 'upload_file' ? 1 : 0);
+    expect(s.service.requestUploadUrl).toHaveBeenCalledTimes(step === 'file_size' ? 0 : 1);
+    expect(s.service.confirmUpload).not.toHaveBeenCalled();
+    expect(s.state().files).toEqual([]);
+    expect(logged).not.toHaveBeenCalled();
+  });
 });

@@ -30,19 +30,24 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
     let phase: UploadPhase = 'request-url';
     let documentId: string | null = null;
     let size = 0;
+    const removed = () => !get().files.some((f) => f.id === id);
     try {
       size = await getLocalFileSize(path);
       await get().updateFile(id, { status: 'uploading', file_size: size, upload_progress: 0, error: undefined });
+      if (removed()) return;
 
       const ticket = await api.requestUploadUrl(filename, size, UPLOAD_CONTENT_TYPE);
       documentId = ticket.documentId;
       await get().updateFile(id, { document_id: documentId });
+      if (removed()) return;
 
       phase = 'upload';
       await uploadLocalFile(path, ticket.uploadUrl, UPLOAD_CONTENT_TYPE, (share) =>
         patchInMemory(id, { upload_progress: share }),
       );
       patchInMemory(id, { upload_progress: 1 });
+      // Removed while its bytes were on their way: not confirmed, so it costs no credit.
+      if (removed()) return;
 
       phase = 'confirm';
       await api.confirmUpload(documentId, true);

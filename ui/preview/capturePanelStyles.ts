@@ -78,7 +78,19 @@ export const useCapturePanelStyles = makeStyles({
     wordBreak: 'break-all',
   },
   // In a narrow panel the main button goes to a line of its own rather than being cut.
-  actions: { display: 'flex', alignItems: 'center', flexWrap: 'wrap', gap: '8px', flexShrink: 0 },
+  // In a short window the row stays in sight at the panel's foot while the fields scroll.
+  actions: {
+    display: 'flex',
+    alignItems: 'center',
+    flexWrap: 'wrap',
+    gap: '8px',
+    flexShrink: 0,
+    position: 'sticky',
+    bottom: '-12px',
+    margin: '0 -14px -12px',
+    padding: '8px 14px 12px',
+    backgroundColor: tokens.colorNeutralBackground1,
+  },
   mainAction: { flexShrink: 0, marginLeft: 'auto', whiteSpace: 'nowrap' },
   actionDivider: { width: '1px', height: '20px', backgroundColor: tokens.colorNeutralStroke2 },
   flex: { flex: 1 },

@@ -204,11 +204,11 @@ export async function deleteSessionFiles(ids: readonly string[]): Promise<void> 
   await db.execute('DELETE FROM session_files WHERE id IN (SELECT value FROM json_each($1))', [JSON.stringify(ids)]);
 }
 
+/** Some field holds a value, extracted by the service or typed by the user. */
+export function hasStoredFields(file: Pick<SessionFile, 'metadata'>): boolean {
+  return Object.values(file.metadata).some((value) => typeof value === 'string' && value.trim() !== '');
+}
+
 export function isReadyToRename(file: SessionFile): boolean {
-  return (
-    file.status === 'completed' &&
-    file.auto_fields.length === 0 &&
-    Object.values(file.metadata).some((value) => typeof value === 'string' && value.trim() !== '') &&
-    !!file.local_path
-  );
+  return file.status === 'completed' && file.auto_fields.length === 0 && hasStoredFields(file) && !!file.local_path;
 }

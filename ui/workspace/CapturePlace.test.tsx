@@ -56,6 +56,7 @@ function setup(files: FileEntry[], { rules = DEFAULT_DATA_RULES as DataRules } =
     notify: () => {},
     preview: () => null,
     capture: () => panel.current,
+    focusRow: () => {},
     host: {} as HostOps,
     updater: { getState: () => ({ updateReady: null, checkState: 'idle' }), checkForUpdates: async () => {} },
     markReleasesSeen: async () => {},

@@ -10,6 +10,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type FocusEvent as ReactFocusEvent,
   type KeyboardEvent,
 } from 'react';
 import { Button, mergeClasses } from '@fluentui/react-components';
@@ -44,6 +45,7 @@ import { FileTableHeader, type HeaderActions } from './FileTableHeader';
 import { nextDirection, sortedIds, type LastSort } from './fileTableSort';
 import { ROW_HEIGHT, useFileTableStyles } from './fileTableStyles';
 import { focusRow } from './focusRow';
+import { pointerDrag } from './pointerDrag';
 
 export interface FileTableProps extends Naming {
   files: FileEntry[];
@@ -358,20 +360,7 @@ export function FileTable(props: FileTableProps) {
 
   const startResize = (id: ColumnId, startX: number, element: HTMLElement, pointerId: number) => {
     const startWidth = widthsRef.current[id];
-    try {
-      element.setPointerCapture(pointerId);
-    } catch {
-      // Resizing still follows the pointer while it stays over the edge.
-    }
-    const move = (e: PointerEvent) => setUserWidths((w) => ({ ...w, [id]: startWidth + e.clientX - startX }));
-    const up = () => {
-      element.removeEventListener('pointermove', move);
-      element.removeEventListener('pointerup', up);
-      element.removeEventListener('pointercancel', up);
-    };
-    element.addEventListener('pointermove', move);
-    element.addEventListener('pointerup', up);
-    element.addEventListener('pointercancel', up);
+    pointerDrag(element, pointerId, (e) => setUserWidths((w) => ({ ...w, [id]: startWidth + e.clientX - startX })));
   };
 
   const allState = useMemo(() => {
@@ -395,6 +384,15 @@ export function FileTable(props: FileTableProps) {
   );
 
   const items = virtualizer.getVirtualItems();
+  // The tab-stop row scrolled out of the drawn window is not in the page: the body takes its
+  // place in the tab order and hands the focus on to it.
+  const tabStopDrawn = visible.length === 0 || items.some((item) => item.index === tabStopRow);
+  const focusTabStop = (e: ReactFocusEvent<HTMLDivElement>) => {
+    const target = visible[tabStopRow];
+    if (e.target !== e.currentTarget || !target) return;
+    virtualizer.scrollToIndex(tabStopRow, { align: 'auto' });
+    focus(target.file.id);
+  };
   const body = noMatch ? (
     <div className={styles.noMatch} ref={bodyRef}>
       <span>No files match</span>
@@ -407,6 +405,8 @@ export function FileTable(props: FileTableProps) {
       ref={bodyRef}
       role="rowgroup"
       className={mergeClasses(styles.body, drag !== null && styles.bodyDragging)}
+      tabIndex={tabStopDrawn ? undefined : 0}
+      onFocus={tabStopDrawn ? undefined : focusTabStop}
       style={{ height: virtualizer.getTotalSize(), width: `max(${totalWidth}px, 100%)` }}
     >
       {items.map((item) => {

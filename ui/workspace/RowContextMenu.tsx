@@ -15,15 +15,17 @@ import type { RowEntryId, RowMenuItem } from './contextMenuEntries';
 import { CopyMenu } from './CopyMenu';
 import type { Naming } from './derivedValues';
 import { PointMenu } from './PointMenu';
+import type { RowMenu } from './workspaceState';
 
 export interface RowContextMenuProps {
-  menu: { x: number; y: number; file: FileEntry } | null;
+  menu: RowMenu | null;
   items: readonly RowMenuItem[];
   files: readonly FileEntry[];
   naming: Naming;
-  onChoose(id: RowEntryId, file: FileEntry): void;
+  /** Each entry acts on the menu it was chosen in, never on one opened since. */
+  onChoose(id: RowEntryId, menu: RowMenu): void;
   onCopy(text: string, label: string): void;
-  onClose(): void;
+  onClose(menu: RowMenu): void;
 }
 
 const ICONS = {
@@ -37,16 +39,17 @@ const ICONS = {
 };
 
 export function RowContextMenu({ menu, items, files, naming, onChoose, onCopy, onClose }: RowContextMenuProps) {
+  if (!menu) return null;
   return (
-    <PointMenu position={menu} onClose={onClose}>
-      {menu ? (
-        <ContextMenuItems
-          items={items}
-          icons={ICONS}
-          copyMenu={<CopyMenu file={menu.file} files={files} naming={naming} onCopy={onCopy} />}
-          onChoose={(id) => onChoose(id, menu.file)}
-        />
-      ) : null}
+    // A menu of its own for each opening, so a second right-click gets a fresh one with the focus.
+    <PointMenu key={menu.opening} position={menu} onClose={() => onClose(menu)}>
+      <ContextMenuItems
+        items={items}
+        icons={ICONS}
+        copyMenu={<CopyMenu file={menu.file} files={files} naming={naming} onCopy={onCopy} />}
+        onChoose={(id) => onChoose(id, menu)}
+      />
     </PointMenu>
   );
 }
+

@@ -1,4 +1,4 @@
-import type { KeyboardEvent } from 'react';
+import { useRef, type KeyboardEvent } from 'react';
 import {
   Button,
   Caption1,
@@ -35,7 +35,13 @@ import { useFileStore } from '../pipeline';
 import { AppMenu } from './AppMenu';
 import type { Derived } from './derivedValues';
 import { MaybeTooltip } from './MaybeTooltip';
+import { useToolbarFit } from './toolbarFit';
 import * as text from './toolbarTexts';
+
+const FILTER_MIN_WIDTH = 120;
+
+/** The levels at which groups of items show only their icons; see useToolbarFit. */
+const ICONS_ONLY = { common: 1, commands: 2, rest: 3 } as const;
 
 const useStyles = makeStyles({
   toolbar: {
@@ -50,8 +56,10 @@ const useStyles = makeStyles({
     '& button': { whiteSpace: 'nowrap' },
   },
   spacer: { flex: 1, minWidth: 0, display: 'flex', justifyContent: 'flex-end' },
-  // In a narrow window the filter gives up width before anything is pushed out of sight.
-  filter: { width: '220px', minWidth: '120px', flexShrink: 1 },
+  // The filter's least width is the spacer's, so the filter is never drawn over an item.
+  spacerWithFilter: { minWidth: `${FILTER_MIN_WIDTH}px` },
+  // In a narrow window the filter gives up width before the items give up their labels.
+  filter: { width: '220px', minWidth: `${FILTER_MIN_WIDTH}px`, flexShrink: 1 },
   muted: { color: tokens.colorNeutralForeground3, whiteSpace: 'nowrap' },
   counts: { color: tokens.colorNeutralForeground3, whiteSpace: 'nowrap', paddingLeft: '4px', fontSize: tokens.fontSizeBase200 },
   credits: { fontWeight: tokens.fontWeightSemibold, whiteSpace: 'nowrap' },
@@ -144,8 +152,44 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
   // The dialogs these buttons open are controlled, so they have no trigger to give the focus back to.
   const restoreFocus = useRestoreFocusTarget();
 
+  const removeText = text.removeLabel(checked);
+  const exportText = text.exportLabel(checked, s.total);
+  const renameText = text.renameLabel(checked, s.total);
+  const countText = hasFiles ? text.fileCount(derived.visibleIds.length, s.total) : '';
+  const installText = updater.isInstalling ? 'Installing…' : 'Install update';
+  const barRef = useRef<HTMLDivElement | null>(null);
+  const spacerRef = useRef<HTMLDivElement | null>(null);
+  // Everything that changes the items' widths.
+  const shown = [
+    checked > 0 || viewing ? removeText : '',
+    automation,
+    s.autoAccept && s.autoExport && hasFiles ? text.reviewCountsText(derived.reviewCounts) : '',
+    hasFiles && !s.autoExport ? exportText : '',
+    hasFiles && !s.autoRename ? renameText : '',
+    countText,
+    creditLine?.text ?? '',
+    updater.updateReady ? installText : '',
+    hasFiles && derived.rulesOffBadge ? 'off' : '',
+  ];
+  const level = useToolbarFit(barRef, spacerRef, hasFiles ? FILTER_MIN_WIDTH : 0, shown.join('|'), ICONS_ONLY.rest);
+  /** The label, or nothing once the group shows icons only; the name stays for assistive technology. */
+  const label = (group: keyof typeof ICONS_ONLY, name: string) =>
+    level >= ICONS_ONLY[group] ? { children: null, 'aria-label': name, tip: name } : { children: name, tip: '' };
+  const add = label('common', 'Add Files');
+  const settings = label('common', 'Settings');
+  const rules = label('common', 'Data Rules');
+  const exporting = label('commands', exportText);
+  const renaming = label('commands', renameText);
+  const removing = label('rest', removeText);
+  const install = label('rest', installText);
+
   return (
-    <Toolbar aria-label="App toolbar" className={styles.toolbar} checkedValues={{ rules: rulesRailOpen ? ['open'] : [] }}>
+    <Toolbar
+      ref={barRef}
+      aria-label="App toolbar"
+      className={styles.toolbar}
+      checkedValues={{ rules: rulesRailOpen ? ['open'] : [] }}
+    >
       <AppMenu
         unseen={props.unseen}
         hasRelease={props.hasRelease}
@@ -155,9 +199,17 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
         onCheckUpdates={actions.checkUpdates}
         onShortcuts={actions.openShortcuts}
       />
-      <ToolbarButton appearance="subtle" icon={<AddRegular />} onClick={actions.addFiles} disabled={outOfCredits}>
-        Add Files
-      </ToolbarButton>
+      <MaybeTooltip text={add.tip}>
+        <ToolbarButton
+          appearance="subtle"
+          icon={<AddRegular />}
+          onClick={actions.addFiles}
+          disabled={outOfCredits}
+          aria-label={add['aria-label']}
+        >
+          {add.children}
+        </ToolbarButton>
+      </MaybeTooltip>
       {checked > 0 || viewing ? (
         <Tooltip
           relationship="description"
@@ -168,14 +220,27 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
             </>
           }
         >
-          <ToolbarButton appearance="subtle" icon={<DeleteRegular />} onClick={actions.removeTargets}>
-            {text.removeLabel(checked)}
+          <ToolbarButton
+            appearance="subtle"
+            icon={<DeleteRegular />}
+            onClick={actions.removeTargets}
+            aria-label={removing['aria-label']}
+          >
+            {removing.children}
           </ToolbarButton>
         </Tooltip>
       ) : null}
-      <ToolbarButton appearance="subtle" icon={<SettingsRegular />} onClick={() => actions.openSettings('format')} {...restoreFocus}>
-        Settings
-      </ToolbarButton>
+      <MaybeTooltip text={settings.tip}>
+        <ToolbarButton
+          appearance="subtle"
+          icon={<SettingsRegular />}
+          onClick={() => actions.openSettings('format')}
+          aria-label={settings['aria-label']}
+          {...restoreFocus}
+        >
+          {settings.children}
+        </ToolbarButton>
+      </MaybeTooltip>
       {automation ? (
         <Button
           appearance="secondary"
@@ -192,30 +257,32 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
         </Tooltip>
       ) : null}
       {hasFiles && !s.autoExport ? (
-        <MaybeTooltip text={text.exportTooltip(derived.exportWouldChange, s.outputDirectory)}>
+        <MaybeTooltip text={text.exportTooltip(derived.exportWouldChange, s.outputDirectory) || exporting.tip}>
           <Button
             appearance={derived.exportWouldChange ? 'primary' : 'secondary'}
             icon={s.isExporting ? <Spinner size="tiny" /> : <ArrowExportRegular />}
             disabled={s.isExporting || !derived.anyExportable}
             onClick={actions.exportTargets}
+            aria-label={exporting['aria-label']}
           >
-            {text.exportLabel(checked, s.total)}
+            {exporting.children}
           </Button>
         </MaybeTooltip>
       ) : null}
       {hasFiles && !s.autoRename ? (
-        <MaybeTooltip text={text.renameTooltip(checked, viewedMissing)}>
+        <MaybeTooltip text={text.renameTooltip(checked, viewedMissing) || renaming.tip}>
           <Button
             appearance={derived.renameWouldChange ? 'primary' : 'secondary'}
             icon={s.isRenaming ? <Spinner size="tiny" /> : <RenameRegular />}
             disabledFocusable={text.renameDisabled(s.isRenaming, checked, viewing, viewedMissing)}
             onClick={actions.renameSelection}
+            aria-label={renaming['aria-label']}
           >
-            {text.renameLabel(checked, s.total)}
+            {renaming.children}
           </Button>
         </MaybeTooltip>
       ) : null}
-      <div className={styles.spacer} data-gives-way="">
+      <div className={mergeClasses(styles.spacer, hasFiles && styles.spacerWithFilter)} data-gives-way="" ref={spacerRef}>
         {hasFiles ? (
           <Input
             className={styles.filter}
@@ -241,7 +308,7 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
           />
         ) : null}
       </div>
-      {hasFiles ? <Caption1 className={styles.muted}>{text.fileCount(derived.visibleIds.length, s.total)}</Caption1> : null}
+      {hasFiles ? <Caption1 className={styles.muted}>{countText}</Caption1> : null}
       {creditLine ? (
         <Tooltip content="1 credit per file" relationship="description" positioning="below">
           <Caption1 className={mergeClasses(styles.credits, creditLine.out ? styles.creditsOut : styles.creditsLow)}>
@@ -257,21 +324,25 @@ export function WorkspaceToolbar(props: WorkspaceToolbarProps) {
             icon={<ArrowCircleUpRegular />}
             disabled={updater.isInstalling}
             onClick={actions.installUpdate}
+            aria-label={install['aria-label']}
           >
-            {updater.isInstalling ? 'Installing…' : 'Install update'}
+            {install.children}
           </ToolbarButton>
         </Tooltip>
       ) : null}
       {hasFiles ? (
-        <ToolbarToggleButton
-          appearance="subtle"
-          name="rules"
-          value="open"
-          icon={rulesRailOpen ? <PanelRightContractRegular /> : <PanelRightExpandRegular />}
-          onClick={actions.toggleRulesRail}
-        >
-          Data Rules
-        </ToolbarToggleButton>
+        <MaybeTooltip text={rules.tip}>
+          <ToolbarToggleButton
+            appearance="subtle"
+            name="rules"
+            value="open"
+            icon={rulesRailOpen ? <PanelRightContractRegular /> : <PanelRightExpandRegular />}
+            onClick={actions.toggleRulesRail}
+            aria-label={rules['aria-label']}
+          >
+            {rules.children}
+          </ToolbarToggleButton>
+        </MaybeTooltip>
       ) : null}
       {hasFiles && derived.rulesOffBadge ? (
         <Tooltip

@@ -1,94 +1,44 @@
 // The one working screen: toolbar, banners, then the empty state or the split area with the
-// files above and the preview below. It owns the interaction state and wires the stores,
-// the host and the flows together; the flows themselves live in workspaceOperations.ts.
-import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { makeStyles, tokens } from '@fluentui/react-components';
+// files above and the preview below. It owns the interaction state and wires the stores, the
+// host and the operations together; what it does lives in the modules it wires.
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
-import { checkForUpdates, installUpdate, startUpdater } from '../dialogs/startUpdater';
+import { checkForUpdates, installUpdate } from '../dialogs/startUpdater';
 import { UpdaterStore } from '../dialogs/updaterStore';
-import { AccountDialog } from '../dialogs/AccountDialog';
 import { DataRulesPanel } from '../dialogs/DataRulesPanel';
-import { FileInfoDialog } from '../dialogs/FileInfoDialog';
-import { ReportDialog } from '../dialogs/ReportDialog';
-import { SettingsDialog } from '../dialogs/SettingsDialog';
-import { ShortcutsDialog } from '../dialogs/ShortcutsDialog';
-import { WhatsNewDialog } from '../dialogs/WhatsNewDialog';
-import type { Unlisten } from '../foundation/bridge';
 import { CreditsStore, creditsExhausted, useCreditsStore } from '../foundation/creditsStore';
-import { isInShell, isMacPlatform } from '../foundation/environment';
-import { chooseFilesToAdd, subscribeFileDrop } from '../foundation/fileIntake';
-import {
-  canRevealPath,
-  openPathExternal,
-  openWithSystem,
-  pickOutputFolder,
-  revealInFileManager,
-  revealMenuLabel,
-} from '../foundation/hostBridge';
-import { useShortcuts } from '../foundation/useShortcuts';
-import { effectiveMetadata } from '../naming';
-import {
-  FileStore,
-  setAutoExportFailureHandler,
-  setAutoRenameFailureHandler,
-  useFileStore,
-  type FileEntry,
-} from '../pipeline';
+import { isInShell } from '../foundation/environment';
+import { chooseFilesToAdd } from '../foundation/fileIntake';
+import { canRevealPath, openPathExternal, openWithSystem, pickOutputFolder, revealInFileManager } from '../foundation/hostBridge';
+import { FileStore, useFileStore, type FileEntry } from '../pipeline';
 import type { CapturePanelHandle } from '../preview/capturePanelHandle';
 import type { PreviewPaneHandle } from '../preview/previewTypes';
-import { api } from '../service/api';
-import { loadReleases, markReleasesSeen, seedLastSeenVersion, unseenReleases, useReleasesStore } from '../service/releases';
-import { installEventFlush } from '../service/usageEvents';
 import { PreviewPane } from '../preview/PreviewPane';
+import { api } from '../service/api';
+import { markReleasesSeen, unseenReleases, useReleasesStore } from '../service/releases';
 import { CapturePlace } from './CapturePlace';
-import { CARD } from './cardStyle';
-import { failedTargets, rowMenuItems, viewerMenuItems, type RowEntryId, type ViewerEntryId } from './contextMenuEntries';
 import { createDerivations, featureRelease, releaseToShow } from './derivedValues';
 import { DropOverlay } from './DropOverlay';
 import { EmptyState } from './EmptyState';
 import { FileTable } from './FileTable';
-import { RowContextMenu } from './RowContextMenu';
-import { dragHeight, shownTopHeight, upperLimit } from './splitLayout';
-import { ViewerContextMenu } from './ViewerContextMenu';
-import { workspaceBindings } from './workspaceBindings';
-import { followList } from './selection';
-import type { ToolbarActions } from './WorkspaceToolbar';
-import { WorkspaceBanners } from './WorkspaceBanners';
-import { createWorkspaceOperations, type HostOps } from './workspaceOperations';
-import { createWorkspaceState, type WorkspaceStore } from './workspaceState';
-import { useNotify, WorkspaceToaster } from './WorkspaceToaster';
-import { WorkspaceToolbar } from './WorkspaceToolbar';
-import { toPreviewDocument } from './toPreviewDocument';
+import { focusRow } from './focusRow';
+import { shownTopHeight } from './splitLayout';
+import { useFileDrops } from './useFileDrops';
+import { useSplitDivider } from './useSplitDivider';
+import { useStartUp } from './useStartUp';
 import { useViewedMissing } from './viewedMissing';
-
-const useStyles = makeStyles({
-  root: {
-    flex: 1,
-    minHeight: 0,
-    display: 'flex',
-    flexDirection: 'column',
-    backgroundImage: `linear-gradient(160deg, ${tokens.colorNeutralBackground2} 0%, ${tokens.colorBrandBackground2} 220%)`,
-  },
-  splitArea: { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' },
-  top: { display: 'flex', flexShrink: 0, gap: '8px', margin: '0 10px' },
-  tableWrap: { ...CARD, position: 'relative', flex: 1, minWidth: 0 },
-  rail: { ...CARD, width: '300px', flexShrink: 0 },
-  divider: {
-    height: '10px',
-    flexShrink: 0,
-    display: 'flex',
-    alignItems: 'center',
-    justifyContent: 'center',
-    cursor: 'row-resize',
-    touchAction: 'none',
-    ':hover > [data-grip]': { backgroundColor: tokens.colorBrandStroke1 },
-  },
-  grip: { width: '44px', height: '4px', borderRadius: '2px', backgroundColor: tokens.colorNeutralStroke1 },
-  bottom: { display: 'flex', flex: 1, minHeight: '180px', gap: '8px', margin: '0 10px 10px 10px' },
-  viewerWrap: { ...CARD, flex: 1, minWidth: 0 },
-  sidebar: { ...CARD, width: '300px', flexShrink: 0 },
-});
+import { useWorkspaceKeys } from './useWorkspaceKeys';
+import { WorkspaceBanners } from './WorkspaceBanners';
+import { WorkspaceDialogs } from './WorkspaceDialogs';
+import { WorkspaceMenus } from './WorkspaceMenus';
+import { createWorkspaceOperations, type HostOps } from './workspaceOperations';
+import { createWorkspaceState } from './workspaceState';
+import { useNotify, WorkspaceToaster } from './WorkspaceToaster';
+import { WorkspaceToolbar, type ToolbarActions } from './WorkspaceToolbar';
+import { toPreviewDocument } from './toPreviewDocument';
+import { useWorkspaceViewStyles } from './workspaceViewStyles';
+import { logFailure } from './logFailure';
 
 const host: HostOps = {
   chooseFilesToAdd,
@@ -102,38 +52,13 @@ const host: HostOps = {
   isInShell,
 };
 
-const logFailure = (area: string) => (err: unknown) => console.error(area, err);
-
-/** Keeps the checks and the range anchor in step with the list as files come and go. */
-function followFileList(view: WorkspaceStore): () => void {
-  return FileStore.subscribe((state, previous) => {
-    if (state.files === previous.files) return;
-    const { selection } = view.getState();
-    const next = followList(
-      selection,
-      previous.files.map((f) => f.id),
-      state.files.map((f) => f.id),
-    );
-    if (next !== selection) view.setState({ selection: next });
-  });
-}
-
-function startUp(): void {
-  FileStore.getState().initialize().catch(logFailure('[init]'));
-  startUpdater();
-  installEventFlush();
-  seedLastSeenVersion()
-    .catch(logFailure('[whats-new]'))
-    .then(() => loadReleases())
-    .catch(logFailure('[whats-new]'));
-}
-
 export function WorkspaceView() {
-  const styles = useStyles();
+  const styles = useWorkspaceViewStyles();
   const [view] = useState(createWorkspaceState);
   const [derive] = useState(createDerivations);
   const previewRef = useRef<PreviewPaneHandle | null>(null);
   const captureRef = useRef<CapturePanelHandle | null>(null);
+  const tableRef = useRef<HTMLDivElement | null>(null);
   const notify = useNotify();
 
   const ops = useMemo(
@@ -150,6 +75,10 @@ export function WorkspaceView() {
         markReleasesSeen,
         later: (ms, run) => void setTimeout(run, ms),
         nextFrame: (run) => void requestAnimationFrame(run),
+        focusRow: (id) => {
+          // The row may be gone by then (removed, filtered out, scrolled out of the virtual list).
+          if (tableRef.current) focusRow(tableRef.current, id);
+        },
       }),
     [view, notify],
   );
@@ -165,12 +94,7 @@ export function WorkspaceView() {
       topHeight: s.topHeight,
       rowMenu: s.rowMenu,
       viewerMenu: s.viewerMenu,
-      settingsTab: s.settingsTab,
-      shortcutsOpen: s.shortcutsOpen,
-      accountOpen: s.accountOpen,
-      whatsNewOpen: s.whatsNewOpen,
-      fileInfoOpen: s.fileInfoOpen,
-      reportOpen: s.reportOpen,
+      captureArmed: s.captureArmed,
     })),
   );
   const fs = useFileStore(
@@ -185,58 +109,18 @@ export function WorkspaceView() {
       workflowExport: s.workflowExport,
       isRenaming: s.isRenaming,
       isExporting: s.isExporting,
-      outputDirectory: s.outputDirectory,
       autoRename: s.autoRename,
       autoExport: s.autoExport,
-      autoAccept: s.autoAccept,
     })),
   );
   const derived = derive({ ...fs, selection: ui.selection, filterQuery: ui.filterQuery });
   const outOfCredits = useCreditsStore(creditsExhausted);
   const { releases, lastSeen } = useReleasesStore(useShallow((s) => ({ releases: s.releases, lastSeen: s.lastSeen })));
   const unseen = useMemo(() => unseenReleases(releases, lastSeen), [releases, lastSeen]);
+  const hasFiles = fs.files.length > 0;
 
-  const started = useRef(false);
-  useEffect(() => {
-    if (started.current) return;
-    started.current = true;
-    startUp();
-  }, []);
-
-  useEffect(() => {
-    setAutoRenameFailureHandler(ops.showAutoRenameFailure);
-    setAutoExportFailureHandler(ops.showAutoExportFailure);
-    return () => {
-      setAutoRenameFailureHandler(null);
-      setAutoExportFailureHandler(null);
-    };
-  }, [ops]);
-
-  useEffect(() => followFileList(view), [view]);
-
-  useEffect(() => {
-    let unlisten: Unlisten | null = null;
-    let gone = false;
-    const overlay = (shown: boolean) => {
-      if (view.getState().dropOverlay !== shown) view.setState({ dropOverlay: shown });
-    };
-    subscribeFileDrop({
-      onEnter: () => overlay(true),
-      onLeave: () => overlay(false),
-      onDrop: (paths) => {
-        overlay(false);
-        ops.addDroppedFiles(paths);
-      },
-    }).then(
-      (stop) => (gone ? stop() : (unlisten = stop)),
-      logFailure('[add]'),
-    );
-    return () => {
-      gone = true;
-      unlisten?.();
-    };
-  }, [view, ops]);
-
+  useStartUp(view, { rename: ops.showAutoRenameFailure, export: ops.showAutoExportFailure });
+  useFileDrops(view, ops.addDroppedFiles);
   const reportMissing = useCallback(
     (missing: boolean) => {
       if (view.getState().viewedMissing !== missing) view.setState({ viewedMissing: missing });
@@ -244,6 +128,7 @@ export function WorkspaceView() {
     [view],
   );
   useViewedMissing(derived.viewedFile?.local_path ?? null, reportMissing);
+  const split = useSplitDivider(view, ops.setDraggedHeight, hasFiles);
 
   const actions: ToolbarActions = useMemo(
     () => ({
@@ -263,14 +148,6 @@ export function WorkspaceView() {
     }),
     [ops, view],
   );
-
-  const viewedFile = derived.viewedFile;
-  const previewDocument = useMemo(
-    () => (viewedFile ? toPreviewDocument(viewedFile) : null),
-    // Rebuilt only when a field the preview reads changes, so the pane is not redrawn on every update.
-    [viewedFile?.id, viewedFile?.document_id, viewedFile?.filename, viewedFile?.status, viewedFile?.local_path, viewedFile?.rotation],
-  );
-  const captureArmed = useStore(view, (s) => s.captureArmed);
   const tableActions = useMemo(
     () => ({
       onFileSelected: (file: FileEntry) => ops.viewFile(file.id),
@@ -280,81 +157,9 @@ export function WorkspaceView() {
     }),
     [ops, view],
   );
-
-  const hasFiles = fs.files.length > 0;
-
-  // The split area's height, measured, so the top area gives way before the preview does.
-  const splitRef = useRef<HTMLDivElement | null>(null);
-  const [splitHeight, setSplitHeight] = useState<number | null>(null);
-  useEffect(() => {
-    const area = splitRef.current;
-    if (!area) {
-      setSplitHeight(null);
-      return;
-    }
-    setSplitHeight(area.clientHeight);
-    const watcher = new ResizeObserver(() => setSplitHeight(area.clientHeight));
-    watcher.observe(area);
-    return () => watcher.disconnect();
-  }, [hasFiles]);
-  const limitNow = useCallback(
-    () => upperLimit(splitRef.current ? splitRef.current.clientHeight : null, window.innerHeight),
-    [],
-  );
-  const topShown = shownTopHeight(ui.topHeight, splitHeight);
-
-  const startDividerDrag = useCallback(
-    (event: ReactPointerEvent<HTMLDivElement>) => {
-      event.preventDefault();
-      const divider = event.currentTarget;
-      const pointer = event.pointerId;
-      const startY = event.clientY;
-      const limit = limitNow();
-      // From the height the user sees, which may be less than the stored one in a short window.
-      const startHeight = shownTopHeight(view.getState().topHeight, splitRef.current?.clientHeight ?? null);
-      try {
-        divider.setPointerCapture(pointer);
-      } catch {
-        // Moves outside the strip are then missed; the drag still works over it.
-      }
-      ops.setDraggedHeight(startHeight);
-      const move = (e: PointerEvent) => ops.setDraggedHeight(dragHeight(startHeight, e.clientY - startY, limit));
-      const release = () => {
-        try {
-          divider.releasePointerCapture(pointer);
-        } catch {
-          // Already released.
-        }
-        divider.removeEventListener('pointermove', move);
-        divider.removeEventListener('pointerup', release);
-        divider.removeEventListener('pointercancel', release);
-      };
-      divider.addEventListener('pointermove', move);
-      divider.addEventListener('pointerup', release);
-      divider.addEventListener('pointercancel', release);
-    },
-    [ops, view, limitNow],
-  );
-
-  const naming = { filenameTemplate: fs.filenameTemplate, prefixWidth: fs.prefixWidth, prefixStart: fs.prefixStart };
-  const checkedCount = ui.selection.checkedIds.size;
-
-  const bindings = workspaceBindings({
-    state: () => {
-      const files = FileStore.getState().files;
-      const selection = view.getState().selection;
-      const index = selection.selectedFileId === null ? -1 : files.findIndex((f) => f.id === selection.selectedFileId);
-      return {
-        files,
-        viewed: index < 0 ? null : files[index],
-        viewedIndex: index,
-        checkedCount: selection.checkedIds.size,
-        visibleIds: derived.visibleIds,
-        captureArmed: view.getState().captureArmed,
-        isRenaming: FileStore.getState().isRenaming,
-        autoRename: FileStore.getState().autoRename,
-      };
-    },
+  const bindings = useWorkspaceKeys({
+    view,
+    visibleIds: derived.visibleIds,
     actions: {
       acceptAndNext: () => void ops.acceptAndNext(),
       moveReview: ops.moveReview,
@@ -368,59 +173,24 @@ export function WorkspaceView() {
       clearChecks: ops.clearChecks,
       closeViewedFile: ops.closeViewedFile,
     },
-    preview: () => previewRef.current,
-    capture: () => captureRef.current,
-    isMac: isMacPlatform(),
+    preview: previewRef,
+    capture: captureRef,
   });
-  useShortcuts(bindings);
 
-  const rowMenu = ui.rowMenu;
-  const rowItems = rowMenu
-    ? rowMenuItems({
-        file: rowMenu.file,
-        targets: ops.rowMenuTargets(rowMenu.file),
-        files: fs.files,
-        autoRename: fs.autoRename,
-        autoExport: fs.autoExport,
-        isRenaming: fs.isRenaming,
-        isExporting: fs.isExporting,
-        checkedCount,
-        viewedMissing: ui.viewedMissing,
-        hasViewed: derived.viewedFile !== null,
-        anyExportable: derived.anyExportable,
-        isMac: isMacPlatform(),
-        canRevealPath,
-        revealLabel: revealMenuLabel(),
-      })
-    : [];
-  const chooseRowEntry = (id: RowEntryId, file: FileEntry) => {
-    const targets = ops.rowMenuTargets(file);
-    if (id === 'accept') void FileStore.getState().confirmFile(file.id).catch(logFailure('[accept]'));
-    else if (id === 'retry') void ops.retryFiles(failedTargets(targets, FileStore.getState().files));
-    else if (id === 'rename') void ops.renameTargets('selection');
-    else if (id === 'export') void ops.exportTargets();
-    else if (id === 'reveal') void ops.revealFile(file);
-    else if (id === 'open') void ops.openSourcePdf(file);
-    else if (id === 'remove') void ops.removeFromList(targets).catch(logFailure('Remove error:'));
-  };
-  const viewerItems = derived.viewedFile ? viewerMenuItems(derived.viewedFile, canRevealPath, revealMenuLabel()) : [];
-  const chooseViewerEntry = (id: ViewerEntryId, file: FileEntry) => {
-    const pane = previewRef.current;
-    if (id === 'reveal') void ops.revealFile(file);
-    else if (id === 'open') void ops.openSourcePdf(file);
-    else if (id !== 'copy') pane?.[id]();
-  };
-  const copy = (text: string, label: string) => void ops.copyToClipboard(text, label);
-
-  const first = fs.files[0];
-  const closeSettings = () => view.setState({ settingsTab: null });
-  const store = FileStore.getState();
+  const viewedFile = derived.viewedFile;
+  const previewDocument = useMemo(
+    () => (viewedFile ? toPreviewDocument(viewedFile) : null),
+    // Rebuilt only when a field the preview reads changes, so the pane is not redrawn on every update.
+    [viewedFile?.id, viewedFile?.document_id, viewedFile?.filename, viewedFile?.status, viewedFile?.local_path, viewedFile?.rotation],
+  );
+  const naming = { filenameTemplate: fs.filenameTemplate, prefixWidth: fs.prefixWidth, prefixStart: fs.prefixStart };
+  const checkedCount = ui.selection.checkedIds.size;
 
   return (
     <div className={styles.root} data-workspace="">
       <WorkspaceToolbar
         derived={derived}
-        checked={ui.selection.checkedIds.size}
+        checked={checkedCount}
         viewedMissing={ui.viewedMissing}
         filterQuery={ui.filterQuery}
         rulesRailOpen={ui.rulesRailOpen}
@@ -436,9 +206,9 @@ export function WorkspaceView() {
         onDismissRelease={() => void markReleasesSeen().catch(logFailure('[whats-new]'))}
       />
       {hasFiles ? (
-        <div className={styles.splitArea} ref={splitRef}>
-          <div className={styles.top} style={{ height: topShown }} data-top-area="">
-            <div className={styles.tableWrap}>
+        <div className={styles.splitArea} ref={split.splitRef}>
+          <div className={styles.top} style={{ height: shownTopHeight(ui.topHeight, split.splitHeight) }} data-top-area="">
+            <div className={styles.tableWrap} ref={tableRef}>
               <FileTable
                 files={fs.files}
                 selectedFileId={ui.selection.selectedFileId}
@@ -464,11 +234,11 @@ export function WorkspaceView() {
             </div>
             {ui.rulesRailOpen ? (
               <div className={styles.rail} data-rules-rail="">
-                <DataRulesPanel onClose={ops.closeRulesRail} onGrow={(extra) => ops.growTopArea(extra, limitNow())} />
+                <DataRulesPanel onClose={ops.closeRulesRail} onGrow={(extra) => ops.growTopArea(extra, split.limitNow())} />
               </div>
             ) : null}
           </div>
-          <div className={styles.divider} onPointerDown={startDividerDrag} data-divider="">
+          <div className={styles.divider} onPointerDown={split.startDividerDrag} data-divider="">
             <div className={styles.grip} data-grip="" />
           </div>
           <div className={styles.bottom}>
@@ -476,18 +246,18 @@ export function WorkspaceView() {
               <PreviewPane
                 ref={previewRef}
                 document={previewDocument}
-                captureActive={captureArmed}
+                captureActive={ui.captureArmed}
                 onLineClick={ops.onLineClick}
                 onError={ops.showPreviewError}
                 onRotationChange={ops.onRotationChange}
                 onContextMenu={ops.openViewerMenu}
               />
             </div>
-            {derived.viewedFile ? (
+            {viewedFile ? (
               <div className={styles.sidebar} data-capture-place="">
                 <CapturePlace
                   ref={captureRef}
-                  file={derived.viewedFile}
+                  file={viewedFile}
                   filenamePreview={derived.filenamePreview}
                   hasNext={derived.hasNext}
                   activeRules={derived.activeRules}
@@ -506,56 +276,24 @@ export function WorkspaceView() {
           onOpenSettings={actions.openSettings}
         />
       )}
-      <RowContextMenu
-        menu={rowMenu}
-        items={rowItems}
+      <WorkspaceMenus
+        ops={ops}
+        preview={previewRef}
+        rowMenu={ui.rowMenu}
+        viewerMenu={ui.viewerMenu}
         files={fs.files}
         naming={naming}
-        onChoose={chooseRowEntry}
-        onCopy={copy}
-        onClose={ops.closeRowMenu}
-      />
-      <ViewerContextMenu
-        position={ui.viewerMenu}
-        file={derived.viewedFile}
-        items={viewerItems}
-        files={fs.files}
-        naming={naming}
-        onChoose={chooseViewerEntry}
-        onCopy={copy}
-        onClose={() => view.setState({ viewerMenu: null })}
-      />
-      <WorkspaceToaster />
-      <SettingsDialog
-        open={ui.settingsTab !== null}
-        defaultTab={ui.settingsTab ?? 'format'}
-        onClose={closeSettings}
-        filenameTemplate={fs.filenameTemplate}
-        prefixWidth={fs.prefixWidth}
-        prefixStart={fs.prefixStart}
-        outputDirectory={fs.outputDirectory}
+        viewedFile={viewedFile}
+        checkedCount={checkedCount}
+        viewedMissing={ui.viewedMissing}
+        anyExportable={derived.anyExportable}
         autoRename={fs.autoRename}
         autoExport={fs.autoExport}
-        autoAccept={fs.autoAccept}
-        sampleMetadata={first ? effectiveMetadata(first) : null}
-        sampleOriginal={first ? (first.original_filename || first.filename) : null}
-        onTemplateChange={store.setFilenameTemplate}
-        onPrefixWidthChange={store.setPrefixWidth}
-        onPrefixStartChange={store.setPrefixStart}
-        onOutputDirectoryChange={store.setOutputDirectory}
-        onAutoRenameChange={store.setAutoRename}
-        onAutoExportChange={store.setAutoExport}
-        onAutoAcceptChange={store.setAutoAccept}
+        isRenaming={fs.isRenaming}
+        isExporting={fs.isExporting}
       />
-      <ShortcutsDialog open={ui.shortcutsOpen} bindings={bindings} onClose={() => view.setState({ shortcutsOpen: false })} />
-      <AccountDialog open={ui.accountOpen} onClose={() => view.setState({ accountOpen: false })} />
-      <WhatsNewDialog
-        open={ui.whatsNewOpen}
-        release={releaseToShow(unseen, releases)}
-        onClose={() => view.setState({ whatsNewOpen: false })}
-      />
-      <FileInfoDialog file={derived.viewedFile} open={ui.fileInfoOpen} onClose={() => view.setState({ fileInfoOpen: false })} />
-      <ReportDialog file={derived.viewedFile} open={ui.reportOpen} onClose={() => view.setState({ reportOpen: false })} />
+      <WorkspaceToaster />
+      <WorkspaceDialogs view={view} viewedFile={viewedFile} bindings={bindings} release={releaseToShow(unseen, releases)} />
     </div>
   );
 }

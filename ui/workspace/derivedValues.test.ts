@@ -26,8 +26,15 @@ describe('renameWouldChange', () => {
     expect(d.renameWouldChange([placed(entry('x', { sheet: 'A1', local_path: path }), 1)], naming)).toBe(expected);
   });
 
-  it('ignores targets without a path', () => {
-    expect(d.renameWouldChange([placed(entry('x', { sheet: 'A1', local_path: null }), 0)], naming)).toBe(false);
+  // The button is primary only for files a rename would touch.
+  it.each<[string, Partial<SessionFile> & { sheet?: string }]>([
+    ['no path', { sheet: 'A1', local_path: null }],
+    ['no fields yet', { local_path: '/d/scan.pdf' }],
+    ['out of credits before any field came', { status: 'failed', local_path: '/d/scan.pdf' }],
+    ['still queued, with a typed field', { sheet: 'A1', status: 'pending', local_path: '/d/scan.pdf' }],
+    ['still uploading', { sheet: 'A1', status: 'uploading', local_path: '/d/scan.pdf' }],
+  ])('ignores a target with %s', (_, fields) => {
+    expect(d.renameWouldChange([placed(entry('x', fields), 0)], naming)).toBe(false);
   });
 });
 

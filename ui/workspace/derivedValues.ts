@@ -7,6 +7,7 @@ import { isExportable } from '../output/exportToFolder';
 import { outputName } from '../output/outputName';
 import { pathBaseName } from '../output/pathBaseName';
 import type { FileEntry } from '../pipeline';
+import { hasStoredFields } from '../store/sessionFiles';
 import { filterMatcher } from './fileTableFilter';
 import type { Selection } from './selection';
 
@@ -44,9 +45,17 @@ export function targetFiles(files: readonly FileEntry[], selection: Selection): 
   return index < 0 ? [] : [{ file: files[index], index }];
 }
 
+/**
+ * A file a rename by hand may touch: its fields came from the service or from the user (a
+ * file without any would get a bare number for a name), and no upload still reads its path.
+ */
+export function canRename(file: FileEntry): boolean {
+  return !!file.local_path && file.status !== 'pending' && file.status !== 'uploading' && hasStoredFields(file);
+}
+
 /** Renaming this file would give it another name on disk. */
 export function renameChanges(file: FileEntry, name: string): boolean {
-  return !!file.local_path && !isNumberedVariant(pathBaseName(file.local_path), name);
+  return canRename(file) && !isNumberedVariant(pathBaseName(file.local_path!), name);
 }
 
 /** Exporting this file would write a new or different copy. */

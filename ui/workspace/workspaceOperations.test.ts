@@ -50,6 +50,7 @@ function setup(files: FileEntry[] = [], { inShell = true } = {}) {
   const shown: ToastMessage[] = [];
   const timers: Array<{ ms: number; run: () => void }> = [];
   const frames: Array<() => void> = [];
+  const focused: string[] = [];
   const credits: Credits = { balance: null, low: false };
   const updater: UpdaterView = { updateReady: null, checkState: 'idle' };
   const capture = {
@@ -84,11 +85,12 @@ function setup(files: FileEntry[] = [], { inShell = true } = {}) {
     markReleasesSeen: vi.fn(async () => {}),
     later: (ms, run) => void timers.push({ ms, run }),
     nextFrame: (run) => void frames.push(run),
+    focusRow: (id) => void focused.push(id),
   });
   const titles = () => shown.map((t) => t.title);
   const selection = () => view.getState().selection;
   const checked = () => [...selection().checkedIds];
-  return { store, view, shown, titles, timers, frames, credits, updater, capture, host, checkForUpdates, ops, selection, checked };
+  return { store, view, shown, titles, timers, frames, focused, credits, updater, capture, host, checkForUpdates, ops, selection, checked };
 }
 
 let errors: ReturnType<typeof vi.spyOn>;
@@ -184,6 +186,7 @@ describe('retry', () => {
 });
 
 describe('rename', () => {
+  const named = (id: string, fields: Partial<SessionFile> = {}) => entry(id, { sheet: `S-${id}`, ...fields });
   const result = (fileId: string, outcome: RenameResult['outcome'], error?: string): RenameResult => ({
     fileId,
     filename: `${fileId}.pdf`,
@@ -197,7 +200,7 @@ describe('rename', () => {
     ['one renamed', ['renamed'], '1 renamed', 'success', undefined],
     ['mixed with a failure', ['renamed', 'failed', 'unchanged', 'renamed'], '2 renamed, 1 unchanged, 1 failed', 'error', 'disk full'],
   ] as const)('%s', async (_, outcomes, title, intent, body) => {
-    const t = setup([entry('a'), entry('b'), entry('c'), entry('d')]);
+    const t = setup(['a', 'b', 'c', 'd'].map((id) => named(id)));
     t.ops.toggleAllChecked(['a', 'b', 'c', 'd']);
     t.store.renameFiles.mockResolvedValueOnce(outcomes.map((o, i) => result(`f${i}`, o, o === 'failed' ? 'disk full' : undefined)));
     await t.ops.renameTargets('selection');
@@ -205,7 +208,7 @@ describe('rename', () => {
   });
 
   it('targets the checked files in list order, else the viewed file, else nothing', async () => {
-    const t = setup([entry('a'), entry('b'), entry('c')]);
+    const t = setup([named('a'), named('b'), named('c')]);
     await t.ops.renameTargets('selection');
     expect(t.store.renameFiles).not.toHaveBeenCalled();
     expect(t.shown).toEqual([]);
@@ -217,22 +220,38 @@ describe('rename', () => {
     expect(t.store.renameFiles.mock.calls).toEqual([[['a', 'c']], [['b']]]);
   });
 
-  it('"all" renames files on disk that are done processing, reviewed or not', async () => {
-    const t = setup([
-      entry('done'),
-      entry('review', { auto_fields: ['sheet_number'] }),
-      entry('failed', { status: 'failed' }),
-      entry('pending', { status: 'pending' }),
-      entry('uploading', { status: 'uploading' }),
-      entry('processing', { status: 'processing' }),
-      entry('nopath', { local_path: null }),
-    ]);
+  // Fields from the service or typed by the user; without any, a file would become a bare number.
+  const files = [
+    named('done'),
+    named('review', { auto_fields: ['sheet_number'] }),
+    named('typed', { status: 'failed' }),
+    named('processing', { status: 'processing' }),
+    entry('no-credits', { status: 'failed' }),
+    entry('blank', { metadata: { sheet_number: '  ' } }),
+    named('pending', { status: 'pending' }),
+    named('uploading', { status: 'uploading' }),
+    named('nopath', { local_path: null }),
+  ];
+  const renamable = ['done', 'review', 'typed', 'processing'];
+
+  it('"all" renames only files with fields whose upload is done', async () => {
+    const t = setup(files);
     await t.ops.renameTargets('all');
-    expect(t.store.renameFiles).toHaveBeenCalledWith(['done', 'review', 'failed']);
+    expect(t.store.renameFiles.mock.calls).toEqual([[renamable]]);
+  });
+
+  it('"selection" leaves out the same files, and nothing left means no rename', async () => {
+    const t = setup(files);
+    t.ops.toggleAllChecked(files.map((f) => f.id));
+    await t.ops.renameTargets('selection');
+    t.ops.viewFile('pending');
+    await t.ops.renameTargets('selection');
+    expect(t.store.renameFiles.mock.calls).toEqual([[renamable]]);
+    expect(t.shown).toHaveLength(1);
   });
 
   it('a rename that throws is logged and shown', async () => {
-    const t = setup([entry('a')]);
+    const t = setup([named('a')]);
     t.ops.viewFile('a');
     t.store.renameFiles.mockRejectedValueOnce(new Error('database is locked'));
     await t.ops.renameTargets('selection');
@@ -372,6 +391,14 @@ describe('manual update check', () => {
 describe('review loop', () => {
   const review = { auto_fields: ['sheet_number'] };
 
+  it('a second accept of the file while its first runs does nothing', async () => {
+    const t = setup([entry('a', review), entry('b'), entry('c', review), entry('d', review)]);
+    t.ops.viewFile('a');
+    await Promise.all([t.ops.acceptAndNext(), t.ops.acceptAndNext()]);
+    expect(t.store.confirmFile.mock.calls).toEqual([['a']]);
+    expect(t.selection().selectedFileId).toBe('c');
+  });
+
   it.each([
     ['to the next file to review', ['a', 'b', 'c', 'd'], 'b', 'd'],
     ['round to an earlier one', ['a', 'b', 'c', 'd'], 'd', 'b'],
@@ -492,24 +519,43 @@ describe('removing and the row menu', () => {
     expect(t.view.getState().rowMenu).toMatchObject({ x: 1, y: 2, file: { id: 'c' } });
   });
 
-  it('closing the menu focuses its row when it is still drawn, and minds no row that is gone', () => {
+  it('closing the menu gives its row the focus a frame later', () => {
     const t = setup([entry('a'), entry('b')]);
-    const row = document.createElement('div');
-    row.tabIndex = 0;
-    row.dataset.rowId = 'a';
-    document.body.append(row);
-    try {
-      t.ops.openRowMenu(t.store.files[0], 1, 2);
-      t.ops.closeRowMenu();
-      expect(t.view.getState().rowMenu).toBeNull();
-      t.frames.shift()!();
-      expect(document.activeElement).toBe(row);
-      t.ops.openRowMenu(t.store.files[1], 1, 2);
-      t.ops.closeRowMenu();
-      expect(() => t.frames.shift()!()).not.toThrow();
-    } finally {
-      row.remove();
-    }
+    t.ops.openRowMenu(t.store.files[0], 1, 2);
+    t.ops.closeRowMenu();
+    expect(t.view.getState().rowMenu).toBeNull();
+    expect(t.focused).toEqual([]);
+    t.frames.shift()!();
+    expect(t.focused).toEqual(['a']);
+  });
+
+  it('a second right-click: the first menu neither takes the focus back nor closes the second', () => {
+    const t = setup([entry('a'), entry('b'), entry('c')]);
+    t.ops.openRowMenu(t.store.files[2], 1, 2);
+    const first = t.view.getState().rowMenu!;
+    // The right-click outside closes the first menu, then opens the second.
+    t.ops.closeRowMenu(first);
+    t.ops.openRowMenu(t.store.files[0], 3, 4);
+    const second = t.view.getState().rowMenu!;
+    t.ops.closeRowMenu(first);
+    t.frames.splice(0).forEach((run) => run());
+    expect(t.focused).toEqual([]);
+    expect(t.view.getState().rowMenu).toBe(second);
+    expect(second.targets).toEqual(['a']);
+  });
+
+  it('a menu keeps the files it opened on while the selection changes under it', async () => {
+    const t = setup(['a', 'b', 'c'].map((id) => entry(id, { sheet: id })));
+    t.ops.toggleChecked('a', 0, false);
+    t.ops.toggleChecked('b', 1, false);
+    t.ops.openRowMenu(t.store.files[1], 1, 2);
+    t.ops.viewFile('c');
+    const menu = t.view.getState().rowMenu!;
+    expect(menu.targets).toEqual(['a', 'b']);
+    await t.ops.renameFiles(menu.targets);
+    t.store.outputDirectory = '/out';
+    await t.ops.exportFiles(() => menu.targets);
+    expect([t.store.renameFiles.mock.calls, t.store.exportFiles.mock.calls]).toEqual([[[['a', 'b']]], [[['a', 'b']]]]);
   });
 
   it('retrying many files from the menu runs six at a time', async () => {

@@ -21,7 +21,7 @@ export interface WorkspaceState {
   fileInfoOpen: boolean;
   reportOpen: boolean;
   rulesRailOpen: boolean;
-  rowMenu: { x: number; y: number; file: FileEntry } | null;
+  rowMenu: RowMenu | null;
   viewerMenu: { x: number; y: number } | null;
   captureArmed: boolean;
   topHeight: number;
@@ -30,6 +30,16 @@ export interface WorkspaceState {
 }
 
 export type WorkspaceStore = StoreApi<WorkspaceState>;
+
+/** An open row menu: where, the file it was opened on and the files its entries act on. */
+export interface RowMenu {
+  x: number;
+  y: number;
+  file: FileEntry;
+  targets: readonly string[];
+  /** Which opening of a menu this is: each one is a menu of its own. */
+  opening: number;
+}
 
 export function createWorkspaceState(): WorkspaceStore {
   return createStore<WorkspaceState>()(() => ({
