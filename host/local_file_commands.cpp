@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <future>
 #include <variant>
 
 #include "host/whole_file.h"
@@ -25,17 +24,6 @@ void prefer_huge_pages(char* data, std::size_t size) {
   auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
   auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// Runs `fn` on the blocking pool and waits; a pool that is shutting down yields the
-// "background task failed" error.
-template <class T, class F>
-std::variant<T, shell::SystemError> on_blocking_pool(shell::Call& call, F fn) {
-  try {
-    return call.app->runtime().spawn_blocking(std::move(fn)).get();
-  } catch (const std::future_error&) {
-    return shell::SystemError::custom(shell::kBackgroundTaskFailed);
-  }
 }
 
 struct ByteText {
@@ -89,11 +77,12 @@ shell::Operation read_local_file_command() {
 shell::Operation file_size_command() {
   return shell::async_op([](shell::Call& call) -> shell::Json {
     std::string path = call.string_arg("path");
-    auto result = on_blocking_pool<std::uint64_t>(call, [path]() -> std::variant<std::uint64_t, shell::SystemError> {
+    using Size = std::variant<std::uint64_t, shell::SystemError>;
+    auto result = shell::wait_blocking(call.app->runtime(), [path]() -> Size {
       struct stat st {};
       if (::stat(path.c_str(), &st) != 0) return shell::SystemError::last();
       return static_cast<std::uint64_t>(st.st_size);
-    });
+    }, Size(shell::SystemError::custom(shell::kBackgroundTaskFailed)));
     if (auto* err = std::get_if<shell::SystemError>(&result))
       throw shell::CommandError("Failed to stat " + path + ": " + err->to_string());
     return std::get<std::uint64_t>(result);

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <utility>
 
 #include "shell/core/app.h"
@@ -57,46 +56,17 @@ std::string escape_debug(std::string_view s) {
 
 }  // namespace
 
-UploadSource::~UploadSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-UploadSource::UploadSource(UploadSource&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
-
-UploadSource& UploadSource::operator=(UploadSource&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
 OpenedUpload open_upload_file(const std::string& path) {
   OpenedUpload opened;
-  // Without O_NONBLOCK, opening a pipe would wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    opened.error = shell::SystemError::last().to_string();
+  auto file = shell::files::open_regular_file(path, shell::files::Links::follow);
+  if (auto* error = std::get_if<shell::SystemError>(&file)) {
+    opened.error = error->to_string();
     return opened;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    opened.error = shell::SystemError::last().to_string();
-  } else if (S_ISDIR(st.st_mode)) {
-    opened.error = shell::SystemError::from_errno(EISDIR).to_string();
-  } else if (!S_ISREG(st.st_mode)) {
-    // A pipe, a device or a socket has no length to announce and may never end.
-    opened.error = "not a regular file";
-  }
-  if (opened.error) {
-    ::close(fd);
-    return opened;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  opened.source = UploadSource(fd, static_cast<std::uint64_t>(st.st_size));
+  auto& [fd, size] = std::get<shell::files::RegularFile>(file);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  opened.source = UploadSource(std::move(fd), size);
   return opened;
 }
 
@@ -185,11 +155,8 @@ shell::Operation upload_file_command() {
     if (call.app) {
       shell::Runtime& runtime = call.app->runtime();
       settings.open_file = [&runtime](const std::string& p) {
-        try {
-          return runtime.spawn_blocking([p] { return open_upload_file(p); }).get();
-        } catch (const std::future_error&) {
-          return OpenedUpload{{}, std::string(shell::kBackgroundTaskFailed)};
-        }
+        return shell::wait_blocking(runtime, [p] { return open_upload_file(p); },
+                                    OpenedUpload{{}, std::string(shell::kBackgroundTaskFailed)});
       };
       settings.stop = &runtime.stopping();
     }

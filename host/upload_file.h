@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
+#include "shell/core/files.h"
 #include "shell/core/operation.h"
 #include "shell/net/http_client.h"
 #include "shell/net/url.h"
@@ -24,16 +26,13 @@ extern const std::string_view kObjectStoreDomain;
 class UploadSource {
  public:
   UploadSource() = default;
-  UploadSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  ~UploadSource();
-  UploadSource(UploadSource&& other) noexcept;
-  UploadSource& operator=(UploadSource&& other) noexcept;
+  UploadSource(shell::files::Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   std::uint64_t size() const { return size_; }
 
  private:
-  int fd_ = -1;
+  shell::files::Fd fd_;
   std::uint64_t size_ = 0;
 };
 

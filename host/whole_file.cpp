@@ -1,15 +1,14 @@
 #include "host/whole_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <future>
 #include <utility>
+#include <variant>
 
+#include "shell/core/files.h"
 #include "shell/core/runtime.h"
 #include "shell/core/system_error.h"
 
@@ -51,29 +50,20 @@ bool FileBuffer::reserve(std::size_t capacity) {
 
 FileBytes read_whole_file(const std::string& path) {
   FileBytes file;
-  // Without blocking, so a named pipe cannot hold the thread waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    file.error = shell::SystemError::last().to_string();
+  auto opened = shell::files::open_regular_file(path, shell::files::Links::follow);
+  if (auto* error = std::get_if<shell::SystemError>(&opened)) {
+    file.error = error->to_string();
     return file;
   }
-  struct stat st {};
-  // A device or a pipe may never end (/dev/zero) or never answer; a folder keeps its own error.
-  if (::fstat(fd, &st) != 0) file.error = shell::SystemError::last().to_string();
-  else if (S_ISDIR(st.st_mode)) file.error = shell::SystemError::from_errno(EISDIR).to_string();
-  else if (!S_ISREG(st.st_mode)) file.error = shell::SystemError::custom("not a regular file").to_string();
-  if (file.error) {
-    ::close(fd);
-    return file;
-  }
+  const auto& [fd, file_size] = std::get<shell::files::RegularFile>(opened);
   // No more than the size the file had when it was opened: a file that keeps growing
   // while it is read cannot take all memory.
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  const std::size_t size = static_cast<std::size_t>(file_size);
   FileBuffer& buffer = file.bytes;
   std::size_t used = 0;
   if (size > 0 && !buffer.reserve(size)) file.error = shell::SystemError::from_errno(ENOMEM).to_string();
   while (!file.error && used < size) {
-    const ssize_t n = ::read(fd, buffer.data() + used, size - used);
+    const ssize_t n = ::read(fd.get(), buffer.data() + used, size - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       file.error = shell::SystemError::last().to_string();
@@ -82,18 +72,13 @@ FileBytes read_whole_file(const std::string& path) {
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   buffer.set_size(file.error ? 0 : used);
   return file;
 }
 
 FileBytes read_whole_file_blocking(shell::Runtime& runtime, const std::string& path) {
-  auto read = runtime.spawn_blocking([path] { return read_whole_file(path); });
-  try {
-    return read.get();
-  } catch (const std::future_error&) {
-    return FileBytes{{}, std::string(shell::kBackgroundTaskFailed)};
-  }
+  return shell::wait_blocking(runtime, [path] { return read_whole_file(path); },
+                              FileBytes{{}, std::string(shell::kBackgroundTaskFailed)});
 }
 
 }  // namespace host

@@ -112,7 +112,4 @@ class App {
   std::thread::id main_thread_ = std::this_thread::get_id();
 };
 
-// Starts `op` for `call` on the thread its kind asks for and routes the reply.
-void start_operation(const Operation& op, Call call);
-
 }  // namespace shell

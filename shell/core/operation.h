@@ -36,4 +36,7 @@ inline Operation deferred_op(DeferredBody b) { return {RunOn::Deferred, {}, std:
 // become rejections; any other exception becomes its what() text).
 void run_body(const Body& body, Call& call);
 
+// Starts `op` for `call` on the thread its kind asks for and routes the reply.
+void start_operation(const Operation& op, Call call);
+
 }  // namespace shell

@@ -126,13 +126,15 @@ std::optional<std::string> resolve_path(std::string_view text, bool follow_last)
   return joined(done);
 }
 
-int open_resolved(const std::string& path, int flags) {
+int open_resolved(const std::string& path, int flags) { return open_resolved_at(AT_FDCWD, path, flags); }
+
+int open_resolved_at(int dir, const std::string& path, int flags) {
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags);
   how.resolve = RESOLVE_NO_SYMLINKS;
-  long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  long fd = ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
   if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
-  return ::open(path.c_str(), flags | O_NOFOLLOW);
+  return ::openat(dir, path.c_str(), flags | O_NOFOLLOW);
 }
 
 }  // namespace shell::paths

@@ -35,5 +35,7 @@ std::optional<std::string> resolve_path(std::string_view path, bool follow_last 
 // a link put in place after the check cannot lead the open elsewhere. Where the kernel
 // lacks that check, only the last part is kept from being a link.
 int open_resolved(const std::string& path, int flags);
+// The same relative to the folder `dir` (or AT_FDCWD).
+int open_resolved_at(int dir, const std::string& path, int flags);
 
 }  // namespace shell::paths

@@ -74,4 +74,16 @@ class Runtime {
 // The text used when blocking work could not be completed.
 inline constexpr const char* kBackgroundTaskFailed = "background task failed";
 
+// Runs `fn` on the blocking pool and waits for its result; `not_run` is the result when
+// the work could not run (the runtime shutting down), which callers word with
+// kBackgroundTaskFailed.
+template <class F>
+auto wait_blocking(Runtime& runtime, F fn, std::invoke_result_t<F> not_run) -> std::invoke_result_t<F> {
+  try {
+    return runtime.spawn_blocking(std::move(fn)).get();
+  } catch (const std::future_error&) {
+    return not_run;
+  }
+}
+
 }  // namespace shell

@@ -1,7 +1,17 @@
 // Calls routed through the app with the built-in permission set: refusals, the
 // file-system scope as the service applies it, and a SQL round trip.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
 
 #include <cstdlib>
 #include <filesystem>
@@ -184,6 +194,66 @@ TEST_F(ServiceCalls, ALinkFollowedByParentStepsStaysInScope) {
   r = call("plugin:fs|rename", {{"oldPath", at("bypass/open")}, {"newPath", at("bypass/open2")}});
   EXPECT_TRUE(r.ok) << r.value;
   EXPECT_TRUE(stdfs::is_symlink(root_ / "bypass/open2"));  // the link itself moved
+}
+
+// A folder the scope allows is swapped, again and again, with a link to a hidden folder
+// (renameat2 RENAME_EXCHANGE). Whichever way each check falls, no operation may create
+// anything in the hidden folder or report on what it holds.
+TEST_F(ServiceCalls, SwappingAFolderForALinkNeverReachesTheHiddenFolder) {
+  const stdfs::path race = root_ / "race";
+  stdfs::create_directories(race / ".hidden/sub");
+  stdfs::create_directories(race / "dir");
+  stdfs::create_directories(race / "plain");
+  std::ofstream(race / ".hidden/secret") << "secret";
+  stdfs::create_symlink(race / ".hidden", race / "swap");
+  const std::string dir = (race / "dir").string(), swap = (race / "swap").string();
+  auto exchange = [&] {
+    return ::syscall(SYS_renameat2, AT_FDCWD, dir.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0;
+  };
+  if (!exchange() || !exchange()) GTEST_SKIP() << "no RENAME_EXCHANGE here: " << std::strerror(errno);
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) exchange();
+  });
+  const std::string data = shell::services::base64_encode("x");
+  constexpr int kTries = 1500;
+  std::map<std::string, int> hits, answered;
+  for (int i = 0; i < kTries; ++i) {
+    const std::string n = std::to_string(i);
+    std::ofstream(race / "plain" / ("r" + n)) << "r";
+    const std::pair<std::string, Json> calls[] = {
+        {"write_file", {{"path", dir + "/w" + n}, {"data", data}}},
+        {"mkdir", {{"path", dir + "/m" + n}}},
+        {"mkdir", {{"path", dir + "/p" + n + "/deep"}, {"options", {{"recursive", true}}}}},
+        {"rename", {{"oldPath", (race / "plain" / ("r" + n)).string()}, {"newPath", dir + "/r" + n}}},
+        {"exists", {{"path", dir + "/secret"}}},
+        {"stat", {{"path", dir + "/secret"}}},
+        {"read_dir", {{"path", dir}}},
+        {"read_dir", {{"path", dir + "/sub"}}},
+    };
+    for (const auto& [op, args] : calls) {
+      auto r = call("plugin:fs|" + op, args);
+      answered[op] += r.ok;
+      // Reports on the hidden folder: its file seen, or its sub-folder listed.
+      const bool reported = (op == "exists" && r.value == true) || (op == "stat" && r.ok) ||
+                            (op == "read_dir" && r.ok && r.value.dump().find("secret") != std::string::npos) ||
+                            (op == "read_dir" && r.ok && args["path"].get<std::string>().ends_with("/sub"));
+      hits[op] += reported;
+    }
+  }
+  stop = true;
+  swapper.join();
+  // Nothing written, made or moved into the hidden folder, not even a temporary file.
+  const std::map<char, std::string> made_by = {{'w', "write_file"}, {'m', "mkdir"}, {'p', "mkdir"}, {'r', "rename"}};
+  for (const auto& e : stdfs::directory_iterator(race / ".hidden")) {
+    std::string name = e.path().filename();
+    if (name == "secret" || name == "sub") continue;
+    hits[made_by.at(name[name[0] == '.' ? 1 : 0])]++;
+  }
+  for (const auto& [op, n] : hits) EXPECT_EQ(n, 0) << op << " reached the hidden folder";
+  // The race was run: the operations that act on the allowed folder succeeded some of the time.
+  for (const char* op : {"write_file", "mkdir", "rename", "read_dir"}) EXPECT_GT(answered[op], 0) << op;
 }
 
 // Overlong targets get an answer on the calling thread instead of ending the process.

@@ -176,6 +176,10 @@ TEST(Dispatch, BlockingWorkAfterShutdownFailsAsABackgroundTask) {
   auto fut = runtime.spawn_blocking([] { return 1; });
   EXPECT_THROW(fut.get(), std::future_error);
   EXPECT_FALSE(runtime.spawn([] {}));
+  // Waiting for the work gives the caller's own value for work that could not run.
+  EXPECT_EQ(shell::wait_blocking(runtime, [] { return 1; }, -1), -1);
+  shell::Runtime running;
+  EXPECT_EQ(shell::wait_blocking(running, [] { return 1; }, -1), 1);
 }
 
 TEST(Dispatch, WorkerPoolRunsTasksConcurrently) {

@@ -96,7 +96,13 @@ TEST_F(FsOpsTest, WriteIsAtomicAndKeepsPermissions) {
 TEST_F(FsOpsTest, WriteThroughALinkKeepsTheLink) {
   put("real.pdf", "old");
   stdfs::create_symlink(dir_ / "real.pdf", dir_ / "link.pdf");
-  ASSERT_TRUE(fs::write_file_atomic(at("link.pdf"), "new"));
+  // Through the place the link leads to, as the service resolves it before its check.
+  ASSERT_TRUE(fs::write_file_atomic(*shell::paths::resolve_path(at("link.pdf")), "new"));
+  EXPECT_TRUE(stdfs::is_symlink(dir_ / "link.pdf"));
+  EXPECT_EQ(get("real.pdf"), "new");
+  // A link still in the path was put there after the check: nothing is written through it.
+  auto r = fs::write_file_atomic(at("link.pdf"), "newer");
+  EXPECT_EQ(r.error, "failed to write file " + at("link.pdf") + ": Too many levels of symbolic links (os error 40)");
   EXPECT_TRUE(stdfs::is_symlink(dir_ / "link.pdf"));
   EXPECT_EQ(get("real.pdf"), "new");
 }

@@ -127,9 +127,15 @@ TEST_F(SqlEngineTest, NoStatementReachesAFileBesideTheLoadedDatabases) {
   ASSERT_TRUE(load("sqlite:test.db").ok);
   ASSERT_TRUE(execute("CREATE TABLE t (a)").ok);
   const std::string outside = (dir_ / "outside.db").string();
+  // The file named by a literal, or only known when the statement runs: a bound value, an
+  // expression, a sub-query.
   for (std::string query : {"ATTACH DATABASE '" + outside + "' AS x", "VACUUM INTO '" + outside + "'",
-                            "ATTACH 'file:" + outside + "?mode=rwc' AS x", "VACUUM main INTO '" + outside + "'"}) {
-    auto r = execute(query);
+                            "ATTACH 'file:" + outside + "?mode=rwc' AS x", "VACUUM main INTO '" + outside + "'",
+                            std::string("ATTACH DATABASE $1 AS x"), std::string("ATTACH '' || $1 AS x"),
+                            "ATTACH (SELECT '" + outside + "') AS x", std::string("ATTACH (SELECT $1) AS x"),
+                            std::string("VACUUM INTO $1")}) {
+    const int parameters = query.find("$1") != std::string::npos ? 1 : 0;
+    auto r = execute(query, parameters ? Json::array({outside}) : Json::array());
     EXPECT_FALSE(r.ok) << query;
     EXPECT_NE(r.value.get<std::string>().find("authoriz"), std::string::npos) << r.value;  // "not authorized", "authorization denied"
     EXPECT_FALSE(std::filesystem::exists(outside)) << query;

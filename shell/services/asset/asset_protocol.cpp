@@ -1,13 +1,13 @@
 #include "shell/services/asset/asset_protocol.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <variant>
 
 #include "shell/acl/glob.h"
+#include "shell/core/files.h"
 #include "shell/core/paths.h"
 #include "shell/serve/mime.h"
 #include "shell/serve/percent_decode.h"
@@ -15,13 +15,6 @@
 
 namespace shell::services {
 namespace {
-
-struct OpenFile {
-  int fd = -1;
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 WebResponse error_response(int status, const std::string& origin) {
   WebResponse r;
@@ -57,16 +50,21 @@ SchemeHandler asset_protocol(std::string origin, AssetProtocolConfig scope) {
     for (const auto& d : scope.deny) allowed = allowed && !acl::glob_match(d, path, opts);
     if (!allowed) return error_response(403, origin);
 
-    auto file = std::make_shared<OpenFile>();
-    // Without blocking: opening a named pipe would otherwise wait for a writer for ever.
-    file->fd = paths::open_resolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat st{};
+    auto opened = files::open_regular_file(path, files::Links::refuse);
     serve::FileOpen open_state = serve::FileOpen::ok;
-    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) open_state = serve::file_open_from_errno(errno);
-    else if (!S_ISREG(st.st_mode)) open_state = serve::FileOpen::not_found;  // a folder or a device
+    auto file = std::make_shared<files::Fd>();
+    std::uint64_t size = 0;
+    // A folder, a device or a pipe is not found, as a missing file.
+    if (auto* error = std::get_if<SystemError>(&opened)) {
+      open_state = serve::file_open_from_errno(error->code());
+    } else {
+      auto& regular = std::get<files::RegularFile>(opened);
+      *file = std::move(regular.fd);
+      size = regular.size;
+    }
     std::optional<std::string_view> range;
     if (auto it = req.headers.find("range"); it != req.headers.end()) range = it->second;
-    auto decision = serve::decide_local_file(open_state, static_cast<std::uint64_t>(st.st_size), range);
+    auto decision = serve::decide_local_file(open_state, size, range);
 
     WebResponse r;
     r.status = decision.status;
@@ -80,7 +78,7 @@ SchemeHandler asset_protocol(std::string origin, AssetProtocolConfig scope) {
     // The type from the first bytes, else the name; a file of unknown kind is never
     // labelled as a page.
     unsigned char head[512];
-    ssize_t n = ::pread(file->fd, head, sizeof head, 0);
+    ssize_t n = ::pread(file->get(), head, sizeof head, 0);
     r.content_type = std::string(serve::content_type_for(
         path, std::span<const std::uint8_t>(head, n > 0 ? static_cast<size_t>(n) : 0)));
     if (r.content_type == "text/html" && !path.ends_with(".html") && !path.ends_with(".htm"))
@@ -93,7 +91,7 @@ SchemeHandler asset_protocol(std::string origin, AssetProtocolConfig scope) {
       if (*offset >= end) return 0;
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - *offset));
       for (;;) {
-        ssize_t got = ::pread(file->fd, buf, want, static_cast<off_t>(*offset));
+        ssize_t got = ::pread(file->get(), buf, want, static_cast<off_t>(*offset));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         *offset += static_cast<std::uint64_t>(got);

@@ -1,6 +1,10 @@
 #pragma once
 // The file-system service's operations on plain paths. Every failure is a text naming
 // the operation, the path and the system error ("... (os error 2)").
+//
+// Each path is one `paths::resolve_path` gave and the scope checked. An operation acts on
+// that very place: it opens the folders on the way without following a symbolic link
+// (one found there now was put in after the check: ELOOP) and acts relative to them.
 
 #include <cstdint>
 #include <optional>
@@ -40,10 +44,10 @@ Result<Unit> make_dir(const std::string& path, bool recursive);
 
 // Writes to a temporary file beside `path` and renames it into place, so a failed or
 // interrupted write never leaves a truncated file under the final name. An existing
-// file keeps its permission bits.
+// file keeps its permission bits; a link in its place is refused.
 Result<Unit> write_file_atomic(const std::string& path, std::string_view bytes);
 
-// `path` as `paths::resolve_path` gives it: a symbolic link anywhere in it is refused.
+// A regular file only: a folder, a pipe or a device is refused.
 Result<std::string> read_file(const std::string& path);
 Result<FileInfo> stat_path(const std::string& path);
 

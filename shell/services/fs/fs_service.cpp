@@ -38,7 +38,8 @@ enum class Last { follow, keep };
 // The path an operation will use: resolved as the kernel would resolve it, and checked
 // in that form, so a link cannot carry a checked path somewhere unchecked ("docs/link/.."
 // is the folder above the link's target). Where the operation keeps a final link (rename,
-// mkdir), the place the link leads to must be in scope too.
+// mkdir), the place the link leads to must be in scope too. The operation then acts on
+// this path without following any link in it, so what it reaches is what was checked.
 std::string checked_path(const Call& call, ScopeCache& cache, std::string_view key, Last last = Last::follow) {
   std::string p = call.string_arg(key);
   const auto& scope = scope_for(*call.app, cache);
@@ -50,6 +51,13 @@ std::string checked_path(const Call& call, ScopeCache& cache, std::string_view k
     if (!reached || !scope.allows(*reached)) throw CommandError("forbidden path: " + p);
   }
   return *used;
+}
+
+// The bytes `write_file` is to write: its "data" argument, as base64 text.
+std::string write_data(const Call& call) {
+  auto bytes = base64_decode(call.string_arg("data"));
+  if (!bytes) throw ArgError("data", "write_file", "not valid base64");
+  return std::move(*bytes);
 }
 
 template <class T>
@@ -79,9 +87,7 @@ Service fs_service() {
   }));
   s.op("write_file", blocking_op([cache](Call& c) -> Json {
     auto p = checked_path(c, *cache, "path");
-    auto bytes = base64_decode(c.string_arg("data"));
-    if (!bytes) throw ArgError("data", "write_file", "not valid base64");
-    take(fs::write_file_atomic(p, *bytes));
+    take(fs::write_file_atomic(p, write_data(c)));
     return nullptr;
   }));
   s.op("read_file", blocking_op([cache](Call& c) -> Json {

@@ -91,9 +91,11 @@ void tune_sync(sqlite3* h) {
 
 // SQL reaches only the databases the service opened: attaching another file, or
 // "VACUUM INTO" one (which attaches it), would create files anywhere the process may
-// write. A plain VACUUM attaches an unnamed temporary database, which stays allowed.
+// write. A plain VACUUM attaches the empty literal '' (a temporary database), which stays
+// allowed. SQLite names the file only when it is a literal; a parameter, an expression or
+// a sub-query arrives without a name and is refused, since its value is known only later.
 int authorize(void*, int action, const char* file, const char*, const char*, const char*) {
-  if (action == SQLITE_ATTACH && file && *file) return SQLITE_DENY;
+  if (action == SQLITE_ATTACH && !(file && *file == '\0')) return SQLITE_DENY;
   return SQLITE_OK;
 }
 
