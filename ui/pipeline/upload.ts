@@ -5,6 +5,7 @@ import { api, ApiException } from '../service/api';
 import { insertSessionFile, type SessionFile } from '../store/sessionFiles';
 import { activeRules, withEffective } from './effectiveFields';
 import type { FileEntry, FileStoreActions, StoreContext } from './fileStoreState';
+import { askAboutDocument } from './polling';
 
 export const UPLOAD_CONTENT_TYPE = 'application/pdf';
 export const UPLOAD_FAILED = 'Upload failed';
@@ -99,6 +100,24 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
     startUpload,
 
     async retryUpload(id, path, filename) {
+      // The service may have taken (and charged) the last upload though its answer never
+      // came: a document it holds the bytes of is followed, not uploaded and paid for again.
+      const documentId = get().files.find((f) => f.id === id)?.document_id ?? null;
+      if (documentId) {
+        let known;
+        try {
+          known = await askAboutDocument(documentId);
+        } catch (err) {
+          console.error('[upload] retry could not ask about its document', { fileId: id, documentId, error: failureText(err) });
+          patchInMemory(id, { error: failureMessage(err) ?? UPLOAD_FAILED });
+          throw err;
+        }
+        if (known && known.status !== 'uploading') {
+          await get().updateFile(id, { status: 'processing', processing_stage: known.processingStage, error: undefined });
+          ctx.schedulePolling(id);
+          return;
+        }
+      }
       await get().updateFile(id, { status: 'uploading', document_id: null, error: undefined });
       return startUpload(id, path, filename);
     },
