@@ -179,6 +179,11 @@ class GtkPlatform final : public Platform {
                                              [](gpointer p) { delete static_cast<SchemeEntry*>(p); });
       webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
       webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+      // Only pages of a local scheme may load a local scheme's addresses, so a page of any
+      // other origin, in a frame of the app's page too, gets nothing from the app's schemes
+      // (the local files among them) and cannot tell a present file from a missing one. The
+      // app's own scheme is local as well, so its pages keep them.
+      webkit_security_manager_register_uri_scheme_as_local(security, name.c_str());
     };
     SchemeHandler own = app_.context().app_protocol;
     if (!own)

@@ -211,6 +211,10 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, config.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The app's scheme is registered as local (see the web context). Without this a local page
+  // would be an origin of its own path, and its own scripts, modules and workers would be
+  // loaded as from another origin. Only the app's pages are ever shown: file pages are not.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   // The page is documents and forms; software drawing starts faster and avoids blank
   // windows on machines whose GL drivers WebKit cannot use.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

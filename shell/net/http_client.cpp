@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,19 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cu
   return 0;
 }
 
+// libcurl ends the overall limit, the rate limit and a slow connect with the same code;
+// the time spent and whether a connection was made tell them apart.
+HttpFailure timed_out(CURL* easy, const HttpRequest& request) {
+  curl_off_t total_us = 0, connected_us = 0;
+  curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &total_us);
+  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected_us);
+  const auto limit_us = std::chrono::duration_cast<std::chrono::microseconds>(request.time_limit).count();
+  // The two clocks start a little apart.
+  if (limit_us > 0 && total_us + 50'000 >= limit_us) return HttpFailure::kTimeLimit;
+  if (connected_us > 0 && request.min_bytes_per_second > 0) return HttpFailure::kTooSlow;
+  return HttpFailure::kOther;
+}
+
 }  // namespace
 
 std::optional<std::string> check_header(std::string_view name, std::string_view value) {
@@ -214,10 +228,12 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   if (request.follow_redirects) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  if (request.stall_seconds > 0) {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
+  if (request.min_bytes_per_second > 0 && request.min_rate_seconds > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.min_bytes_per_second));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.min_rate_seconds);
   }
+  if (request.time_limit.count() > 0)
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
   if (request.connect_timeout_seconds > 0)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
   // An announced length over the cap is refused before the body arrives.
@@ -276,6 +292,7 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   } else {
     result.failure = code == CURLE_ABORTED_BY_CALLBACK ? HttpFailure::kStopped
                      : code == CURLE_UNSUPPORTED_PROTOCOL ? HttpFailure::kProtocolRefused
+                     : code == CURLE_OPERATION_TIMEDOUT   ? timed_out(easy, request)
                                                            : HttpFailure::kOther;
     if (t.final_headers) {
       // The status arrived but the body broke off.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,8 +49,13 @@ struct HttpRequest {
   std::function<void(std::uint64_t received, std::uint64_t total)> on_progress;
   // Only https, for the request and any redirect (otherwise http is allowed, redirects https).
   bool https_only = false;
-  // Fail when no byte moves for this many seconds (0: never).
-  long stall_seconds = 0;
+  // Fail with kTooSlow when fewer than `min_bytes_per_second` move, on average, for
+  // `min_rate_seconds` in a row (0: never).
+  std::uint64_t min_bytes_per_second = 0;
+  long min_rate_seconds = 0;
+  // Fail with kTimeLimit when the whole request, connecting included, has not ended in
+  // this long (0: never).
+  std::chrono::milliseconds time_limit{0};
   // Give up connecting after this many seconds (0: libcurl's default).
   long connect_timeout_seconds = 0;
   // Set from another thread to end the transfer at once.
@@ -64,7 +70,7 @@ struct HttpResponse {
 };
 
 // Why a request failed, where callers word it themselves.
-enum class HttpFailure { kNone, kTooLarge, kStopped, kProtocolRefused, kOther };
+enum class HttpFailure { kNone, kTooLarge, kStopped, kProtocolRefused, kTimeLimit, kTooSlow, kOther };
 
 struct HttpResult {
   std::optional<HttpResponse> response;  // present once a final status line has arrived

@@ -233,3 +233,66 @@ TEST(ShellWebView, TrustsTheExtraCertificateOnItsHostsOnly) {
   EXPECT_EQ(h.reported["allowed"], shell::Json({{"status", 200}}));
   EXPECT_TRUE(h.reported["otherHost"].contains("failed"));
 }
+
+// The local-file protocol serves the app's own pages only. The web site's page, in a frame
+// of the app's page or shown on its own, learns nothing from it: a present file fails
+// exactly as a missing one does.
+TEST(ShellLocalFiles, OnlyTheAppsOwnPagesReadThemAndOtherPagesCannotTellPresentFromMissing) {
+  node_test::NodeServer site({NODE_EXECUTABLE, std::string(SHELL_E2E_FIXTURES) + "/web_site.mjs"});
+  int port = 0;
+  char cert_file[4096] = {0};
+  ASSERT_EQ(std::sscanf(site.first_line().c_str(), "web site listening: %d certificate %4095s", &port, cert_file), 2)
+      << site.first_line();
+  const std::string web = "localhost:" + std::to_string(port);
+  Harness h;
+  h.extra_certificate = {read_text(cert_file), {"localhost", "127.0.0.1"}};
+  h.plugins = {{"shell", {{"open", "^(/.+|https://([a-z0-9-]+\\.)?" + web + "(/.*)?)$"}}}};
+  h.local_files = {true, {"**"}, {}, false};
+  // A 3x2 picture, and a script that counts its runs.
+  const std::string png(
+      "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x03\0\0\0\x02\x08\x02\0\0\0\x12\x16\xf1M\0\0\0\x10IDATx"
+      "\x9c""c\xf8\xcf\xc0\0A\x0cp\x16\0A\xd2\x05\xfb\x87\xf0\xb9H\0\0\0\0IEND\xae""B`\x82",
+      73);
+  std::ofstream(h.dir / "present.png", std::ios::binary) << png;
+  std::ofstream(h.dir / "present.js", std::ios::binary) << "window.localFileRuns = (window.localFileRuns ?? 0) + 1;";
+  char* dir = g_uri_escape_string(h.dir.c_str(), nullptr, FALSE);
+  const std::string probe_page = "https://" + web + "/probe?dir=" + dir;
+  h.start_query = "?port=" + std::to_string(port) + "&dir=" + dir;
+  g_free(dir);
+  std::string page = read_text(fs::path(SHELL_E2E_FIXTURES) / "local_file_probes.html");
+  page.replace(page.find("/*PROBE*/"), 9, read_text(fs::path(SHELL_E2E_FIXTURES) / "local_file_probe.js"));
+  h.page = page;
+  // A web view of the same web context that is not the app's window: nothing keeps the web
+  // site's page out of its top frame.
+  GtkWidget* beside = nullptr;
+  h.on_ready = [&](shell::App& app) {
+    auto* window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
+    ASSERT_TRUE(window);
+    GtkWidget* view = webkit_web_view_new_with_related_view(window->view());
+    beside = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(beside), view);
+    gtk_widget_show_all(beside);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), probe_page.c_str());
+  };
+  h.run();
+  if (beside) gtk_widget_destroy(beside);
+  ASSERT_FALSE(h.timed_out) << "the page never reported";
+  const shell::Json& r = h.reported;
+  SCOPED_TRACE(r.dump(2));
+  ASSERT_FALSE(r.contains("failed"));
+
+  // The app's own page reads the files and sees which are missing.
+  EXPECT_EQ(r["own"]["present.png"]["img"], "load 3x2");
+  EXPECT_EQ(r["own"]["present.png"]["fetch"], "200 73 bytes");
+  EXPECT_EQ(r["own"]["present.js"]["script"], "load");
+  EXPECT_EQ(r["own"]["scriptRuns"], 1);
+  for (const char* name : {"missing.png", "missing.js"})
+    EXPECT_EQ(r["own"][name], shell::Json({{"img", "error"}, {"script", "error"}, {"fetch", "404 0 bytes"}})) << name;
+
+  const shell::Json nothing = {{"img", "error"}, {"script", "error"}, {"fetch", "failed TypeError"}};
+  for (const char* where : {"framed", "topLevel"}) {
+    for (const char* name : {"present.png", "present.js", "missing.png", "missing.js"})
+      EXPECT_EQ(r[where][name], nothing) << where << " " << name;
+    EXPECT_EQ(r[where]["scriptRuns"], 0) << where;
+  }
+}

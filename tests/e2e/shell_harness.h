@@ -51,6 +51,7 @@ struct Harness {
   int foreign_requests = 0;
   shell::ExtraCertificate extra_certificate;  // trusted by the web view beside the system's
   shell::Json plugins = shell::Json::object();  // the services' settings (the open scope)
+  shell::AssetProtocolConfig local_files;      // what the local-file protocol may serve
 
   Harness() {
     use_private_display();
@@ -105,6 +106,7 @@ struct Harness {
     };
     ctx.extra_certificate = extra_certificate;
     ctx.config.plugins = plugins;
+    ctx.config.asset_protocol = local_files;
     // The app's own pages may call the test service and the host's commands.
     ctx.permissions = [](const shell::Call& c) -> std::optional<std::string> {
       bool own = c.app && c.origin == c.app->origin();

@@ -35,6 +35,8 @@ lunvar_double_window_test(ui_workspace_e2e ui_workspace_test.cpp)
 # Types keys as well.
 lunvar_double_window_test(ui_review_keys_e2e ui_review_keys_test.cpp)
 lunvar_double_window_test(ui_capture_e2e ui_capture_test.cpp)
+# The release notes' framed page tries to move the window, by script and by a clicked link.
+lunvar_double_window_test(ui_whats_new_e2e ui_whats_new_test.cpp)
 
 # The whole road: drop, process, review, rename, export and restart, against the double.
 lunvar_double_window_test(road_e2e road_test.cpp)

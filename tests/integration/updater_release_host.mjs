@@ -5,6 +5,7 @@
 //   /truncated/<name>  announces the file's full length, sends half of it and hangs up
 //   /stall/<name>      announces the file's full length, sends a little and then nothing
 //   /silent/<name>     announces the file's full length and sends nothing
+//   /drip/<name>       no length: the file two bytes a second, for as long as it lasts
 //   /to-http/<name>    302 to the same file over plain http
 //   /to-https/<name>   302 to /files/<name>
 // GET /__requests lists the paths asked for so far.
@@ -40,6 +41,27 @@ const server = createServer({ cert: readFileSync(cert), key: readFileSync(key) }
       res.writeHead(302, { location: `/files/${rest}` });
       res.end();
       return;
+    case 'drip': {
+      if (!rest || !existsSync(file)) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      const body = readFileSync(file);
+      res.writeHead(200, { 'content-type': 'application/octet-stream' });
+      let sent = 0;
+      const timer = setInterval(() => {
+        if (sent >= body.length) {
+          clearInterval(timer);
+          res.end();
+          return;
+        }
+        res.write(body.subarray(sent, sent + 2));
+        sent += 2;
+      }, 1000);
+      res.on('close', () => clearInterval(timer));
+      return;
+    }
     case 'files':
     case 'stall':
     case 'silent':

@@ -68,9 +68,10 @@ class UpdaterRelease : public ::testing::Test {
   static void publish(const std::string& name, const std::string& text) { write_file(host->dir() + "/" + name, text); }
 
   std::unique_ptr<Updater> updater(const std::string& endpoint_path = "/files/latest.json",
-                                   std::uint64_t max_archive = 256ull << 20, long stall_seconds = 60) const {
+                                   std::uint64_t max_archive = 256ull << 20,
+                                   std::optional<FetchLimits> limits = std::nullopt) const {
     UpdaterOptions o;
-    o.stall_seconds = stall_seconds;
+    if (limits) o.manifest_limits = o.archive_limits = *limits;
     o.endpoints = {url(endpoint_path)};
     o.public_key = signer->public_key();
     o.current_version = "0.6.1";
@@ -344,7 +345,7 @@ TEST_F(UpdaterRelease, AStalledDownloadEndsOnStopOrAfterTheStallLimit) {
 
   // The stall limit counts from the last byte; this host sends none after its headers.
   publish("latest.json", manifest("0.7.0", url("/silent/stall.tar.gz"), signer->sign_release(archive, "0.7.0")).dump());
-  auto slow = updater("/files/latest.json", 256ull << 20, 1);
+  auto slow = updater("/files/latest.json", 256ull << 20, FetchLimits{std::chrono::seconds(60), 1, std::chrono::seconds(1)});
   offer = slow->check();
   const auto began = steady_clock::now();
   const std::string got = error_of([&] { slow->download(offer->rid); });
@@ -352,6 +353,52 @@ TEST_F(UpdaterRelease, AStalledDownloadEndsOnStopOrAfterTheStallLimit) {
   EXPECT_LT(steady_clock::now() - began, seconds(5));
   EXPECT_FALSE(slow->staged_rid());
   expect_untouched();
+}
+
+TEST_F(UpdaterRelease, ADrippingHostIsStoppedWithinEitherLimitWithItsOwnError) {
+  // The host sends two bytes a second and no length: the manifest or the archive would take
+  // minutes, and a larger one years.
+  const std::string archive = publish_archive("drip.tar.gz", {{"lunvar", "#!/bin/sh\necho drip\n"}});
+  const std::string signature = signer->sign_release(archive, "0.7.0");
+  publish("drip.json", manifest("0.7.0", url("/drip/drip.tar.gz"), signature).dump());
+  using std::chrono::seconds;
+  const FetchLimits overall{seconds(2), 1, seconds(60)};
+  const FetchLimits rate{seconds(60), 1024, seconds(2)};
+  const std::string too_slow = "the host is too slow: under 1024 bytes a second for 2 seconds";
+  const std::string too_long = "the transfer did not end within 2 seconds";
+  struct Case {
+    const char* what;
+    const char* manifest_path;  // the manifest comes through the drip itself when it is the one tested
+    FetchLimits limits;
+    std::string error;
+  };
+  for (const auto& c : {Case{"manifest, overall", "/drip/drip.json", overall, too_long},
+                        Case{"manifest, rate", "/drip/drip.json", rate, too_slow},
+                        Case{"archive, overall", "/files/drip.json", overall, too_long},
+                        Case{"archive, rate", "/files/drip.json", rate, too_slow}}) {
+    SCOPED_TRACE(c.what);
+    auto u = updater(c.manifest_path, 256ull << 20, c.limits);
+    const bool archive_case = std::string(c.manifest_path).starts_with("/files/");
+    const auto began = std::chrono::steady_clock::now();
+    const std::string got = error_of([&] {
+      auto offer = u->check();
+      ASSERT_TRUE(offer);
+      u->download(offer->rid);
+    });
+    EXPECT_NE(got.find(c.error), std::string::npos) << got;
+    EXPECT_NE(got.find(archive_case ? "/drip/drip.tar.gz" : "/drip/drip.json"), std::string::npos) << got;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, seconds(6));
+    EXPECT_FALSE(u->staged_rid());
+    expect_untouched();
+  }
+
+  // The program's own limits bound both fetches to minutes.
+  const UpdaterOptions defaults;
+  for (const FetchLimits& limits : {defaults.manifest_limits, defaults.archive_limits}) {
+    EXPECT_LE(limits.overall, std::chrono::minutes(10));
+    EXPECT_GE(limits.min_bytes_per_second, 1024u);
+    EXPECT_LE(limits.min_rate_window, seconds(30));
+  }
 }
 
 }  // namespace

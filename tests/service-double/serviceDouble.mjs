@@ -207,6 +207,7 @@ export async function startServiceDouble(options = {}) {
       credits: options.credits === undefined ? { balance: 100 } : options.credits,
       token: options.token === undefined ? DEFAULT_TOKEN : options.token,
       feed: null,
+      webPages: new Map(),
     });
     clockOffset = 0;
   }
@@ -578,6 +579,13 @@ export async function startServiceDouble(options = {}) {
     setSheet: (filename, fields) => void state.sheets.set(filename, fields),
     /** The feed document served at /whats-new.json, as given (null: the default feed). */
     setFeed: (feed) => void (state.feed = feed ?? null),
+    /** A page of the web site served as given at `path` (any query), in place of the site's own (null: its own again). */
+    setWebPage: (path, html) => {
+      if (typeof path !== 'string' || !path.startsWith('/')) throw new Error('path must start with /');
+      if (html === null || html === undefined) state.webPages.delete(path);
+      else if (typeof html !== 'string') throw new Error('html must be a text');
+      else state.webPages.set(path, html);
+    },
     /** Moves the double's clock on: status steps and address lifetimes follow it. */
     advance: (ms) => void (clockOffset += ms),
     documents: () =>
@@ -630,6 +638,9 @@ export async function startServiceDouble(options = {}) {
         case 'POST /__control/sheets':
           for (const [name, fields] of Object.entries(body)) control.setSheet(name, fields);
           return ok();
+        case 'POST /__control/web-page':
+          control.setWebPage(body.path, body.html);
+          return ok();
         case 'POST /__control/feed':
           control.setFeed(body.feed);
           return ok();
@@ -680,6 +691,8 @@ export async function startServiceDouble(options = {}) {
     if (req.method === 'GET') {
       const site = () => webSiteAnswer(path, state.feed ?? defaultFeed(webOrigin), url.searchParams);
       if (path === '/whats-new.json') return answerWith('feed', req, res, site);
+      const given = state.webPages.get(path);
+      if (given !== undefined) return send(req, res, { text: given, headers: { 'Content-Type': 'text/html' } });
       const page = site();
       if (page) return send(req, res, page);
     }

@@ -39,6 +39,10 @@ describe('WhatsNewDialog', () => {
     expect(frame().getAttribute('src')).toBe('https://lunvar.app/whats-new/0.6.1/embed?theme=light');
     expect(frame().title).toBe('Lunvar 0.6.1 release notes');
     expect(frame().getAttribute('referrerpolicy')).toBe('no-referrer');
+    // Scripts, its own origin and pop-ups for its links; never the top window.
+    expect(frame().getAttribute('sandbox')?.split(' ').sort()).toEqual(
+      ['allow-popups', 'allow-popups-to-escape-sandbox', 'allow-same-origin', 'allow-scripts'],
+    );
     expect(summary().getAttribute('aria-hidden')).toBeNull();
     fireEvent.load(frame());
     expect(summary().getAttribute('aria-hidden')).toBe('true');

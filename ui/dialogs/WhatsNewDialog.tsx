@@ -27,6 +27,10 @@ export interface WhatsNewDialogProps {
 
 const ACCENT_ORANGE = '#f7630c';
 
+// The web site's page runs its scripts on its own origin and may open its links in a new
+// window, as a normal page, but never moves or reloads the window it is shown in.
+const RELEASE_PAGE_SANDBOX = 'allow-scripts allow-same-origin allow-popups allow-popups-to-escape-sandbox';
+
 const useStyles = makeStyles({
   surface: { width: '760px', maxWidth: 'calc(100vw - 48px)' },
   titleActions: { display: 'flex', alignItems: 'center', gap: '4px' },
@@ -121,6 +125,7 @@ export function WhatsNewDialog({ open, release, onClose }: WhatsNewDialogProps) 
                 src={src}
                 title={`Lunvar ${release.version} release notes`}
                 referrerPolicy="no-referrer"
+                sandbox={RELEASE_PAGE_SANDBOX}
                 onLoad={() => setLoaded(true)}
               />
             </div>

@@ -11,6 +11,8 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
+std::string seconds_text(long long n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
+
 // Turns the client's running totals into the chunks the page is told about, at most every
 // 100 ms and once at the end.
 struct Progress {
@@ -42,7 +44,9 @@ std::string fetch_https(const std::string& url, const FetchOptions& options) {
   request.follow_redirects = true;
   request.https_only = true;
   request.max_body_bytes = options.max_bytes;
-  request.stall_seconds = options.stall_seconds;
+  request.time_limit = options.limits.overall;
+  request.min_bytes_per_second = options.limits.min_bytes_per_second;
+  request.min_rate_seconds = static_cast<long>(options.limits.min_rate_window.count());
   request.connect_timeout_seconds = 30;
   request.stop = options.stop;
   if (options.progress)
@@ -59,6 +63,11 @@ std::string fetch_https(const std::string& url, const FetchOptions& options) {
   const long status = result.response ? result.response->status : 0;
   if (result.failure == net::HttpFailure::kProtocolRefused || (result.ok() && status >= 300 && status <= 399))
     throw UpdateError(where + "a redirect to an address that is not https was refused");
+  if (result.failure == net::HttpFailure::kTimeLimit)
+    throw UpdateError(where + "the transfer did not end within " + seconds_text(options.limits.overall.count()));
+  if (result.failure == net::HttpFailure::kTooSlow)
+    throw UpdateError(where + "the host is too slow: under " + std::to_string(options.limits.min_bytes_per_second) +
+                      " bytes a second for " + seconds_text(options.limits.min_rate_window.count()));
   if (!result.ok()) throw UpdateError(where + result.error);
   if (status < 200 || status > 299) throw UpdateError(where + "the server answered " + std::to_string(status));
   std::string& body = result.response->body;

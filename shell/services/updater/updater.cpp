@@ -43,12 +43,13 @@ Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {}
 
 Updater::~Updater() = default;
 
-std::string Updater::fetch(const std::string& url, std::uint64_t cap, const ProgressFn& progress) const {
+std::string Updater::fetch(const std::string& url, std::uint64_t cap, const FetchLimits& limits,
+                           const ProgressFn& progress) const {
   FetchOptions f;
   f.ca_file = options_.ca_file;
   f.extra_certificate = options_.extra_certificate;
   f.max_bytes = cap;
-  f.stall_seconds = options_.stall_seconds;
+  f.limits = limits;
   f.stop = &stopped_;
   f.progress = progress;
   return fetch_https(url, f);
@@ -65,7 +66,7 @@ std::optional<UpdateOffer> Updater::check() {
   for (const auto& endpoint : options_.endpoints) {
     Release release;
     try {
-      release = parse_manifest(fetch(endpoint, options_.max_manifest_bytes, {}), options_.platform);
+      release = parse_manifest(fetch(endpoint, options_.max_manifest_bytes, options_.manifest_limits, {}), options_.platform);
     } catch (const UpdateError& e) {
       last_error = e.what();
       continue;
@@ -101,7 +102,7 @@ void Updater::download(std::int64_t rid, const ProgressFn& progress) {
       return;
     }
   }
-  auto archive = std::make_shared<const std::string>(fetch(release.url, options_.max_archive_bytes, progress));
+  auto archive = std::make_shared<const std::string>(fetch(release.url, options_.max_archive_bytes, options_.archive_limits, progress));
   verify(*archive, signature, key);
 
   std::lock_guard lock(mutex_);

@@ -28,7 +28,13 @@ struct UpdaterOptions {
   std::uint64_t max_manifest_bytes = 1 << 20;
   std::uint64_t max_archive_bytes = 256ull << 20;
   std::uint64_t max_executable_bytes = 512ull << 20;
-  long stall_seconds = 60;             // a fetch fails when no byte arrives for this long
+  // A manifest is a few hundred bytes: half a minute is plenty even on a poor link, and a
+  // quarter of a minute under 1 KiB/s is a stalled host.
+  FetchLimits manifest_limits{std::chrono::seconds(30), 1024, std::chrono::seconds(15)};
+  // An archive is a few MiB (the compressed executable, about 4 MiB): ten minutes is enough
+  // down to about 7 KiB/s and bounds a host that sends just above the minimum rate. Under
+  // 1 KiB/s for half a minute is a stalled or dripping host, not a slow link.
+  FetchLimits archive_limits{std::chrono::minutes(10), 1024, std::chrono::seconds(30)};
 };
 
 struct UpdateOffer {
@@ -66,7 +72,8 @@ class Updater {
   };
 
   Release offer(std::int64_t rid) const;
-  std::string fetch(const std::string& url, std::uint64_t cap, const ProgressFn& progress) const;
+  std::string fetch(const std::string& url, std::uint64_t cap, const FetchLimits& limits,
+                    const ProgressFn& progress) const;
 
   UpdaterOptions options_;
   std::atomic<bool> stopped_{false};
