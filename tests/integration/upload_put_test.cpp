@@ -141,7 +141,6 @@ TEST_F(UploadPut, AStoreThatStopsTakingBytesEndsTheUploadAtTheStallLimit) {
     ASSERT_TRUE(error.has_value()) << size;
     EXPECT_TRUE(error->starts_with("PUT failed: ")) << *error;
     EXPECT_LT(took, std::chrono::seconds(20)) << size;
-    std::printf("%zu: %lld ms\n", size, (long long)std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
   }
 }
 
