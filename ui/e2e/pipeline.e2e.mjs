@@ -57,6 +57,10 @@ function nodeHost(db) {
       return null;
     },
     'plugin:fs|exists': ({ path }) => exists(path),
+    'plugin:fs|stat': async ({ path }) => {
+      const info = await stat(path);
+      return { size: info.size, isFile: info.isFile(), isDirectory: info.isDirectory(), mtime: Math.floor(info.mtimeMs) };
+    },
     // Never replaces: the link fails when the new name is held.
     'plugin:fs|rename': async ({ oldPath, newPath }) => {
       await link(oldPath, newPath);
@@ -407,4 +411,36 @@ test('a faulty service: a retry after a lost answer is charged once, and a forgo
   } finally {
     globalThis.fetch = trusting;
   }
+});
+
+test('a drawing replaced on disk after it was processed is not renamed as the old sheet', async () => {
+  double.reset();
+  double.setScript([{ status: 'completed', extraction_method: 'text_layer' }]);
+  double.setSheet('kept.pdf', { sheet_number: 'S-101', sheet_title: 'ROOF PLAN', extraction_confidence: 0.5 });
+  double.setSheet('replaced.pdf', { sheet_number: 'S-102', sheet_title: 'ROOF PLAN LEVEL 2', extraction_confidence: 0.5 });
+  const plans = join(work, 'replaced');
+  await mkdir(plans);
+  for (const name of ['kept.pdf', 'replaced.pdf']) await copyFile(join(fixtures, 'A-101.pdf'), join(plans, name));
+
+  const { store } = await startSession();
+  await store.getState().initialize();
+  await store.getState().setFilenameTemplate('{sheet_number}');
+  const added = await store.getState().addFileEntries(['kept.pdf', 'replaced.pdf'].map((name) => ({ name, localPath: join(plans, name) })));
+  for (const f of added) await store.getState().startUpload(f.id, f.local_path, f.filename);
+  await waitFor('both processed', () => store.getState().files.every((f) => f.status === 'completed' && f.extraction_method));
+  for (const f of added) await store.getState().confirmFile(f.id);
+
+  // Another drawing now lies under the second name.
+  const other = await readFile(join(fixtures, 'M-301-table.pdf'));
+  await writeFile(join(plans, 'replaced.pdf'), other);
+  const results = await store.getState().renameFiles(added.map((f) => f.id));
+  assert.deepEqual(
+    results.map((r) => [r.outcome, r.filename, r.error]),
+    [
+      ['renamed', 'S-101.pdf', undefined],
+      ['failed', 'replaced.pdf', 'The file has changed since it was processed'],
+    ],
+  );
+  assert.deepEqual((await readdir(plans)).sort(), ['S-101.pdf', 'replaced.pdf']);
+  assert.deepEqual(await readFile(join(plans, 'replaced.pdf')), other);
 });

@@ -130,6 +130,19 @@ describe('startUpload', () => {
     expect(s.service.getDocumentStatuses).not.toHaveBeenCalled();
   });
 
+  it('keeps the size and modification time the file had when it was read, or no time when none is told', async () => {
+    s.bridge?.reply('plugin:fs|stat', { size: 2 * 1024 * 1024, isFile: true, isDirectory: false, mtime: 1_700_000_000_123 });
+    const read = await addOne();
+    await s.state().startUpload(read.id, '/plans/A-101.pdf', 'A-101.pdf');
+    expect(s.row(read.id)).toMatchObject({ file_size: 2 * 1024 * 1024, file_modified_at: 1_700_000_000_123 });
+
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    s.bridge?.reply('plugin:fs|stat', () => { throw 'forbidden path: /plans/B.pdf'; });
+    const unknown = await addOne('B.pdf');
+    await s.state().startUpload(unknown.id, '/plans/B.pdf', 'B.pdf');
+    expect(s.row(unknown.id)).toMatchObject({ status: 'processing', file_modified_at: null });
+  });
+
   it('a retry drops the old document before asking for a new one', async () => {
     const file = await addOne();
     s.bridge?.reply('upload_file', () => { throw 'network down'; });

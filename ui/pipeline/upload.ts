@@ -1,6 +1,8 @@
 // The road of a file to the service: added as pending, then asked for an upload address,
 // sent, and confirmed, after which polling takes over.
+import { isInShell } from '../foundation/environment';
 import { getLocalFileSize, uploadLocalFile } from '../foundation/hostBridge';
+import { loadBinding } from '../foundation/loadBinding';
 import { api, ApiException } from '../service/api';
 import { insertSessionFile, type SessionFile } from '../store/sessionFiles';
 import { activeRules, withEffective } from './effectiveFields';
@@ -24,6 +26,17 @@ export function failureText(err: unknown): string {
   return failureMessage(err) ?? String(err);
 }
 
+/** The file's modification time inside the desktop shell; null in a browser or when unknown. */
+async function modificationTime(path: string): Promise<number | null> {
+  if (!isInShell()) return null;
+  try {
+    return (await (await loadBinding('fs')).stat(path)).mtime;
+  } catch (err) {
+    console.warn('[upload] no modification time:', failureText(err));
+    return null;
+  }
+}
+
 export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFileEntries' | 'startUpload' | 'retryUpload'> {
   const { get, patchInMemory } = ctx;
 
@@ -33,7 +46,15 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
     let size = 0;
     try {
       size = await getLocalFileSize(path);
-      await get().updateFile(id, { status: 'uploading', file_size: size, upload_progress: 0, error: undefined });
+      // What the file was when it was read, so a later rename or export can tell it changed.
+      const modifiedAt = await modificationTime(path);
+      await get().updateFile(id, {
+        status: 'uploading',
+        file_size: size,
+        file_modified_at: modifiedAt,
+        upload_progress: 0,
+        error: undefined,
+      });
 
       const ticket = await api.requestUploadUrl(filename, size, UPLOAD_CONTENT_TYPE);
       documentId = ticket.documentId;
