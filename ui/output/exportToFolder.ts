@@ -7,6 +7,7 @@ import { TakenNames, findFreeName, moveToFreeName, sameName, type NameOps } from
 import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
 import { FILE_CHANGED, sourceChanged, sourceFacts } from './sourceChanged';
+import { systemErrorSentence } from './systemErrorText';
 import { listFolder } from './renameSourceFiles';
 import { rotatePdf } from './rotatePdf';
 import { normalizeRotation, type Rotation } from './rotation';
@@ -178,13 +179,15 @@ export async function exportToFolder(
       await onResult?.(result);
       results.push(result);
     } catch (err) {
+      const text = errorText(err);
+      console.warn('[export] failed:', file.local_path ?? file.id, text);
       results.push({
         fileId: file.id,
         filename: target,
         exportedPath: null,
         outcome: 'failed',
         exportedRotation: null,
-        error: errorText(err),
+        error: systemErrorSentence(text, 'copy'),
       });
     }
   }

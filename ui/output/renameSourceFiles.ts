@@ -6,6 +6,7 @@ import { TakenNames, moveToFreeName, sameName, type NameOps } from './freeName';
 import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
 import { FILE_CHANGED, sourceChanged, sourceFacts } from './sourceChanged';
+import { systemErrorSentence } from './systemErrorText';
 
 export interface RenameResult {
   fileId: string;
@@ -96,7 +97,9 @@ export async function renameSourceFiles(
       await onResult?.(result);
       results.push(result);
     } catch (err) {
-      let error = errorText(err);
+      const text = errorText(err);
+      console.warn('[rename] failed:', path, text);
+      let error = systemErrorSentence(text, 'source');
       try {
         if (!(await ops.exists(path))) error = FILE_MOVED_AWAY;
       } catch {
