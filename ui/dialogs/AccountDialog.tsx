@@ -22,7 +22,6 @@ import { useCreditsStore } from '../foundation/creditsStore';
 import { isInShell } from '../foundation/environment';
 import { accountVersion, MAKER_CONTACT, MAKER_NAME, regionLabel, useAccountStore } from './account';
 import { CloseAction } from './dialogParts';
-import { useOpenDialogRegistration } from './openDialogs';
 import { checkForUpdates, installUpdate, resetCheckResult } from './startUpdater';
 import { useUpdaterStore } from './updaterStore';
 
@@ -50,7 +49,6 @@ const useStyles = makeStyles({
 
 export function AccountDialog({ open, onClose }: AccountDialogProps) {
   const styles = useStyles();
-  useOpenDialogRegistration('account', open);
   const balance = useCreditsStore((s) => s.balance);
   const { company, region } = useAccountStore();
   const { updateReady, isInstalling, checkState } = useUpdaterStore();

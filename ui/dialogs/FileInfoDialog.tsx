@@ -30,7 +30,6 @@ import {
   formatRecordTime,
   nameDiffersOnDisk,
 } from './fileInfoFormat';
-import { useOpenDialogRegistration } from './openDialogs';
 import { usePdfProperties, type PdfPropertiesReader } from './pdfProperties';
 
 export interface FileInfoDialogProps {
@@ -61,7 +60,6 @@ const useStyles = makeStyles({
 export function FileInfoDialog({ file, open, onClose, readProperties }: FileInfoDialogProps) {
   const styles = useStyles();
   const shown = open && file !== null;
-  useOpenDialogRegistration('file-info', shown);
   const { properties, reading } = usePdfProperties(shown, file?.id, file?.local_path, readProperties);
   const [restoring, setRestoring] = useState(false);
   const [message, setMessage] = useState<string | null>(null);

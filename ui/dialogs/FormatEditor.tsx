@@ -2,15 +2,22 @@
 // plain editable text. The box's children are kept by hand; React renders only the box.
 import { mergeClasses } from '@fluentui/react-components';
 import { useCallback, useImperativeHandle, useLayoutEffect, useRef, useState, type Ref } from 'react';
+import { caretFromPoint } from './caretFromPoint';
 import {
   createTokenPill,
+  dropPositionAt,
+  flattenStrayNodes,
+  hasLineBreak,
+  insertPlainText,
   isPill,
+  isRefusedInput,
   pillBesideCaret,
   placeCaret,
   placeCaretAfter,
   rangeInside,
   readEditorValue,
   renderEditorValue,
+  selectRange,
   type PillClasses,
 } from './formatEditorDom';
 import { useFormatEditorStyles } from './formatEditorStyles';
@@ -45,6 +52,7 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
   const readBack = useCallback(() => {
     const box = boxRef.current;
     if (!box) return;
+    if (flattenStrayNodes(box) && !rangeInside(box)) placeCaret(box, box.childNodes.length);
     const next = readEditorValue(box);
     lastKnown.current = next;
     setEmpty(next === '');
@@ -60,6 +68,38 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
   });
 
   useLayoutEffect(() => () => endDrag.current?.(), []);
+
+  /** One line of plain text at the caret, as typing would put it there (undo takes it back). */
+  const insertLine = useCallback(
+    (text: string) => {
+      const box = boxRef.current;
+      if (!box || text === '') return;
+      if (!insertPlainText(box, text)) readBack();
+    },
+    [readBack],
+  );
+
+  // React's own beforeinput carries no input type; the box listens to the engine's.
+  useLayoutEffect(() => {
+    const box = boxRef.current!;
+    const onBeforeInput = (e: InputEvent) => {
+      if (isRefusedInput(e.inputType)) {
+        e.preventDefault();
+        return;
+      }
+      // Text committed without a key press (an input method, dictation) may hold a line
+      // break; it goes in as one line, as a paste does.
+      if (e.inputType !== 'insertText' && e.inputType !== 'insertReplacementText') return;
+      const text = e.data ?? e.dataTransfer?.getData('text/plain') ?? '';
+      if (!hasLineBreak(text)) return;
+      e.preventDefault();
+      const [target] = e.getTargetRanges?.() ?? [];
+      if (target && box.contains(target.startContainer) && box.contains(target.endContainer)) selectRange(target);
+      insertLine(pastedLine(text));
+    };
+    box.addEventListener('beforeinput', onBeforeInput);
+    return () => box.removeEventListener('beforeinput', onBeforeInput);
+  }, [insertLine]);
 
   const removePill = (pill: HTMLElement) => {
     const box = boxRef.current!;
@@ -111,19 +151,27 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
 
   const onPaste = (e: React.ClipboardEvent<HTMLDivElement>) => {
     e.preventDefault();
+    insertLine(pastedLine(e.clipboardData.getData('text/plain')));
+  };
+
+  // Text dragged over the box is taken wherever it is let go, beside a pill too (WebKitGTK
+  // refuses a drop by itself where the point falls on a pill).
+  const onDragOver = (e: React.DragEvent<HTMLDivElement>) => {
+    if (!e.dataTransfer.types.includes('text/plain')) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+  };
+
+  // A drop is a paste at the drop point: plain text on one line, never the dragged markup.
+  const onDrop = (e: React.DragEvent<HTMLDivElement>) => {
+    e.preventDefault();
     const box = boxRef.current!;
-    const text = pastedLine(e.clipboardData.getData('text/plain'));
-    const range = rangeInside(box);
-    const run = document.createTextNode(text);
-    if (range) {
-      range.deleteContents();
-      range.insertNode(run);
-    } else {
-      box.append(run);
-    }
-    placeCaret(run, text.length);
-    // An inserted run fires no input event; read it back as typing would be.
-    readBack();
+    const text = pastedLine(e.dataTransfer.getData('text/plain'));
+    if (text === '') return;
+    const at = dropPositionAt(box, caretFromPoint(e.clientX, e.clientY), e.clientX, null);
+    box.focus();
+    placeCaret(at.node, at.offset);
+    insertLine(text);
   };
 
   const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
@@ -173,6 +221,8 @@ export function FormatEditor({ value, onChange, placeholder, ref }: FormatEditor
       onInput={readBack}
       onKeyDown={onKeyDown}
       onPaste={onPaste}
+      onDragOver={onDragOver}
+      onDrop={onDrop}
       onPointerDown={onPointerDown}
       onMouseDown={(e) => {
         if ((e.target as Element).closest('[data-remove]')) e.preventDefault();

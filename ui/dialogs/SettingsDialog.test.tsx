@@ -152,6 +152,37 @@ describe('Output', () => {
     error.mockRestore();
   });
 
+  test('a Save closed from outside while the folder is stored stops there and leaves the next opening open', async () => {
+    host.pickOutputFolder.mockResolvedValue('/out');
+    let store!: () => void;
+    const view = show({
+      defaultTab: 'output',
+      onOutputDirectoryChange: (folder) => {
+        calls.push(['folder', folder]);
+        return new Promise<void>((resolve) => (store = resolve));
+      },
+    });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: /Choose/ })));
+    tab('Automation');
+    fireEvent.click(screen.getByRole('switch', { name: 'Auto Rename' }));
+    await save();
+    expect(calls).toEqual([['folder', '/out']]);
+    // While Save runs it cannot be cancelled.
+    expect(screen.getByRole('button', { name: 'Cancel' })).toHaveProperty('disabled', true);
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(calls).toEqual([['folder', '/out']]);
+    view.rerender({ open: false });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    view.rerender({ open: true });
+    await screen.findByRole('button', { name: 'Cancel' });
+    await act(async () => store());
+    // The old Save neither sends the rest of its draft nor closes the new opening.
+    expect(calls).toEqual([['folder', '/out']]);
+    expect(screen.getByRole('button', { name: 'Cancel' })).toHaveProperty('disabled', false);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(calls).toEqual([['folder', '/out'], ['close', undefined]]);
+  });
+
   test('a failing picker is logged and changes nothing', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     host.pickOutputFolder.mockRejectedValue(new Error('no portal'));

@@ -76,12 +76,16 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const [tab, setTab] = useState<SettingsTab>(props.defaultTab ?? 'format');
   const [shownOpen, setShownOpen] = useState(open);
   const [saving, setSaving] = useState(false);
+  // Counts openings and closings, so a Save still waiting knows when its opening has ended.
+  const opening = useRef(0);
   const editor = useRef<FormatEditorHandle>(null);
   useOpenDialogRegistration('settings', open);
 
   // Each opening starts again from the current settings and the given tab.
   if (open !== shownOpen) {
     setShownOpen(open);
+    opening.current++;
+    setSaving(false);
     if (open) {
       setDraft(draftFromSettings(props));
       setTab(props.defaultTab ?? 'format');
@@ -129,34 +133,44 @@ export function SettingsDialog(props: SettingsDialogProps) {
     }
   };
 
+  // Once Save has begun it runs to its end: Cancel, the close button and Escape wait for it,
+  // so a cancelled draft is never half stored. Should the dialog be closed from outside
+  // meanwhile, the rest of that Save is dropped and it closes no later opening.
   const save = async () => {
+    const mine = opening.current;
+    const current = () => opening.current === mine;
     setSaving(true);
     try {
       for (const step of saveSteps(draft, props)) {
         // Only the folder is awaited: the automations after it must find it stored.
         if (step.setting === 'outputDirectory') await handOn(step);
         else handOn(step);
+        if (!current()) return;
       }
     } catch (err) {
       // The folder could not be stored: nothing after it is, and the draft stays for another try.
       console.error('[settings] could not store the output folder:', err);
       return;
     } finally {
-      setSaving(false);
+      if (current()) setSaving(false);
     }
     onClose();
+  };
+
+  const requestClose = () => {
+    if (!saving) onClose();
   };
 
   const folder = draft.outputDirectory || null;
 
   return (
-    <Dialog open={open} modalType="modal" onOpenChange={(_, data) => !data.open && onClose()}>
+    <Dialog open={open} modalType="modal" onOpenChange={(_, data) => !data.open && requestClose()}>
       <DialogSurface className={styles.surface} data-settings-dialog="">
         <DialogBody>
           <DialogTitle
             action={
               <DialogTrigger action="close">
-                <Button appearance="subtle" aria-label="Close" icon={<Dismiss24Regular />} />
+                <Button appearance="subtle" aria-label="Close" icon={<Dismiss24Regular />} disabled={saving} />
               </DialogTrigger>
             }
           >
@@ -297,7 +311,9 @@ export function SettingsDialog(props: SettingsDialogProps) {
           </DialogContent>
           <DialogActions>
             <DialogTrigger action="close">
-              <Button appearance="secondary">Cancel</Button>
+              <Button appearance="secondary" disabled={saving}>
+                Cancel
+              </Button>
             </DialogTrigger>
             <Button appearance="primary" disabled={saving} onClick={() => void save()}>
               Save

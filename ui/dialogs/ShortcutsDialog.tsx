@@ -12,7 +12,6 @@ import { Fragment, useMemo } from 'react';
 import { isMacPlatform } from '../foundation/environment';
 import { formatShortcut, type KeyBinding } from '../foundation/keyBindings';
 import { CloseAction } from './dialogParts';
-import { useOpenDialogRegistration } from './openDialogs';
 import { shortcutGroups } from './shortcuts';
 
 export interface ShortcutsDialogProps {
@@ -49,7 +48,6 @@ const useStyles = makeStyles({
 
 export function ShortcutsDialog({ open, bindings, onClose }: ShortcutsDialogProps) {
   const styles = useStyles();
-  useOpenDialogRegistration('shortcuts', open);
   const groups = useMemo(() => shortcutGroups(bindings), [bindings]);
   const mac = isMacPlatform();
 

@@ -16,7 +16,6 @@ import { openWithSystem } from '../foundation/hostBridge';
 import { useThemeStore } from '../foundation/themeStore';
 import { formatReleaseDate, type ReleaseNote } from '../service/releases';
 import { CloseAction } from './dialogParts';
-import { useOpenDialogRegistration } from './openDialogs';
 import { embedAddress } from './whatsNew';
 
 export interface WhatsNewDialogProps {
@@ -80,7 +79,6 @@ async function openInBrowser(url: string): Promise<void> {
 export function WhatsNewDialog({ open, release, onClose }: WhatsNewDialogProps) {
   const styles = useStyles();
   const shown = open && release !== null;
-  useOpenDialogRegistration('whats-new', shown);
   const dark = useThemeStore((s) => s.dark);
   const [loaded, setLoaded] = useState(false);
   const version = release?.version;

@@ -41,7 +41,9 @@ describe('formatPdfDate', () => {
     ["D:20240115093000+01'00'", local(2024, 0, 15, 9, 30).toLocaleString(L)],
     ['D:202401150930', local(2024, 0, 15, 9, 30).toLocaleString(L)],
     ['2024011509', local(2024, 0, 15, 9, 0).toLocaleString(L)],
-    [':2024011509', local(2024, 0, 15, 9, 0).toLocaleString(L)],
+    ['D:20240115093000Z', local(2024, 0, 15, 9, 30).toLocaleString(L)],
+    ["D:20240115093000-05'00", local(2024, 0, 15, 9, 30).toLocaleString(L)],
+    ['20240115093059+01', local(2024, 0, 15, 9, 30).toLocaleString(L)],
   ])('%s with a time of day', (text, shown) => expect(formatPdfDate(text, L)).toBe(shown));
 
   it.each(['America/New_York', 'UTC', 'Pacific/Kiritimati', 'Pacific/Pago_Pago'])(
@@ -63,6 +65,15 @@ describe('formatPdfDate', () => {
     ['D:20240230', 'D:20240230'],
     ['D:2024011525', 'D:2024011525'],
     ['D:202401150961', 'D:202401150961'],
+    ['D:20240115093061', 'D:20240115093061'],
+    // Only a whole PDF date is a date: ISO times and text after the digits are shown as written.
+    ['2024-01-15T10:30:00Z', '2024-01-15T10:30:00Z'],
+    ['D:2024-01-15', 'D:2024-01-15'],
+    ['D:20240115 (draft)', 'D:20240115 (draft)'],
+    ['D:202401150', 'D:202401150'],
+    ["D:202401150930+01'00'", "D:202401150930+01'00'"],
+    [':2024011509', ':2024011509'],
+    ['D2024011509', 'D2024011509'],
   ])('%j is shown unchanged (or not at all)', (text, shown) => expect(formatPdfDate(text, L)).toBe(shown));
 
   it('reads a year below 100 as that year', () => {

@@ -2,13 +2,18 @@
 // locale as an argument so tests can pin it; the dialog passes none (the user's).
 import { pathBaseName, splitPath } from '../output/pathBaseName';
 
-const PDF_DATE = /^D?:?(\d{4})(\d{2})?(\d{2})?(\d{2})?(\d{2})?/;
+// The whole text must be a PDF date: "D:" (optional), the year, then month, day, hour,
+// minute and second, each present only with the one before it, and a zone only after the
+// second. The zone is taken in the forms producers write: Z, +HH, +HH'mm', +HH'mm (and -).
+const PDF_DATE =
+  /^(?:D:)?(\d{4})(?:(\d{2})(?:(\d{2})(?:(\d{2})(?:(\d{2})(?:(\d{2})(?:Z(?:00'?00'?)?|[+-]\d{2}(?:'?\d{2}'?)?)?)?)?)?)?)?$/;
 
 /**
  * A PDF date ("D:20240115093000+01'00'") for people; null for an empty text. Seconds and the
  * zone are ignored. A date without a time of day is shown as a date, built in local time: at
  * midnight UTC it would show as the evening before west of Greenwich. Text that is not such a
- * date, or names no real day or time, is shown as it stands.
+ * date throughout (an ISO time such as "2024-01-15T10:30:00Z" too), or names no real day or
+ * time, is shown as it stands.
  */
 export function formatPdfDate(text: string | null | undefined, locale?: string): string | null {
   if (!text) return null;
@@ -17,6 +22,7 @@ export function formatPdfDate(text: string | null | undefined, locale?: string):
   const [year, month, day] = [Number(m[1]), Number(m[2] ?? '01'), Number(m[3] ?? '01')];
   const hasTime = m[4] !== undefined;
   const [hour, minute] = hasTime ? [Number(m[4]), Number(m[5] ?? '00')] : [0, 0];
+  if (m[6] !== undefined && Number(m[6]) > 59) return text;
   const at = new Date(2000, 0, 1);
   // setFullYear, because the Date constructor reads years below 100 as 19xx.
   at.setFullYear(year, month - 1, day);

@@ -1,7 +1,7 @@
 // The format editor's box as DOM: text runs and pills as its direct children, read back
 // into a template, and the positions the caret and a dragged pill can take in it.
 import type { CaretPoint } from './caretFromPoint';
-import { joinTemplate, splitTemplate, tokenLabel } from './templateTokens';
+import { joinTemplate, pastedLine, splitTemplate, tokenLabel } from './templateTokens';
 
 export interface PillClasses {
   pill: string;
@@ -59,6 +59,64 @@ export function readEditorValue(box: HTMLElement): string {
   return joinTemplate(pieces);
 }
 
+// Edits the one-line plain box refuses: formatting (Ctrl+B, Ctrl+I, Ctrl+U wrap text in
+// elements the value does not read), and new lines, lists, rules and links.
+const REFUSED_INPUT =
+  /^(?:format|insert(?:Paragraph|LineBreak|OrderedList|UnorderedList|HorizontalRule|Link|FromPasteAsQuotation|FromDrop)$)/;
+
+export function isRefusedInput(inputType: string): boolean {
+  return REFUSED_INPUT.test(inputType);
+}
+
+export function hasLineBreak(text: string): boolean {
+  return /[\r\n]/.test(text);
+}
+
+/**
+ * Puts text at the caret (the end of the box when the caret is elsewhere) through the
+ * engine's own typing command, so that undo takes it back like typing. Answers false when
+ * the engine has no such command and the text went in by hand: no input event follows then.
+ */
+export function insertPlainText(box: HTMLElement, text: string): boolean {
+  if (document.activeElement !== box) box.focus();
+  // Setting the selection anew ends the typing before, so undo takes the insert back as a
+  // step of its own instead of with the keys typed just before it.
+  const caret = rangeInside(box);
+  if (caret) selectRange(caret.cloneRange());
+  else placeCaret(box, box.childNodes.length);
+  if (typeof document.execCommand === 'function' && document.execCommand('insertText', false, text)) return true;
+  const range = rangeInside(box)!;
+  const run = document.createTextNode(text);
+  range.deleteContents();
+  range.insertNode(run);
+  placeCaret(run, text.length);
+  return false;
+}
+
+/**
+ * Unwraps whatever an edit the box could not refuse left in it (a committed composition
+ * with a line break, an engine's own markup) into text runs and pills, so the box shows
+ * what the value holds. Answers whether anything changed.
+ */
+export function flattenStrayNodes(box: HTMLElement): boolean {
+  let changed = false;
+  const flatten = (node: Node): Node[] => {
+    if (node.nodeType === Node.TEXT_NODE) {
+      const text = node.textContent ?? '';
+      if (!hasLineBreak(text)) return [node];
+      changed = true;
+      node.textContent = pastedLine(text);
+      return [node];
+    }
+    if (isPill(node) || (node as Element).hasAttribute?.('data-drop-indicator')) return [node];
+    changed = true;
+    return [...node.childNodes].flatMap(flatten);
+  };
+  const children = [...box.childNodes].flatMap(flatten);
+  if (changed) box.replaceChildren(...children);
+  return changed;
+}
+
 /**
  * The pill that Backspace or Delete at a collapsed caret would take whole, or null when
  * the key should edit text as usual.
@@ -81,6 +139,17 @@ export function placeCaret(node: Node, offset: number): void {
   const range = document.createRange();
   range.setStart(node, offset);
   range.collapse(true);
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
+
+/** Selects what a range (an edit's target) covers. */
+export function selectRange(target: AbstractRange): void {
+  const selection = window.getSelection();
+  if (!selection) return;
+  const range = document.createRange();
+  range.setStart(target.startContainer, target.startOffset);
+  range.setEnd(target.endContainer, target.endOffset);
   selection.removeAllRanges();
   selection.addRange(range);
 }

@@ -54,10 +54,18 @@ async function openHarness() {
 
 const dialog = (page) => page.getByRole('dialog');
 
+// Only the report dialog holds work that a restart would lose; the others are read-only
+// views and must not hold back the updater's automatic install however long they stay open.
+const HOLDS_INSTALL = new Set(['report']);
+
 async function openDialog(page, name) {
   await page.click(`[data-open="${name}"]`);
   await dialog(page).waitFor({ state: 'visible' });
-  assert.equal(await page.evaluate(() => window.harness.anyDialogOpen()), true, `${name} registers while open`);
+  assert.equal(
+    await page.evaluate(() => window.harness.anyDialogOpen()),
+    HOLDS_INSTALL.has(name),
+    `${name} ${HOLDS_INSTALL.has(name) ? 'registers' : 'does not register'} while open`,
+  );
 }
 
 async function expectClosed(page, name, closesBefore) {

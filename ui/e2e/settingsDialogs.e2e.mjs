@@ -146,6 +146,107 @@ describe('format editor', () => {
     await close();
   });
 
+  /** Elements only (no pill) left in the box: what the value does not read. */
+  const strayElements = (page) =>
+    editor(page).evaluate((box) => [...box.querySelectorAll('*')].filter((el) => !el.closest('[data-token]')).map((el) => el.tagName));
+
+  test('formatting keys change nothing; the box and the value stay the same', async () => {
+    const { page, close } = await openHarness();
+    await openSettings(page);
+    // Select the text run " - " and press the formatting keys, then type over it.
+    await editor(page).evaluate((box) => {
+      box.focus();
+      const run = [...box.childNodes].find((n) => n.nodeType === 3 && n.textContent === ' - ');
+      const range = document.createRange();
+      range.selectNodeContents(run);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+    });
+    for (const key of ['Control+B', 'Control+I', 'Control+U', 'Control+B']) await page.keyboard.press(key);
+    assert.deepEqual(await strayElements(page), []);
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}');
+    await page.keyboard.type('_x_');
+    assert.deepEqual(await strayElements(page), []);
+    assert.equal(await boxText(page), '{prefix} {sheet_number}_x_{sheet_title}');
+    assert.equal(await preview(page), '001 A101_x_FLOOR PLAN.pdf');
+    await close();
+  });
+
+  test('rich text dropped in arrives as one line of plain text where it is dropped', async () => {
+    const { page, close } = await openHarness();
+    await openSettings(page);
+    // A source inside the dialog (the rest of the page lies under the modal's backdrop)
+    // that drags marked-up text over two lines, as a word processor does.
+    await page.locator('[data-settings-dialog]').evaluate((surface) => {
+      const source = document.createElement('div');
+      source.draggable = true;
+      source.dataset.dragSource = '';
+      source.textContent = 'drag me';
+      source.addEventListener('dragstart', (e) => {
+        e.dataTransfer.setData('text/html', '<b>rev</b><br><i>B</i>');
+        e.dataTransfer.setData('text/plain', 'rev\nB');
+      });
+      surface.append(source);
+    });
+    const from = await page.locator('[data-drag-source]').boundingBox();
+    const end = await editor(page).boundingBox();
+    await page.mouse.move(from.x + 10, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(end.x + end.width - 8, end.y + end.height / 2, { steps: 6 });
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('[data-name-preview]').textContent.includes('rev'));
+    assert.deepEqual(await strayElements(page), []);
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}rev B');
+    assert.equal(await preview(page), '001 A101 - FLOOR PLANrev B.pdf');
+    await close();
+  });
+
+  test('text committed without a key press keeps to one line', async () => {
+    const { page, close } = await openHarness();
+    await openSettings(page);
+    await caretAtEnd(page);
+    // As an input method or dictation commits it: no key events, a line break inside.
+    await page.keyboard.insertText(' rev\nB\r\nfinal');
+    assert.deepEqual(await strayElements(page), []);
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title} rev B final');
+    assert.equal(await preview(page), '001 A101 - FLOOR PLAN rev B final.pdf');
+    // Enter with Shift, a new line by another key, is refused too.
+    await page.keyboard.press('Shift+Enter');
+    assert.deepEqual(await strayElements(page), []);
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title} rev B final');
+    await close();
+  });
+
+  test('Ctrl+Z takes back a paste, then the typing before it', async () => {
+    const { page, close } = await openHarness();
+    await openSettings(page);
+    // A real copy from a text field inside the dialog, then a real paste into the box.
+    await page.locator('[data-settings-dialog]').evaluate((surface) => {
+      const field = document.createElement('textarea');
+      field.dataset.copySource = '';
+      field.value = 'rev\nB';
+      surface.append(field);
+    });
+    await page.locator('[data-copy-source]').focus();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.press('Control+C');
+    await caretAtEnd(page);
+    await page.keyboard.type('ab');
+    await page.keyboard.press('Control+V');
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}abrev B');
+    assert.equal(await preview(page), '001 A101 - FLOOR PLANabrev B.pdf');
+    await page.keyboard.press('Control+Z');
+    assert.equal(await boxText(page), '{prefix} {sheet_number} - {sheet_title}ab');
+    assert.equal(await preview(page), '001 A101 - FLOOR PLANab.pdf');
+    // Then the typing goes, in as many steps as Chromium split it into (a first letter may
+    // stand alone).
+    const original = '{prefix} {sheet_number} - {sheet_title}';
+    for (let i = 0; i < 2 && (await boxText(page)) !== original; i++) await page.keyboard.press('Control+Z');
+    assert.equal(await boxText(page), original);
+    assert.equal(await preview(page), '001 A101 - FLOOR PLAN.pdf');
+    await close();
+  });
+
   test('inserting a field with no caret in the box appends it', async () => {
     const { page, close } = await openHarness();
     await openSettings(page);
@@ -239,6 +340,36 @@ describe('format editor', () => {
     assert.equal(state.filenameTemplate, '{prefix} {sheet_number} - {sheet_title}{original}');
     assert.equal(state.prefixStart, 7);
     assert.equal(await page.locator('[data-names] li').first().innerText(), '007 A-1 - Roof scan01.pdf');
+    await close();
+  });
+});
+
+describe('settings Save', () => {
+  test('cannot be cancelled while the folder is being stored, and then stores the whole draft', async () => {
+    const { page, close } = await openHarness();
+    await page.evaluate(() => window.harness.openSettings('output'));
+    await page.getByRole('button', { name: 'Choose…' }).click();
+    await page.getByRole('tab', { name: 'Automation' }).click();
+    await page.getByRole('switch', { name: 'Auto Rename' }).click();
+    await page.evaluate(() => window.harness.holdFolderStore());
+    await page.getByRole('button', { name: 'Save' }).click();
+    // Escape, twice as a hurried user does, and the buttons that would cancel: the dialog stays.
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('button', { name: 'Cancel' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Close', exact: true }).isDisabled(), true);
+    assert.equal(await dialogOpen(page), true);
+    assert.equal((await page.evaluate(() => window.harness.state())).autoRename, false);
+    await page.evaluate(() => window.harness.releaseFolderStore());
+    await page.locator('[data-settings-dialog]').waitFor({ state: 'detached' });
+    const state = await page.evaluate(() => window.harness.state());
+    assert.equal(state.autoRename, true);
+    assert.equal(state.outputDirectory, 'Downloads');
+    // The next opening starts from what was stored and cancels as usual.
+    await page.evaluate(() => window.harness.openSettings('automation'));
+    assert.equal(await page.getByRole('switch', { name: 'Auto Rename' }).isChecked(), true);
+    await page.keyboard.press('Escape');
+    await page.locator('[data-settings-dialog]').waitFor({ state: 'detached' });
     await close();
   });
 });

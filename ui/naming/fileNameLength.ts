@@ -10,15 +10,20 @@ const EXTENSION_BYTES = '.pdf'.length;
 /** The most bytes of UTF-8 the name before its suffix and ".pdf" may take. */
 export const MAX_NAME_PART_BYTES = MAX_FILE_NAME_BYTES - LONGEST_SUFFIX_BYTES - EXTENSION_BYTES;
 
+const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
+
+/** The bytes of UTF-8 the text is written with. */
 function utf8Length(text: string): number {
   let bytes = 0;
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);
     if (code < 0x80) bytes += 1;
     else if (code < 0x800) bytes += 2;
-    // A surrogate pair is one four-byte character; each half counts two.
-    else if (code >= 0xd800 && code <= 0xdfff) bytes += 2;
-    else bytes += 3;
+    // A surrogate pair is one four-byte character; a half alone is written as U+FFFD, three.
+    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length && isLowSurrogate(text.charCodeAt(i + 1))) {
+      bytes += 4;
+      i++;
+    } else bytes += 3;
   }
   return bytes;
 }

@@ -139,6 +139,13 @@ describe('cleanNamePart', () => {
     ['a - b', 'a - b'],
     ['\u0001a\u0000b\u009f c\u001c', 'ab c'],
     ['\u0085a\u000b\u0007', 'a'],
+    // Invisible characters that disguise a name go; the joiners stay.
+    ['Plan\u202eexe.fdp', 'Planexe.fdp'],
+    ['\u2066a\u2069\u200e\u200f\u200b b\ufeff\u202a\u202d', 'a b'],
+    ['a\ufeffb', 'ab'],
+    ['\u0646\u200c\u0645 \u{1f468}\u200d\u{1f527}', '\u0646\u200c\u0645 \u{1f468}\u200d\u{1f527}'],
+    // Halves of surrogate pairs alone go; whole pairs stay.
+    ['\ud83c\u{1f3d7}\udfd7 x\ud83c', '\u{1f3d7} x'],
   ])('%j gives %j', (value, expected) => {
     expect(cleanNamePart(value)).toBe(expected);
   });
@@ -165,7 +172,8 @@ describe('renderFilename against the step-by-step definition', () => {
       value
         .replace(/[/\\]/g, '-')
         .replace(/[<>:|?*"]/g, '')
-        .replace(/(?!\s)[\u0000-\u001f\u007f-\u009f]/g, '')
+        .replace(/(?!\s)[\u0000-\u001f\u007f-\u009f]|[\u200b\u200e\u200f\u202a-\u202e\u2066-\u2069\ufeff]/g, '')
+        .replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, '')
         .replace(/\s+/g, ' ')
         .trim();
     const token = '\\{(?:prefix|sheet_number|sheet_title|original)\\}';
@@ -188,7 +196,7 @@ describe('renderFilename against the step-by-step definition', () => {
   }
 
   const TEMPLATE_PIECES = ['{prefix}', '{sheet_number}', '{sheet_title}', '{original}', ' ', ' - ', '_', '.', '/', ':', '{', '}', '{sheet_', 'title}', 'x', '\t', '\u0000'];
-  const VALUE_PIECES = ['', 'A', '101', ' ', '  ', '-', '_', '/', '"', '{', '}', '{sheet_title}', '{original}', 'title', 'title}', '{sheet_', '$&', '\n', 'é', 'e\u0301', '.', '\u0001', '\u0085', '\u001f'];
+  const VALUE_PIECES = ['', 'A', '101', ' ', '  ', '-', '_', '/', '"', '{', '}', '{sheet_title}', '{original}', 'title', 'title}', '{sheet_', '$&', '\n', 'é', 'e\u0301', '.', '\u0001', '\u0085', '\u001f', '\u202e', '\u2067', '\u200b', '\ufeff', '\u200c', '\u200d', '\ud83c', '\udfd7', '\u{1f3d7}'];
 
   it('agrees on random templates and values, braces and empty fields included', () => {
     let state = 7;

@@ -1,4 +1,4 @@
-import { cleanNamePart, stripUnsafeCharacters } from './cleanNamePart';
+import { cleanNamePart, dropLoneSurrogates, stripUnsafeCharacters } from './cleanNamePart';
 import { composed } from './composedName';
 import { MAX_FILE_NAME_BYTES, MAX_NAME_PART_BYTES, truncateToBytes } from './fileNameLength';
 import type { SheetFields } from './sheetFields';
@@ -88,7 +88,9 @@ function trimSeparators(text: string): string {
  * file system takes with room for a collision suffix.
  */
 function fitName(text: string): string {
-  text = composed(text);
+  // The template's own text is not cleaned part by part; its halves of pairs go here, before
+  // the length is measured.
+  text = composed(dropLoneSurrogates(text));
   const fitted = truncateToBytes(text, MAX_NAME_PART_BYTES);
   return fitted === text ? text : trimSeparators(fitted);
 }

@@ -11,19 +11,38 @@ export const TITLE_SMALL_WORDS: ReadonlySet<string> = new Set([
   'a', 'an', 'and', 'as', 'at', 'but', 'by', 'for', 'from', 'in', 'of', 'on', 'or', 'the', 'to', 'with',
 ]);
 
-const NOT_ASCII_ALPHANUMERIC = /[^A-Za-z0-9]/g;
-const FIRST_ASCII_LETTER = /[a-z]/;
+// Letters of every script count, so accented and non-Latin titles are cased like English ones.
+const NOT_LETTER_OR_DIGIT = /[^\p{L}\p{Nd}]/gu;
+const LEADING_DIGIT = /^\p{Nd}/u;
+const FIRST_LETTER = /\p{L}/u;
+// Hyphens inside a word, kept by the split: "A-A", "NORTH-EAST".
+const HYPHEN = /([-\u2010\u2011])/;
+
+/** The first letter upper-cased (a whole code point, whatever comes before it stays). */
+function capitalise(lower: string): string {
+  const at = lower.search(FIRST_LETTER);
+  if (at < 0) return lower;
+  const letter = String.fromCodePoint(lower.codePointAt(at)!);
+  return lower.slice(0, at) + letter.toUpperCase() + lower.slice(at + letter.length);
+}
+
+function titlePart(part: string, smallWordsApply: boolean): string {
+  // Judge the part by its letters and digits alone, so "H.V.A.C." counts as HVAC.
+  const core = part.replace(NOT_LETTER_OR_DIGIT, '');
+  if (core === '') return part;
+  if (TITLE_ABBREVIATIONS.has(core.toUpperCase())) return part.toUpperCase();
+  const lower = part.toLowerCase();
+  if (LEADING_DIGIT.test(core) || (smallWordsApply && TITLE_SMALL_WORDS.has(core.toLowerCase()))) return lower;
+  return capitalise(lower);
+}
 
 function titleWord(word: string, position: number): string {
-  // Judge the word by its ASCII letters and digits alone, so "H.V.A.C." counts as HVAC.
-  const core = word.replace(NOT_ASCII_ALPHANUMERIC, '');
-  if (core === '') return word;
-  if (TITLE_ABBREVIATIONS.has(core.toUpperCase())) return word.toUpperCase();
-  const lower = word.toLowerCase();
-  const leadsWithDigit = core.charCodeAt(0) <= 0x39;
-  if (leadsWithDigit || (position > 0 && TITLE_SMALL_WORDS.has(core.toLowerCase()))) return lower;
-  const first = lower.search(FIRST_ASCII_LETTER);
-  return first < 0 ? lower : lower.slice(0, first) + lower[first].toUpperCase() + lower.slice(first + 1);
+  const parts = word.split(HYPHEN);
+  if (parts.length === 1) return titlePart(word, position > 0);
+  // Each side of a hyphen is capitalised: small words are words between spaces only,
+  // so "A-A" stays "A-A" and "ROOF-TO-WALL" gives "Roof-To-Wall".
+  for (let i = 0; i < parts.length; i += 2) parts[i] = titlePart(parts[i], false);
+  return parts.join('');
 }
 
 /** Title case for drawing titles; expects single spaces between words. */

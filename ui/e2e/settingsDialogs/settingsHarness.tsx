@@ -13,6 +13,9 @@ import { SettingsDialog } from '../../dialogs/SettingsDialog';
 import type { SettingsTab } from '../../dialogs/settingsDraft';
 
 const log = { grows: [] as number[], closes: 0 };
+// While held, storing the output folder waits until the test lets it go on.
+let folderGate: Promise<void> | null = null;
+let openFolderGate = () => {};
 let openSettings: (tab: SettingsTab | null) => void = () => {};
 let showRail: (open: boolean) => void = () => {};
 let setRailHeight: (px: number) => void = () => {};
@@ -84,7 +87,10 @@ function Harness() {
         onTemplateChange={s.setFilenameTemplate}
         onPrefixWidthChange={s.setPrefixWidth}
         onPrefixStartChange={s.setPrefixStart}
-        onOutputDirectoryChange={s.setOutputDirectory}
+        onOutputDirectoryChange={async (folder) => {
+          await folderGate;
+          return s.setOutputDirectory(folder);
+        }}
         onAutoRenameChange={s.setAutoRename}
         onAutoExportChange={s.setAutoExport}
         onAutoAcceptChange={s.setAutoAccept}
@@ -107,7 +113,7 @@ const harness = {
   showRail: (open: boolean) => showRail(open),
   setRailHeight: (px: number) => setRailHeight(px),
   state: () => {
-    const { files, filenameTemplate, prefixStart, prefixWidth, dataRules, draftRules, autoRename, autoExport } =
+    const { files, filenameTemplate, prefixStart, prefixWidth, dataRules, draftRules, autoRename, autoExport, outputDirectory } =
       useFileStore.getState();
     return {
       files: files.map((f) => ({ id: f.id, metadata: f.metadata, effective: f.effective })),
@@ -118,6 +124,7 @@ const harness = {
       draftRules,
       autoRename,
       autoExport,
+      outputDirectory,
     };
   },
   /** Adds files through the store as the workspace does, then fills their fields. */
@@ -144,6 +151,13 @@ const harness = {
     useFileStore.setState({ files: many });
   },
   setStore: (patch: Record<string, unknown>) => useFileStore.setState(patch),
+  holdFolderStore() {
+    folderGate = new Promise((resolve) => (openFolderGate = resolve));
+  },
+  releaseFolderStore() {
+    folderGate = null;
+    openFolderGate();
+  },
 };
 (window as unknown as { harness: typeof harness }).harness = harness;
 
