@@ -43,6 +43,22 @@ async function main() {
   }
   const hostNoopMs = median(host);
   const floorMs = median(bare);
+  // Calls carrying one large argument (base64 text, as file bytes travel) against the floor
+  // posting the same text; interleaved as above.
+  const sized = {};
+  for (const [label, size] of [['1kB', 1024], ['100kB', 100 * 1024], ['1MB', 1024 * 1024]]) {
+    const data = 'QUJD'.repeat(size / 4);
+    const calls = size >= 1024 * 1024 ? 5 : 20;
+    const floorSized = () => floorChannel.postMessage(JSON.stringify({ cmd: 'bench_noop', args: { data } }));
+    await perCall(1, () => weft.invoke('bench_noop', { data }), calls);  // warm-up
+    const h = [], f = [];
+    for (let round = 0; round < 5; round++) {
+      h.push(await perCall(1, () => weft.invoke('bench_noop', { data }), calls));
+      f.push(await perCall(1, floorSized, calls));
+    }
+    const range = (xs) => ({ min: Math.min(...xs), median: median(xs), max: Math.max(...xs) });
+    sized[label] = { bridgeMs: range(h), floorMs: range(f), ratio: median(h) / median(f) };
+  }
   const serviceNoopMs = await perCall(100, () => weft.invoke('plugin:event|listen', {}));
   const insertMs = await perCall(20, insert);
   const thousand = [];
@@ -53,6 +69,7 @@ async function main() {
   }
   await weft.invoke('bench_report', {
     hostNoopMedianMs: hostNoopMs,
+    sizedArguments: sized,
     floorMedianMs: floorMs,
     serviceNoopMedianMs: serviceNoopMs,
     insertMedianMs: insertMs,

@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge_message.h"
 
+#include "shell/core/json_text.h"
 #include "shell/gtk/bridge_script.h"
 
 namespace shell::gtk {
@@ -29,40 +30,26 @@ Navigation navigation_verdict(std::string_view uri, std::string_view app_origin)
   return Navigation::refuse;
 }
 
-bool json_nesting_exceeds(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view text, std::string_view token,
                                                               std::string_view page_uri,
                                                               std::string_view app_origin) {
   if (origin_of(page_uri) != app_origin) return std::string("calls are accepted only from the app's own pages");
   // Copying and walking a value recurses once per level; a page must not be able to
-  // exhaust the main thread's stack with one message.
-  if (json_nesting_exceeds(text, kMaxMessageDepth))
-    return "a call may nest arrays and objects at most " + std::to_string(kMaxMessageDepth) + " levels deep";
-  Json msg = Json::parse(text, nullptr, false);
+  // exhaust the main thread's stack with one message. The reader stops at that depth.
+  auto parsed = parse_json_text(text, kMaxMessageDepth);
+  if (std::holds_alternative<JsonTextError>(parsed)) {
+    if (std::get<JsonTextError>(parsed) == JsonTextError::too_deep)
+      return "a call may nest arrays and objects at most " + std::to_string(kMaxMessageDepth) + " levels deep";
+    return std::string("calls are accepted only from the app's own pages");
+  }
+  Json& msg = std::get<Json>(parsed);
   if (!msg.is_object() || !msg.contains("token") || msg["token"] != token)
     return std::string("calls are accepted only from the app's own pages");
   if (!msg.contains("cmd") || !msg["cmd"].is_string()) return std::string("a call needs a command name");
   BridgeMessage out;
   out.cmd = msg["cmd"].get<std::string>();
-  out.args = msg.contains("args") ? msg["args"] : Json::object();
+  // Moved, not copied: the arguments may carry megabytes of file bytes.
+  out.args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
   return out;
 }
 

@@ -28,9 +28,6 @@ Navigation navigation_verdict(std::string_view uri, std::string_view app_origin)
 // Deepest nesting of arrays and objects a message may have, the message object included.
 inline constexpr std::size_t kMaxMessageDepth = 64;
 
-// Whether `text`, read as JSON, nests arrays and objects deeper than `limit`.
-bool json_nesting_exceeds(std::string_view text, std::size_t limit);
-
 // Accepts a message only when it carries the window's token and the page showing in the
 // window is on the app's origin; otherwise the refusal text.
 std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view text, std::string_view token,

@@ -40,6 +40,10 @@ inline std::string slurp(const std::string& path) {
 struct PageRun {
   std::string script_file;  // served as /page.js
   std::string query;        // appended to the start address
+  // When set, the app's origin serves this folder's files instead (a built interface), and
+  // the window starts at `start_page`.
+  std::string site_folder;
+  std::string start_page = "index.html";
   std::chrono::seconds limit{60};
   // Extra host commands for the page (reporting, asking the host to act).
   std::function<void(shell::CommandRegistry&)> commands;
@@ -79,11 +83,33 @@ inline shell::Context test_context(const std::string& script) {
   return ctx;
 }
 
+// Serves a folder's files by path; for benchmarks, which trust the folder they are given.
+inline shell::SchemeHandler site_files(const std::string& folder) {
+  return [folder](const shell::WebRequest& req) {
+    shell::WebResponse r;
+    std::string path = req.path.substr(0, req.path.find_first_of("?#"));
+    if (path.find("..") != std::string::npos || !fs::is_regular_file(folder + path)) {
+      r.status = 404;
+      return r;
+    }
+    static const std::pair<const char*, const char*> types[] = {
+        {".html", "text/html"}, {".js", "text/javascript"}, {".mjs", "text/javascript"},
+        {".wasm", "application/wasm"}, {".css", "text/css"}, {".pdf", "application/pdf"}};
+    r.content_type = "application/octet-stream";
+    for (auto [ext, type] : types)
+      if (path.ends_with(ext)) r.content_type = type;
+    std::ifstream in(folder + path, std::ios::binary);
+    r.body.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+  };
+}
+
 // Runs the page until `tick` says stop or the time limit passes; an error text when the
 // window could not run or the limit was reached.
 inline std::optional<std::string> run_page(PageRun run) {
-  shell::Context ctx = test_context(slurp(run.script_file));
-  ctx.config.windows[0].url = "index.html" + run.query;
+  shell::Context ctx = test_context(run.script_file.empty() ? "" : slurp(run.script_file));
+  ctx.config.windows[0].url = run.start_page + run.query;
+  if (!run.site_folder.empty()) ctx.app_protocol = site_files(run.site_folder);
   shell::Builder builder;
   for (auto& s : shell::services::core_services()) builder.service(std::move(s));
   builder.service(shell::services::shell_service())

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shell/core/json_text.h"
 #include "shell/gtk/bridge_message.h"
 #include "shell/gtk/bridge_script.h"
 
@@ -18,6 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto* msg = std::get_if<shell::gtk::BridgeMessage>(&parsed)) {
     shell::Json copy = msg->args;  // what the services do with the arguments
     (void)copy.dump();
+  }
+  // The bridge's reader agrees with the JSON type's own parser on every text it accepts or refuses
+  // (that parser ends a text at a NUL byte, which the bridge's texts never hold).
+  if (input.find('\0') == std::string_view::npos) {
+    auto fast = shell::parse_json_text(input, 512);
+    shell::Json slow = shell::Json::parse(input, nullptr, false);
+    if (auto* value = std::get_if<shell::Json>(&fast)) {
+      if (slow.is_discarded() || value->dump() != slow.dump()) std::abort();
+    } else if (std::get<shell::JsonTextError>(fast) == shell::JsonTextError::syntax && !slow.is_discarded()) {
+      std::abort();
+    }
   }
   auto verdict = shell::gtk::navigation_verdict(input, "lunvar://localhost");
   if (verdict == shell::gtk::Navigation::stay && !input.starts_with("lunvar://localhost") &&

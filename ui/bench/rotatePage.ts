@@ -1,5 +1,10 @@
 // Page side of the rotation benchmark (rotateBrowser.mjs drives it): turning documents with
-// rotatePdf as the export does, and the interface thread's stalls during a 40-file export.
+// rotatePdf as the export does, each turn followed by qpdf on the same file, and the interface
+// thread's stalls during a 40-file export. In the program's window (page_bench) the host times
+// qpdf, the copies are written through the bridge and the report goes to the host; in a browser
+// the bench server does those.
+import { hasBridge, invoke } from '../foundation/bridge';
+import { writeFile } from '../foundation/bindings/fs';
 import { exportToFolder, type ExportFileOps } from '../output/exportToFolder';
 import { rotatePdf } from '../output/rotatePdf';
 import { sessionFile } from '../output/testFiles';
@@ -10,21 +15,36 @@ async function fetchAll(urls: string[]): Promise<Uint8Array[]> {
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-/** Median time of `rounds` turns by 90 degrees of each document, after one warm-up turn. */
-export async function timeRotations(urls: string[], rounds = 3): Promise<number[]> {
+const baseName = (url: string) => url.slice(url.lastIndexOf('/') + 1);
+
+async function timeQpdf(url: string): Promise<number> {
+  const name = baseName(url);
+  if (hasBridge()) return invoke<number>('bench_qpdf', { name });
+  const response = await fetch(`/qpdf?name=${encodeURIComponent(name)}`, { method: 'POST' });
+  if (!response.ok) throw new Error(`qpdf failed on ${name}: ${await response.text()}`);
+  return Number(await response.text());
+}
+
+export interface RotationFigures {
+  name: string;
+  rotatePdfMs: number[];
+  qpdfMs: number[];
+}
+
+/** Per document, `rounds` turns by 90 with rotatePdf, each followed by qpdf on the same file, after one warm-up turn. */
+export async function timeRotations(urls: string[], rounds = 5): Promise<RotationFigures[]> {
   const documents = await fetchAll(urls);
   await rotatePdf(documents[0], 90);
-  const times: number[] = [];
-  for (const bytes of documents) {
-    const runs: number[] = [];
+  return documents.reduce<Promise<RotationFigures[]>>(async (done, bytes, i) => {
+    const figures = { name: baseName(urls[i]), rotatePdfMs: [] as number[], qpdfMs: [] as number[] };
     for (let round = 0; round < rounds; round++) {
       const start = performance.now();
       await rotatePdf(bytes, 90);
-      runs.push(performance.now() - start);
+      figures.rotatePdfMs.push(performance.now() - start);
+      figures.qpdfMs.push(await timeQpdf(urls[i]));
     }
-    times.push(median(runs));
-  }
-  return times;
+    return [...(await done), figures];
+  }, Promise.resolve([]));
 }
 
 export interface StallReport {
@@ -43,12 +63,17 @@ export interface StallReport {
 export async function exportWithStallWatch(urls: string[], files = 40): Promise<StallReport> {
   const documents = await fetchAll(urls);
   const written = new Map<string, number>();
+  // In the program's window the copies go through the bridge to the disk, as the export's do.
+  const folder = hasBridge() ? (await invoke<{ outFolder: string }>('bench_info')).outFolder : '/out';
   const ops: ExportFileOps = {
     exists: async (path) => written.has(path),
     rename: async () => {},
     ensureDir: async () => {},
     download: async (documentId) => documents[Number(documentId.slice(4)) % documents.length].slice(),
-    writeFile: async (path, bytes) => void written.set(path, bytes.length),
+    writeFile: async (path, bytes) => {
+      if (hasBridge()) await writeFile(path, bytes);
+      written.set(path, bytes.length);
+    },
   };
   const session = Array.from({ length: files }, (_, i) =>
     sessionFile(String(i), { sheet: `S-${100 + i}`, rotation: 90, document_id: `doc-${i}` }),
@@ -65,7 +90,7 @@ export async function exportWithStallWatch(urls: string[], files = 40): Promise<
   }
   const timers = watchTimers();
   const start = performance.now();
-  const results = await exportToFolder(session, '/out', '{sheet_number}', 3, 1, undefined, undefined, ops);
+  const results = await exportToFolder(session, folder, '{sheet_number}', 3, 1, undefined, undefined, ops);
   const totalMs = performance.now() - start;
   const gaps = timers.stop();
   // Entries are delivered after the task that ends; give the last one its turn.
@@ -142,15 +167,17 @@ async function run(): Promise<void> {
     const inThread = params.has('noworker');
     report = {
       worker: typeof Worker !== 'undefined',
+      userAgent: navigator.userAgent,
       idle: await idleGaps(10_000),
-      spinning: inThread ? null : await spinningWorkerGaps(40_000),
+      spinning: inThread || params.has('nospin') ? null : await spinningWorkerGaps(40_000),
       rotations: inThread ? null : await timeRotations(urls),
       exportRun: await exportWithStallWatch(urls, 40),
     };
   } catch (err) {
     report = { error: err instanceof Error ? err.message : String(err) };
   }
-  await fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+  if (hasBridge()) await invoke('bench_report', report as Record<string, unknown>);
+  else await fetch('/report', { method: 'POST', body: JSON.stringify(report) });
 }
 
 void run();

@@ -12,7 +12,7 @@ import {
   type ExportResult,
 } from './exportToFolder';
 import { sessionFile } from './testFiles';
-import { highestObjectNumber, untypedPages } from './testPdfs';
+import { untypedPages } from './testPdfs';
 
 // Written out, so that a change to the text the user reads fails a test.
 const NO_SEARCHABLE_COPY = 'No searchable copy is available to download';
@@ -20,13 +20,13 @@ const NO_SEARCHABLE_COPY = 'No searchable copy is available to download';
 const TEMPLATE = '{sheet_number}';
 
 // The service's searchable copies: two-page PDFs titled by their document id. "doc-raw" is
-// served as bytes that are no PDF at all; "doc-blind" and "doc-high" as PDFs the editor turns
-// wrongly (it sees no page; its copy cannot be read).
+// served as bytes that are no PDF at all; "doc-blind" and "doc-few" as PDFs the editor turns
+// wrongly (it sees no page; it sees fewer pages than there are).
 const served = new Map<string, Promise<Uint8Array>>();
 function searchableCopy(documentId: string): Promise<Uint8Array> {
   if (documentId === 'doc-raw') return Promise.resolve(new TextEncoder().encode('raw bytes'));
   if (documentId === 'doc-blind') return untypedPages(0, 1);
-  if (documentId === 'doc-high') return highestObjectNumber();
+  if (documentId === 'doc-few') return untypedPages(1, 2);
   let copy = served.get(documentId);
   if (!copy) {
     copy = PDFDocument.create().then((doc) => {
@@ -194,15 +194,15 @@ const cases: Case[] = [
     disk: { '/out/A101.pdf': 'copy of a' },
     files: [
       copy('a', 'A101', { document_id: 'doc-blind', rotation: 90, exported_path: '/out/A101.pdf' }),
-      copy('b', 'B1', { document_id: 'doc-high', rotation: 90 }),
+      copy('b', 'B1', { document_id: 'doc-few', rotation: 90 }),
     ],
     results: [
       ['failed', 'A101.pdf', null, null],
       ['failed', 'B1.pdf', null, null],
     ],
-    downloads: ['doc-blind', 'doc-high'],
+    downloads: ['doc-blind', 'doc-few'],
     after: { '/out/A101.pdf': 'copy of a' },
-    errors: [/finds no pages/, /turned copy cannot be read back/],
+    errors: [/finds no pages/, /finds 1 pages in this document, which has 3/],
   },
   {
     name: 'a folder written with backslashes is joined with one',

@@ -1,4 +1,5 @@
 import { PDFDocument, degrees } from 'pdf-lib';
+import { appendRotation, type TurnedCopy } from './appendRotation';
 import { readPageRotations } from './readPageRotations';
 import type { Rotation } from './rotation';
 
@@ -6,11 +7,28 @@ const errorMessage = (err: unknown) => (err instanceof Error ? err.message : Str
 
 /**
  * Turns every page of a PDF by `turn`, then reads the result back with the renderer and
- * rejects unless it shows the same pages, each turned as asked. The editor and the renderer
- * do not always agree on a document: where the editor sees fewer pages, or writes a file
- * the renderer refuses, the copy would be wrong although saving succeeded.
+ * rejects unless it shows the same pages, each turned as asked. The copy is the source with an
+ * update appended where the source's cross-reference is sound, and the editor's full rewrite
+ * where it is not (or where the appended copy would not read back right).
  */
 export async function rotateDocument(bytes: Uint8Array, turn: Rotation): Promise<Uint8Array> {
+  const appended = appendRotation(bytes, turn);
+  if (appended) {
+    try {
+      return await checkedCopy(appended);
+    } catch {
+      // The rewrite below is checked in its turn.
+    }
+  }
+  return checkedCopy(await rewriteRotation(bytes, turn));
+}
+
+/**
+ * The editor's full rewrite. The editor and the renderer do not always agree on a document:
+ * where the editor sees fewer pages, or writes a file the renderer refuses, the copy would be
+ * wrong although saving succeeded.
+ */
+export async function rewriteRotation(bytes: Uint8Array, turn: Rotation): Promise<TurnedCopy> {
   // Damaged and encrypted documents fail here, with the editor's message.
   const doc = await PDFDocument.load(bytes);
 
@@ -27,23 +45,26 @@ export async function rotateDocument(bytes: Uint8Array, turn: Rotation): Promise
   }
   // Each page from the rotation it is shown at: a stored value off the right angles is shown
   // upright, and that is what the user turned.
-  const wanted = shown.map((rotation) => (rotation + turn) % 360);
-  pages.forEach((page, i) => page.setRotation(degrees(wanted[i])));
+  const rotations = shown.map((rotation) => (rotation + turn) % 360);
+  pages.forEach((page, i) => page.setRotation(degrees(rotations[i])));
   // Never a blank page of the editor's own in place of pages it could not read.
-  const turned = await doc.save({ addDefaultPage: false });
+  return { bytes: await doc.save({ addDefaultPage: false }), rotations };
+}
 
+/** The copy, once the renderer shows every page of it at the rotation it should have. */
+export async function checkedCopy({ bytes, rotations }: TurnedCopy): Promise<Uint8Array> {
   let readBack: number[];
   try {
-    readBack = await readPageRotations(turned);
+    readBack = await readPageRotations(bytes);
   } catch (err) {
     throw new Error(`The turned copy cannot be read back: ${errorMessage(err)}`);
   }
-  if (readBack.length !== wanted.length) {
-    throw new Error(`The turned copy reads back with ${readBack.length} pages instead of ${wanted.length}`);
+  if (readBack.length !== rotations.length) {
+    throw new Error(`The turned copy reads back with ${readBack.length} pages instead of ${rotations.length}`);
   }
-  const wrong = readBack.findIndex((rotation, i) => rotation !== wanted[i]);
+  const wrong = readBack.findIndex((rotation, i) => rotation !== rotations[i]);
   if (wrong >= 0) {
-    throw new Error(`The turned copy reads back with page ${wrong + 1} at ${readBack[wrong]}° instead of ${wanted[wrong]}°`);
+    throw new Error(`The turned copy reads back with page ${wrong + 1} at ${readBack[wrong]}° instead of ${rotations[wrong]}°`);
   }
-  return turned;
+  return bytes;
 }

@@ -1,6 +1,7 @@
 import { PDFDict, PDFDocument, PDFName, PDFNumber, degrees } from 'pdf-lib';
 import { describe, expect, it } from 'vitest';
 import { readPageRotations } from './readPageRotations';
+import { checkedCopy, rewriteRotation } from './rotateDocument';
 import { rotatePdf } from './rotatePdf';
 import { highestObjectNumber, untypedPages } from './testPdfs';
 
@@ -57,14 +58,17 @@ describe('rotatePdf', () => {
   });
 
   describe('a copy that would be wrong is refused', () => {
+    const turned = (source: Uint8Array) => rotatePdf(source, 90);
+    // An update appended to this source is sound; the editor's rewrite of it is not.
+    const rewritten = async (source: Uint8Array) => checkedCopy(await rewriteRotation(source, 90));
     it.each([
-      ['the editor sees no page where the renderer shows one', () => untypedPages(0, 1), /finds no pages/, [0]],
-      ['the editor sees fewer pages than the renderer', () => untypedPages(1, 2), /finds 1 pages in this document, which has 3/, [0, 0, 0]],
-      ['the saved copy numbers its objects past the last number', highestObjectNumber, /turned copy cannot be read back/, [0]],
-    ])('when %s', async (_, make, message, shown) => {
+      ['the editor sees no page where the renderer shows one', () => untypedPages(0, 1), turned, /finds no pages/, [0]],
+      ['the editor sees fewer pages than the renderer', () => untypedPages(1, 2), turned, /finds 1 pages in this document, which has 3/, [0, 0, 0]],
+      ['the saved copy numbers its objects past the last number', highestObjectNumber, rewritten, /turned copy cannot be read back/, [0]],
+    ])('when %s', async (_, make, turn, message, shown) => {
       const source = await make();
       expect(await readPageRotations(source)).toEqual(shown);
-      await expect(rotatePdf(source, 90)).rejects.toThrow(message);
+      await expect(turn(source)).rejects.toThrow(message);
     });
   });
 

@@ -6,7 +6,9 @@ let rotationWorker: ReturnType<typeof createRotationWorker> | null = null;
 /**
  * Turns every page of a PDF by a rotation, on top of the rotation it is shown at. Only the
  * pages' display rotation changes; their content is left as it is. A zero turn hands back the
- * very same bytes without parsing them. The copy is read back before it is handed out, and
+ * very same bytes without parsing them. The copy keeps the source's bytes and appends the
+ * turned pages where the source's cross-reference is sound, and is the editor's full rewrite
+ * where it is not. The copy is read back before it is handed out, and
  * rejected unless it shows every page turned as asked. Damaged and encrypted documents reject
  * with the editor's message.
  *

@@ -1,9 +1,13 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../fakeBridge';
+import { ENCODE_IN_WORKER_FROM } from './base64';
 import { fromBase64, readFile, stat, toBase64, writeFile } from './fs';
 
 let bridge: FakeBridge | undefined;
-afterEach(() => bridge?.uninstall());
+afterEach(() => {
+  bridge?.uninstall();
+  vi.unstubAllGlobals();
+});
 
 describe('fs binding', () => {
   it('sends and receives file contents as base64', async () => {
@@ -20,6 +24,35 @@ describe('fs binding', () => {
     await writeFile('/out/a.pdf', bytes);
     expect(bridge.calls[0].args.path).toBe('/out/a.pdf');
     expect(await readFile('/out/a.pdf')).toEqual(bytes);
+  });
+
+  it('encodes a large file in a worker and a small one at once', async () => {
+    // A stand-in worker that encodes as the real one does, and counts what it was given.
+    const given: number[] = [];
+    class EncodingWorker {
+      onmessage: ((event: { data: unknown }) => void) | null = null;
+      onerror = null;
+      onmessageerror = null;
+      postMessage({ id, bytes }: { id: number; bytes: Uint8Array }) {
+        given.push(bytes.length);
+        queueMicrotask(() => this.onmessage?.({ data: { id, text: toBase64(bytes) } }));
+      }
+      terminate() {}
+    }
+    vi.stubGlobal('Worker', EncodingWorker);
+    const sent: string[] = [];
+    bridge = installFakeBridge({
+      'plugin:fs|write_file': (args) => {
+        sent.push(args.data as string);
+        return null;
+      },
+    });
+    const large = new Uint8Array(ENCODE_IN_WORKER_FROM).map((_, i) => i % 251);
+    const small = new Uint8Array([1, 2, 3]);
+    await writeFile('/out/large.pdf', large);
+    await writeFile('/out/small.pdf', small);
+    expect(given).toEqual([large.length]);
+    expect(sent).toEqual([toBase64(large), 'AQID']);
   });
 
   it.each([

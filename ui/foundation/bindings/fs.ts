@@ -1,5 +1,8 @@
 // The shell's file-system service; file contents cross the bridge as base64 text.
 import { invoke } from '../bridge';
+import { fromBase64, toBase64OffThread } from './base64';
+
+export { fromBase64, toBase64 } from './base64';
 
 export interface FileInfo {
   size: number;
@@ -19,8 +22,9 @@ export const mkdir = (path: string, options: { recursive?: boolean } = {}) =>
   invoke<null>('plugin:fs|mkdir', { path, options }).then(() => undefined);
 
 /** Written to a temporary file beside the target and renamed over it, never half-written. */
-export const writeFile = (path: string, data: Uint8Array) =>
-  invoke<null>('plugin:fs|write_file', { path, data: toBase64(data) }).then(() => undefined);
+export const writeFile = async (path: string, data: Uint8Array) => {
+  await invoke<null>('plugin:fs|write_file', { path, data: await toBase64OffThread(data) });
+};
 
 export const readFile = (path: string) =>
   invoke<string>('plugin:fs|read_file', { path }).then(fromBase64);
@@ -36,21 +40,3 @@ export interface DirEntry {
 
 /** The entries of a folder, without "." and "..". */
 export const readDir = (path: string) => invoke<DirEntry[]>('plugin:fs|read_dir', { path });
-
-// Chunked so large files stay clear of the argument limit of String.fromCharCode.
-const CHUNK = 0x8000;
-
-export function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += CHUNK) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
-  }
-  return btoa(binary);
-}
-
-export function fromBase64(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}

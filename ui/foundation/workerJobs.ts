@@ -1,0 +1,65 @@
+// Jobs run in one worker of our own, matched to their answers by id. A worker that dies fails
+// its jobs, and the next job starts a new one.
+
+/** Makes the worker; tests hand in a stand-in. */
+export type WorkerFactory = () => Worker;
+
+export type JobAnswer = { id: number; error?: string };
+
+export interface WorkerJobTexts {
+  /** The failure of jobs whose worker stopped, given why. */
+  stopped(why: string): string;
+  /** The failure of jobs whose answer could not be read. */
+  unreadable: string;
+}
+
+export function createWorkerJobs<Job extends object, Answer extends JobAnswer, Result>(
+  factory: WorkerFactory,
+  result: (answer: Answer) => Result,
+  texts: WorkerJobTexts,
+) {
+  let worker: Worker | null = null;
+  let nextId = 1;
+  const pending = new Map<number, { resolve(value: Result): void; reject(err: Error): void }>();
+
+  function stop(reason: string): void {
+    worker?.terminate();
+    worker = null;
+    const jobs = [...pending.values()];
+    pending.clear();
+    for (const job of jobs) job.reject(new Error(reason));
+  }
+
+  function running(): Worker {
+    if (worker) return worker;
+    const started = factory();
+    started.onmessage = ({ data }: MessageEvent<Answer>) => {
+      const job = pending.get(data.id);
+      if (!job) return;
+      pending.delete(data.id);
+      if (typeof data.error === 'string') job.reject(new Error(data.error));
+      else job.resolve(result(data));
+    };
+    started.onerror = (event) => {
+      event.preventDefault?.();
+      stop(texts.stopped(event.message || 'its worker could not start'));
+    };
+    started.onmessageerror = () => stop(texts.unreadable);
+    worker = started;
+    return started;
+  }
+
+  /** Runs the job; what it carries is copied to the worker, except what `transfer` hands over. */
+  return function run(job: Job, transfer: Transferable[] = []): Promise<Result> {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      try {
+        running().postMessage({ ...job, id }, transfer);
+      } catch (err) {
+        pending.delete(id);
+        reject(err instanceof Error ? err : new Error(String(err)));
+      }
+    });
+  };
+}
