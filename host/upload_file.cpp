@@ -135,6 +135,8 @@ std::optional<std::string> upload(const std::string& path, const std::string& ur
   request.discard_success_body = true;
   request.keep_body_bytes = kBodyKept;
   request.stop = settings.stop;
+  request.min_bytes_per_second = 1;
+  request.min_rate_seconds = settings.stall_seconds;
   const auto result = client->send(request);
   if (read_error) return "read " + path + ": " + *read_error;
   if (!result.response) return "PUT failed: " + result.error;

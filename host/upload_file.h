@@ -52,6 +52,9 @@ struct UploadSettings {
   std::function<OpenedUpload(const std::string& path)> open_file = open_upload_file;
   // Ends the transfer when raised (the runtime shutting down).
   const std::atomic<bool>* stop = nullptr;
+  // A transfer that moves no byte for this long has stalled and is given up. Not a limit on
+  // the whole transfer: a large scan on a slow line still goes through.
+  long stall_seconds = 60;
 };
 
 // Rust-style debug form of a host for messages: Some("bucket.example.com").

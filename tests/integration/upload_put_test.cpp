@@ -128,6 +128,22 @@ TEST_F(UploadPut, AFileThatChangesSizeWhileSentFailsTheUpload) {
   }
 }
 
+TEST_F(UploadPut, AStoreThatStopsTakingBytesEndsTheUploadAtTheStallLimit) {
+  // Small enough to sit in the socket's buffers, and large enough that it cannot: either way
+  // nothing moves once the store stops, and the upload ends instead of holding its slot.
+  for (std::size_t size : {std::size_t{1000}, std::size_t{16} << 20}) {
+    const auto path = write_file("stalled.pdf", std::string(size, 's'));
+    UploadSettings s = settings();
+    s.stall_seconds = 1;
+    const auto started = std::chrono::steady_clock::now();
+    const auto error = upload(path, store_->url("/hang"), "application/pdf", s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(error.has_value()) << size;
+    EXPECT_TRUE(error->starts_with("PUT failed: ")) << *error;
+    EXPECT_LT(took, std::chrono::seconds(20)) << size;
+  }
+}
+
 TEST_F(UploadPut, AnEmptyFileIsSentWithLengthZero) {
   const auto path = write_file("empty.pdf", "");
   EXPECT_EQ(upload(path, store_->url("/status/200"), "application/pdf", settings()), std::nullopt);

@@ -4,6 +4,7 @@
 //                   413 with a megabyte of two-byte characters
 //   /broken         a 500 whose body breaks off after a few bytes
 //   /sink           200, the body only counted (for throughput runs)
+//   /hang           nothing read and nothing answered: a store that stopped
 //   anything else   200
 // Bodies are hashed and, when small, kept in hex. GET /__requests lists what arrived.
 import { createHash } from 'node:crypto';
@@ -23,6 +24,10 @@ const server = createServer({ cert: readFileSync(cert), key: readFileSync(key) }
   if (req.method === 'GET' && req.url === '/__requests') {
     res.writeHead(200, { 'content-type': 'application/json' });
     res.end(JSON.stringify(requests));
+    return;
+  }
+  if (req.url.startsWith('/hang')) {
+    req.pause();
     return;
   }
   if (req.url.startsWith('/sink')) {

@@ -74,6 +74,25 @@ const s3Error = (status, code, message) => ({
   headers: { 'Content-Type': 'application/xml' },
 });
 
+/** Faults that change when or whether the real answer is sent, rather than what it says. */
+const TIMING_KINDS = new Set(['hang', 'delay', 'heldBack']);
+
+/** Checks a fault's timing and selection options; throws with the rule broken. */
+function checkFault(fault) {
+  const wholeFrom0 = (n) => Number.isSafeInteger(n) && n >= 0;
+  if (fault.times !== undefined && !wholeFrom0(fault.times)) throw new Error('times must be a whole number from 0');
+  if (fault.kind === 'delay' && !wholeFrom0(fault.ms)) throw new Error('a delay needs ms, a whole number from 0');
+  if (fault.kind === 'heldBack' && fault.ms !== undefined && !wholeFrom0(fault.ms)) {
+    throw new Error('ms must be a whole number from 0');
+  }
+  if (fault.share !== undefined && !(typeof fault.share === 'number' && fault.share > 0 && fault.share <= 1)) {
+    throw new Error('share must be a number above 0 and at most 1');
+  }
+  if (fault.forMs !== undefined && !(Number.isSafeInteger(fault.forMs) && fault.forMs > 0)) {
+    throw new Error('forMs must be a whole number above 0');
+  }
+}
+
 /** Ready-made faults; any other is given as { status, json | text, headers }. */
 function faultAnswer(fault) {
   switch (fault.kind) {
@@ -217,12 +236,43 @@ export async function startServiceDouble(options = {}) {
   };
   const fileUrl = (doc, which) => `${origin}/files/${doc.id}/${which}.pdf?${signedQuery(`${doc.id}/${which}`, DOWNLOAD_LIFETIME_S).query}`;
 
+  /**
+   * The fault this request of the endpoint meets, or null. Only the oldest fault still in
+   * force is considered; one with a share meets only that share of requests, spread evenly
+   * (a share of 0.5 meets every second one).
+   */
   function takeFault(endpoint) {
     const queue = state.faults.get(endpoint);
-    if (!queue || queue.length === 0) return null;
+    if (!queue) return null;
+    while (queue.length > 0 && queue[0].until !== null && now() >= queue[0].until) queue.shift();
     const fault = queue[0];
+    if (!fault) return null;
+    const seen = fault.seen++;
+    if (fault.share !== undefined && Math.floor((seen + 1) * fault.share) === Math.floor(seen * fault.share)) return null;
     if (--fault.remaining <= 0) queue.shift();
-    return faultAnswer(fault);
+    return fault;
+  }
+
+  /** Keeps a request open without an answer, until the client gives up or the double stops. */
+  const hold = () => undefined;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  /**
+   * Answers a request of an endpoint: with its fault if it meets one, else with what `work`
+   * makes of it. A hang never answers (nor does the work); a delay waits before the work; an
+   * answer held back is the work done at once and its answer sent late, or never.
+   */
+  async function answerWith(endpoint, req, res, work, withCredits = false) {
+    const fault = takeFault(endpoint);
+    if (fault && !TIMING_KINDS.has(fault.kind)) return send(req, res, faultAnswer(fault), withCredits);
+    if (fault?.kind === 'hang') return hold();
+    if (fault?.kind === 'delay') await sleep(fault.ms);
+    const answer = await work();
+    if (fault?.kind === 'heldBack') {
+      if (fault.ms === undefined) return hold();
+      await sleep(fault.ms);
+    }
+    return send(req, res, answer, withCredits);
   }
 
   const withLow = (credits) => credits && { balance: credits.balance, low: credits.balance <= LOW_CREDITS };
@@ -429,35 +479,38 @@ export async function startServiceDouble(options = {}) {
     const route = ROUTES.find(([method, pattern]) => method === req.method && pattern.test(path));
     if (!route) return send(req, res, error(404, 'not_found', 'No such endpoint'), true);
     const [, pattern, name] = route;
-    const fault = takeFault(name);
-    if (fault) return send(req, res, fault, true);
-    if (!authorized(req)) return send(req, res, faultAnswer({ kind: '401' }), true);
-    const badHeaders = headerProblem(req.headers);
-    if (badHeaders) return send(req, res, error(badHeaders[0], 'invalid_request', badHeaders[1]), true);
-    const parsed = raw.length === 0 ? { value: null } : parseJson(raw);
-    const problem = bodyProblem(name, raw, parsed);
-    if (problem) return send(req, res, error(parsed.error ? 400 : 422, 'invalid_request', problem), true);
-    const answer = await api[name](parsed.value, path.match(pattern).slice(1), query);
-    send(req, res, answer, true);
+    return answerWith(
+      name,
+      req,
+      res,
+      async () => {
+        if (!authorized(req)) return faultAnswer({ kind: '401' });
+        const badHeaders = headerProblem(req.headers);
+        if (badHeaders) return error(badHeaders[0], 'invalid_request', badHeaders[1]);
+        const parsed = raw.length === 0 ? { value: null } : parseJson(raw);
+        const problem = bodyProblem(name, raw, parsed);
+        if (problem) return error(parsed.error ? 400 : 422, 'invalid_request', problem);
+        return api[name](parsed.value, path.match(pattern).slice(1), query);
+      },
+      true,
+    );
   }
 
-  function handleUpload(req, res, segment, query, raw) {
-    const fault = takeFault('upload');
-    if (fault) return send(req, res, fault);
+  function upload(req, segment, query, raw) {
     const id = decodeSegment(segment);
     const doc = id === null ? undefined : state.documents.get(id);
-    if (!doc) return send(req, res, s3Error(403, 'SignatureDoesNotMatch', 'The signature does not match'));
+    if (!doc) return s3Error(403, 'SignatureDoesNotMatch', 'The signature does not match');
     const refused = signatureProblem(id, query);
-    if (refused) return send(req, res, refused);
+    if (refused) return refused;
     // An object store takes a single body of announced length, never a chunked one.
     if (req.headers['transfer-encoding'] !== undefined || req.headers['content-length'] === undefined) {
-      return send(req, res, s3Error(411, 'MissingContentLength', 'You must provide the Content-Length HTTP header.'));
+      return s3Error(411, 'MissingContentLength', 'You must provide the Content-Length HTTP header.');
     }
     if ((req.headers['content-type'] ?? '') !== doc.contentType) {
-      return send(req, res, s3Error(403, 'SignatureDoesNotMatch', 'Content-Type does not match the signed one'));
+      return s3Error(403, 'SignatureDoesNotMatch', 'Content-Type does not match the signed one');
     }
     if (raw.length === 0 && doc.fileSize !== 0) {
-      return send(req, res, s3Error(400, 'IncompleteBody', 'The request body is empty.'));
+      return s3Error(400, 'IncompleteBody', 'The request body is empty.');
     }
     doc.bytes = raw;
     doc.processed = null;
@@ -465,27 +518,25 @@ export async function startServiceDouble(options = {}) {
     doc.reading = looksLikePdf(raw)
       ? readTextLayer(raw).catch(() => ({ failure: 'The file could not be read as a PDF' }))
       : Promise.resolve({ failure: 'The file is not a PDF' });
-    send(req, res, { status: 200, text: '', headers: { ETag: `"${createHash('md5').update(raw).digest('hex')}"` } });
+    return { status: 200, text: '', headers: { ETag: `"${createHash('md5').update(raw).digest('hex')}"` } };
   }
 
-  async function handleDownload(req, res, segment, which, query) {
-    const fault = takeFault('download');
-    if (fault) return send(req, res, fault);
+  async function download(segment, which, query) {
     const id = decodeSegment(segment);
     const doc = id === null ? undefined : state.documents.get(id);
-    if (!doc || !doc.bytes) return send(req, res, s3Error(404, 'NoSuchKey', 'The specified key does not exist.'));
+    if (!doc || !doc.bytes) return s3Error(404, 'NoSuchKey', 'The specified key does not exist.');
     const refused = signatureProblem(`${id}/${which}`, query);
-    if (refused) return send(req, res, refused);
+    if (refused) return refused;
     let bytes = doc.bytes;
     if (which === 'processed') {
-      if ((await describe(doc)).out.status !== 'completed') return send(req, res, s3Error(404, 'NoSuchKey', 'Not processed yet.'));
+      if ((await describe(doc)).out.status !== 'completed') return s3Error(404, 'NoSuchKey', 'Not processed yet.');
       doc.processed ??= processedCopy(doc.bytes);
       bytes = await doc.processed;
     }
-    send(req, res, {
+    return {
       body: bytes,
       headers: { 'Content-Type': 'application/pdf', 'Content-Disposition': `attachment; filename="${which}.pdf"` },
-    });
+    };
   }
 
   const control = {
@@ -501,14 +552,19 @@ export async function startServiceDouble(options = {}) {
     },
     /** The bearer token to require; null admits any token, but never none. */
     setToken: (token) => void (state.token = token ?? null),
-    /** endpoint: one of FAULT_ENDPOINTS; times: how many answers (default 1; 0: none). */
+    /**
+     * endpoint: one of FAULT_ENDPOINTS. times: how many requests meet it (default 1, or
+     * without end when forMs is given; 0: none). forMs: in force for that long on the
+     * double's clock. share: the share of the endpoint's requests that meet it.
+     */
     addFault: (endpoint, fault) => {
       if (!FAULT_ENDPOINTS.includes(endpoint)) throw new Error(`no endpoint named ${endpoint}`);
-      const times = fault.times ?? 1;
-      if (!(Number.isSafeInteger(times) && times >= 0)) throw new Error('times must be a whole number from 0');
+      checkFault(fault);
+      const times = fault.times ?? (fault.forMs === undefined ? 1 : Infinity);
       if (times === 0) return;
       if (!state.faults.has(endpoint)) state.faults.set(endpoint, []);
-      state.faults.get(endpoint).push({ ...fault, remaining: times });
+      const until = fault.forMs === undefined ? null : now() + fault.forMs;
+      state.faults.get(endpoint).push({ ...fault, remaining: times, seen: 0, until });
     },
     /** Steps for one document, for every upload of a file name, or (neither) the default. */
     setScript: (steps, { documentId, filename } = {}) => {
@@ -617,26 +673,28 @@ export async function startServiceDouble(options = {}) {
     }
     if (path.startsWith('/__control/')) return handleControl(req, res, path, raw);
 
-    const upload = path.match(/^\/uploads\/([^/]+)$/);
+    const uploadPath = path.match(/^\/uploads\/([^/]+)$/);
     state.log.push({
       time: new Date(now()).toISOString(),
       method: req.method,
       path: path + url.search,
       headers: { ...req.headers },
-      body: upload ? null : raw.toString('utf8'),
+      body: uploadPath ? null : raw.toString('utf8'),
       bodyLength: raw.length,
     });
     if (path.startsWith('/api/v1/')) return handleApi(req, res, path.slice('/api/v1'.length), url.searchParams, raw);
-    if (upload && req.method === 'PUT') return handleUpload(req, res, upload[1], url.searchParams, raw);
-    const download = path.match(/^\/files\/([^/]+)\/(processed|original)\.pdf$/);
-    if (download && req.method === 'GET') return handleDownload(req, res, download[1], download[2], url.searchParams);
+    if (uploadPath && req.method === 'PUT') {
+      return answerWith('upload', req, res, () => upload(req, uploadPath[1], url.searchParams, raw));
+    }
+    const file = path.match(/^\/files\/([^/]+)\/(processed|original)\.pdf$/);
+    if (file && req.method === 'GET') return answerWith('download', req, res, () => download(file[1], file[2], url.searchParams));
     if (req.method === 'GET') {
-      const fault = path === '/whats-new.json' ? takeFault('feed') : null;
-      if (fault) return send(req, res, fault);
+      const site = () => webSiteAnswer(path, state.feed ?? defaultFeed(webOrigin), url.searchParams);
+      if (path === '/whats-new.json') return answerWith('feed', req, res, site);
       const given = state.webPages.get(path);
       if (given !== undefined) return send(req, res, { text: given, headers: { 'Content-Type': 'text/html' } });
-      const site = webSiteAnswer(path, state.feed ?? defaultFeed(webOrigin), url.searchParams);
-      if (site) return send(req, res, site);
+      const page = site();
+      if (page) return send(req, res, page);
     }
     send(req, res, { status: 404, text: 'Not found' });
   }

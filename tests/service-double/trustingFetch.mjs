@@ -22,7 +22,7 @@ function bodyBytes(body) {
   throw new TypeError('trustingFetch sends strings and byte arrays only');
 }
 
-/** fetch(url, { method, headers, body }) over loopback, trusting `ca` (PEM). */
+/** fetch(url, { method, headers, body, signal }) over loopback, trusting `ca` (PEM). */
 export function trustingFetch(ca) {
   return (input, init = {}) =>
     new Promise((resolve, reject) => {
@@ -45,6 +45,16 @@ export function trustingFetch(ca) {
         });
       });
       req.on('error', reject);
+      const signal = init.signal;
+      if (signal) {
+        const abort = () => {
+          reject(signal.reason);
+          req.destroy();
+        };
+        if (signal.aborted) return abort();
+        signal.addEventListener('abort', abort, { once: true });
+        req.on('close', () => signal.removeEventListener('abort', abort));
+      }
       req.end(body ?? undefined);
     });
 }

@@ -57,6 +57,10 @@ function nodeHost(db) {
       return null;
     },
     'plugin:fs|exists': ({ path }) => exists(path),
+    'plugin:fs|stat': async ({ path }) => {
+      const info = await stat(path);
+      return { size: info.size, isFile: info.isFile(), isDirectory: info.isDirectory(), mtime: Math.floor(info.mtimeMs) };
+    },
     // Never replaces: the link fails when the new name is held.
     'plugin:fs|rename': async ({ oldPath, newPath }) => {
       await link(oldPath, newPath);
@@ -358,4 +362,85 @@ test('awkward sheets: long, dirty and look-alike names fit the disk; copies the 
   const exportedAgain = await store.getState().exportFiles(added.filter((f) => f.id !== id['blind.pdf'] && f.id !== id['high.pdf']).map((f) => f.id));
   assert.deepEqual(new Set(exportedAgain.map((r) => r.outcome)), new Set(['unchanged']));
   assert.deepEqual((await readdir(plans)).sort(), [...expected].sort());
+});
+
+test('a faulty service: a retry after a lost answer is charged once, and a forgotten file is failed and sent afresh', async () => {
+  double.reset();
+  double.setScript([{ status: 'processing', processing_stage: 'reading' }, { status: 'completed', extraction_method: 'text_layer' }]);
+  const plans = join(work, 'faulty');
+  await mkdir(plans);
+  const names = ['f1.pdf', 'f2.pdf', 'f3.pdf', 'f4.pdf', 'f5.pdf', 'f6.pdf'];
+  for (const name of names) await copyFile(join(fixtures, 'A-101.pdf'), join(plans, name));
+
+  const { store } = await startSession();
+  await store.getState().initialize();
+  // The service takes each confirmation, and charges it, but its answer never comes; the
+  // client gives up on it as it would after its time-out, only sooner.
+  const trusting = trustingFetch(double.ca);
+  globalThis.fetch = (url, init = {}) =>
+    String(url).endsWith('/documents/confirm')
+      ? trusting(url, { ...init, signal: AbortSignal.any([init.signal ?? new AbortController().signal, AbortSignal.timeout(300)]) })
+      : trusting(url, init);
+  try {
+    double.addFault('confirm', { kind: 'heldBack', times: names.length });
+    const added = await store.getState().addFileEntries(names.map((name) => ({ name, localPath: join(plans, name) })));
+    const uploads = await Promise.allSettled(added.map((f) => store.getState().startUpload(f.id, f.local_path, f.filename)));
+    assert.deepEqual(uploads.map((u) => u.status), names.map(() => 'rejected'));
+    assert.ok(store.getState().files.every((f) => f.status === 'failed'));
+
+    for (const f of added) await store.getState().retryUpload(f.id, f.local_path, f.filename);
+    await waitFor('every file processed', () => store.getState().files.every((f) => f.status === 'completed' && f.extraction_method));
+    assert.equal(double.documents().length, names.length, 'one document per file');
+    assert.ok(double.documents().every((d) => d.charged));
+    assert.equal(double.credits().balance, 100 - names.length, 'one credit per file');
+
+    // The service restarted empty while two files were in progress.
+    double.setScript([{ status: 'processing', processing_stage: 'reading' }]);
+    const late = await store.getState().addFileEntries(['f1.pdf', 'f2.pdf'].map((name) => ({ name, localPath: join(plans, name) })));
+    for (const f of late) await store.getState().startUpload(f.id, f.local_path, f.filename);
+    double.reset();
+    const lateIds = new Set(late.map((f) => f.id));
+    const lateFiles = () => store.getState().files.filter((f) => lateIds.has(f.id));
+    await waitFor('the forgotten files failed', () => lateFiles().every((f) => f.status === 'failed'));
+    assert.deepEqual(lateFiles().map((f) => f.error), late.map(() => 'The service no longer has this file'));
+
+    double.setScript([{ status: 'completed', extraction_method: 'text_layer' }]);
+    for (const f of late) await store.getState().retryUpload(f.id, f.local_path, f.filename);
+    await waitFor('the forgotten files processed afresh', () => lateFiles().every((f) => f.status === 'completed' && f.extraction_method));
+    assert.equal(double.documents().length, late.length);
+  } finally {
+    globalThis.fetch = trusting;
+  }
+});
+
+test('a drawing replaced on disk after it was processed is not renamed as the old sheet', async () => {
+  double.reset();
+  double.setScript([{ status: 'completed', extraction_method: 'text_layer' }]);
+  double.setSheet('kept.pdf', { sheet_number: 'S-101', sheet_title: 'ROOF PLAN', extraction_confidence: 0.5 });
+  double.setSheet('replaced.pdf', { sheet_number: 'S-102', sheet_title: 'ROOF PLAN LEVEL 2', extraction_confidence: 0.5 });
+  const plans = join(work, 'replaced');
+  await mkdir(plans);
+  for (const name of ['kept.pdf', 'replaced.pdf']) await copyFile(join(fixtures, 'A-101.pdf'), join(plans, name));
+
+  const { store } = await startSession();
+  await store.getState().initialize();
+  await store.getState().setFilenameTemplate('{sheet_number}');
+  const added = await store.getState().addFileEntries(['kept.pdf', 'replaced.pdf'].map((name) => ({ name, localPath: join(plans, name) })));
+  for (const f of added) await store.getState().startUpload(f.id, f.local_path, f.filename);
+  await waitFor('both processed', () => store.getState().files.every((f) => f.status === 'completed' && f.extraction_method));
+  for (const f of added) await store.getState().confirmFile(f.id);
+
+  // Another drawing now lies under the second name.
+  const other = await readFile(join(fixtures, 'M-301-table.pdf'));
+  await writeFile(join(plans, 'replaced.pdf'), other);
+  const results = await store.getState().renameFiles(added.map((f) => f.id));
+  assert.deepEqual(
+    results.map((r) => [r.outcome, r.filename, r.error]),
+    [
+      ['renamed', 'S-101.pdf', undefined],
+      ['failed', 'replaced.pdf', 'The file has changed since it was processed'],
+    ],
+  );
+  assert.deepEqual((await readdir(plans)).sort(), ['S-101.pdf', 'replaced.pdf']);
+  assert.deepEqual(await readFile(join(plans, 'replaced.pdf')), other);
 });

@@ -124,6 +124,88 @@ describe('faults reach the client as the service would send them', () => {
   });
 });
 
+describe('faults in time and in share', () => {
+  const statusOf = () => send('/documents/status', { body: JSON.stringify({ ids: [] }) }).then((r) => r.status);
+  const abandoned = (promise) =>
+    promise.then(
+      () => assert.fail('expected no answer'),
+      (e) => assert.equal(e.name, 'TimeoutError'),
+    );
+
+  test('a confirmation held back is charged at once and answered late, or never', async () => {
+    const bytes = await drawing([['A-101', 1100, 40]]);
+    const late = await client.api.requestUploadUrl('late.pdf', bytes.length, 'application/pdf');
+    assert.equal((await put(late.uploadUrl, bytes)).status, 200);
+    double.addFault('confirm', { kind: 'heldBack', ms: 300 });
+    const started = Date.now();
+    const answer = client.api.confirmUpload(late.documentId, true);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    // The work is done before the answer leaves.
+    assert.equal(double.credits().balance, 99);
+    await answer;
+    assert.ok(Date.now() - started >= 300);
+
+    const never = await client.api.requestUploadUrl('never.pdf', bytes.length, 'application/pdf');
+    assert.equal((await put(never.uploadUrl, bytes)).status, 200);
+    double.addFault('confirm', { kind: 'heldBack' });
+    const body = JSON.stringify({ document_id: never.documentId, uploaded: true });
+    await abandoned(fetchOf(`${double.apiBase}/documents/confirm`, {
+      method: 'POST',
+      headers: { ...JSON_HEADERS, Authorization: `Bearer ${DEFAULT_TOKEN}` },
+      body,
+      signal: AbortSignal.timeout(300),
+    }));
+    assert.deepEqual(
+      double.documents().map((d) => [d.filename, d.confirmed, d.charged]),
+      [['late.pdf', true, true], ['never.pdf', true, true]],
+    );
+    assert.equal(double.credits().balance, 98);
+  });
+
+  test('a hang answers nothing and does nothing; a delay answers in full, late', async () => {
+    double.addFault('upload-url', { kind: 'hang' });
+    const body = JSON.stringify({ filename: 'a.pdf', content_type: 'application/pdf', file_size: 3, app_version: null });
+    await abandoned(fetchOf(`${double.apiBase}/documents/upload-url`, {
+      method: 'POST',
+      headers: { ...JSON_HEADERS, Authorization: `Bearer ${DEFAULT_TOKEN}` },
+      body,
+      signal: AbortSignal.timeout(300),
+    }));
+    assert.deepEqual(double.documents(), []);
+
+    double.addFault('upload-url', { kind: 'delay', ms: 250 });
+    const started = Date.now();
+    const ticket = await client.api.requestUploadUrl('a.pdf', 3, 'application/pdf');
+    assert.ok(Date.now() - started >= 250);
+    assert.deepEqual(double.documents().map((d) => d.id), [ticket.documentId]);
+  });
+
+  test('a share of requests meets the fault for as long as it is in force', async () => {
+    double.addFault('status', { status: 500, json: { error: 'server_error', message: 'Boom' }, share: 0.5, forMs: 60_000 });
+    const during = [];
+    for (let i = 0; i < 6; i++) during.push(await statusOf());
+    assert.deepEqual(during, [200, 500, 200, 500, 200, 500]);
+    double.advance(60_000);
+    assert.deepEqual([await statusOf(), await statusOf()], [200, 200]);
+
+    // A count still ends a fault in force for longer.
+    double.addFault('status', { kind: '204', share: 1, forMs: 60_000, times: 1 });
+    assert.deepEqual([await statusOf(), await statusOf()], [204, 200]);
+  });
+
+  test('timing and share options are checked', () => {
+    for (const [fault, rule] of [
+      [{ kind: 'delay' }, /delay needs ms/],
+      [{ kind: 'heldBack', ms: -1 }, /ms must/],
+      [{ kind: '500', share: 0 }, /share/],
+      [{ kind: '500', share: 1.5 }, /share/],
+      [{ kind: '500', forMs: 0 }, /forMs/],
+    ]) {
+      assert.throws(() => double.addFault('status', fault), rule);
+    }
+  });
+});
+
 describe('the token', () => {
   test('a request without a token, or with another, is refused with 401 and no credits', async () => {
     for (const token of [null, 'guess']) {

@@ -301,7 +301,7 @@ describe('exportToFolder', () => {
     const broken = { ...ops, ensureDir, download: (id: string) => (id === 'doc-c' ? Promise.resolve(new Uint8Array([1, 2])) : ops.download(id)) };
     const got = await exportToFolder(files, '/out', TEMPLATE, 3, 1, undefined, undefined, broken);
     expect(got.map((r) => [r.fileId, r.outcome, r.error])).toEqual([
-      ['a', 'failed', 'Permission denied (os error 13)'],
+      ['a', 'failed', 'This program is not allowed to change the file or its folder'],
       ['b', 'failed', NO_SEARCHABLE_COPY],
       ['c', 'failed', expect.stringMatching(/PDF/)],
       ['d', 'exported', undefined],

@@ -6,6 +6,8 @@ import type { SessionFile } from '../store/sessionFiles';
 import { TakenNames, findFreeName, moveToFreeName, sameName, type NameOps } from './freeName';
 import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
+import { FILE_CHANGED, sourceChanged, sourceFacts } from './sourceChanged';
+import { systemErrorSentence } from './systemErrorText';
 import { listFolder } from './renameSourceFiles';
 import { rotatePdf } from './rotatePdf';
 import { normalizeRotation, type Rotation } from './rotation';
@@ -34,7 +36,8 @@ type ExportCandidate = NamedFile &
   Pick<
     SessionFile,
     'id' | 'status' | 'extraction_method' | 'document_id' | 'local_path' | 'exported_path' | 'rotation' | 'exported_rotation'
-  >;
+  > &
+  Partial<Pick<SessionFile, 'file_size' | 'file_modified_at'>>;
 
 /** Only these files have a searchable copy to export. */
 export function isExportable(file: Pick<SessionFile, 'status' | 'extraction_method' | 'document_id'>): boolean {
@@ -64,6 +67,7 @@ export async function defaultExportFileOps(): Promise<ExportFileOps> {
     rename: fs.rename,
     exists: fs.exists,
     readDir: listFolder,
+    stat: fs.stat,
     async ensureDir(path) {
       if (!(await fs.exists(path))) await fs.mkdir(path, { recursive: true });
     },
@@ -140,6 +144,7 @@ export async function exportToFolder(
           results.push(unchanged);
           continue;
         }
+        if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
         // Fetched and checked before the copy is touched, so a failed download or a wrong turn
         // leaves it where and as it was.
         const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation) : null;
@@ -159,6 +164,7 @@ export async function exportToFolder(
           continue;
         }
       } else {
+        if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
         if (!folderReady) {
           await ops.ensureDir(folder);
           folderReady = true;
@@ -173,13 +179,15 @@ export async function exportToFolder(
       await onResult?.(result);
       results.push(result);
     } catch (err) {
+      const text = errorText(err);
+      console.warn('[export] failed:', file.local_path ?? file.id, text);
       results.push({
         fileId: file.id,
         filename: target,
         exportedPath: null,
         outcome: 'failed',
         exportedRotation: null,
-        error: errorText(err),
+        error: systemErrorSentence(text, 'copy'),
       });
     }
   }

@@ -1,4 +1,5 @@
 import { LAST_COLLISION_NUMBER, composed, isBeyondAscii } from '../naming';
+import type { StatFile } from './sourceChanged';
 
 // Free names in a folder: a name is never given to a file when anything else holds it or
 // when this run already gave it away; collisions get " (N)" before the extension, N from 2,
@@ -10,6 +11,8 @@ export interface NameOps {
   exists(path: string): Promise<boolean>;
   /** The names in a folder; without it only the exact spelling of a name is looked for. */
   readDir?(folder: string): Promise<string[]>;
+  /** A file's size and modification time; without it a changed source file goes unnoticed. */
+  stat?: StatFile;
 }
 
 // A folder holding ten thousand numbered variants of one name is a runaway, not a folder; and

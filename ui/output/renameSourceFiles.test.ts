@@ -182,7 +182,7 @@ describe('renameSourceFiles', () => {
     expect(got).toEqual([
       { fileId: 'n', filename: 'n.pdf', newPath: null, outcome: 'failed', error: NO_FILE_ON_DISK },
       { fileId: 's', filename: 'z.pdf', newPath: null, outcome: 'failed', error: NOT_IN_LIST },
-      { fileId: 'y', filename: 'Y1.pdf', newPath: null, outcome: 'failed', error: 'Permission denied (os error 13)' },
+      { fileId: 'y', filename: 'Y1.pdf', newPath: null, outcome: 'failed', error: 'This program is not allowed to change the file or its folder' },
       { fileId: 'x', filename: 'X1.pdf', newPath: '/p/X1.pdf', outcome: 'renamed' },
     ]);
     expect(fs.paths()).toEqual(['/p/X1.pdf', '/p/y.pdf', '/p/z.pdf']);

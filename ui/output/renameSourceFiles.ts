@@ -5,6 +5,8 @@ import type { SessionFile } from '../store/sessionFiles';
 import { TakenNames, moveToFreeName, sameName, type NameOps } from './freeName';
 import { outputName, type NamedFile } from './outputName';
 import { splitPath } from './pathBaseName';
+import { FILE_CHANGED, sourceChanged, sourceFacts } from './sourceChanged';
+import { systemErrorSentence } from './systemErrorText';
 
 export interface RenameResult {
   fileId: string;
@@ -22,7 +24,7 @@ export const NOT_IN_LIST = 'File is not in the current list';
 export const FILE_MOVED_AWAY =
   'The original file is no longer at this location — it may have been moved, renamed, or deleted.';
 
-type RenameCandidate = NamedFile & Pick<SessionFile, 'id' | 'local_path'>;
+type RenameCandidate = NamedFile & Pick<SessionFile, 'id' | 'local_path'> & Partial<Pick<SessionFile, 'file_size' | 'file_modified_at'>>;
 
 /** The names in a folder, through the shell. */
 export async function listFolder(folder: string): Promise<string[]> {
@@ -33,7 +35,7 @@ export async function listFolder(folder: string): Promise<string[]> {
 /** The shell's own operations, used when a caller gives none. */
 export async function shellRenameOps(): Promise<RenameFileOps> {
   const fs = await loadBinding('fs');
-  return { rename: fs.rename, exists: fs.exists, readDir: listFolder };
+  return { rename: fs.rename, exists: fs.exists, readDir: listFolder, stat: fs.stat };
 }
 
 function failed(file: RenameCandidate, filename: string, error: string): RenameResult {
@@ -73,6 +75,11 @@ export async function renameSourceFiles(
     const path = file.local_path;
     const target = outputName(file, index, template, prefixWidth, prefixStart);
     const { folder, name: current } = splitPath(path);
+    // Another drawing under the old name must not take this sheet's name.
+    if (await sourceChanged(sourceFacts(file), ops.stat)) {
+      results.push(failed(file, file.filename, FILE_CHANGED));
+      continue;
+    }
     let taken = takenByFolder.get(folder);
     if (!taken) takenByFolder.set(folder, (taken = new TakenNames()));
 
@@ -90,7 +97,9 @@ export async function renameSourceFiles(
       await onResult?.(result);
       results.push(result);
     } catch (err) {
-      let error = errorText(err);
+      const text = errorText(err);
+      console.warn('[rename] failed:', path, text);
+      let error = systemErrorSentence(text, 'source');
       try {
         if (!(await ops.exists(path))) error = FILE_MOVED_AWAY;
       } catch {

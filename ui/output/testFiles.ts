@@ -28,6 +28,7 @@ export function sessionFile(id: string, fields: Partial<SessionFile> & { sheet?:
     exported_rotation: null,
     reported_at: null,
     refunded_at: null,
+    file_modified_at: null,
     created_at: '2026-01-01T00:00:00Z',
     updated_at: null,
     processing_stage: null,

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SessionFile } from '../store/sessionFiles';
 import type { FileEntry } from './fileStoreState';
-import { openTestSession, statusAnswer, type TestSession } from './testSession';
+import { documentAnswer, openTestSession, statusAnswer, type TestSession } from './testSession';
 
 vi.mock('../store/hostDatabase', () => ({ openHostDatabase: async () => globalThis.__pipelineDatabase }));
 
@@ -145,6 +145,8 @@ describe('status answers', () => {
       sending.open();
       return upload.promise;
     });
+    // The service never got the bytes of the document the retry gives up.
+    s.service.getDocument.mockResolvedValue(documentAnswer('d-a', { status: 'uploading' }));
     let retry: Promise<void> | undefined;
     s.service.getDocumentStatuses.mockImplementationOnce(async () => {
       retry = s.state().retryUpload('a', '/p/a.pdf', 'a.pdf');

@@ -216,3 +216,46 @@ describe('rotation seeding', () => {
     expect(s.file('a')).toMatchObject({ status: 'completed', rotation: null });
   });
 });
+
+describe('documents that will never finish', () => {
+  // The class the freshly loaded modules of the session throw and test against.
+  const notFound = async () => {
+    const { ApiException } = await import('../service/apiException');
+    return new ApiException('Document not found', 404, 'not_found');
+  };
+
+  it('one the service forgot is failed, once its own answer is a 404 too', async () => {
+    await startWith(['kept', 'gone', 'alone']);
+    // Left out of the list: "alone" is still found by its own answer, "gone" is not.
+    answerWith((id) => (id === 'd-kept' ? { processingStage: 'reading' } : null));
+    const gone = await notFound();
+    s.service.getDocument.mockImplementation(async (id) => {
+      if (id === 'd-gone') throw gone;
+      return documentAnswer(id, { status: 'completed', extractionMethod: 'ocr', sheetNumber: 'A-1' });
+    });
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(s.file('gone')).toMatchObject({ status: 'failed', error: 'The service no longer has this file' });
+    expect(s.file('alone')).toMatchObject({ status: 'completed', extraction_method: 'ocr' });
+    expect(s.file('kept')).toMatchObject({ status: 'processing', processing_stage: 'reading' });
+  });
+
+  it('a single-document failure other than a 404 fails nothing', async () => {
+    await startWith(['a']);
+    answerWith(() => null);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    s.service.getDocument.mockRejectedValue(new TypeError('fetch failed'));
+    await vi.advanceTimersByTimeAsync(1500 * 3);
+    expect(s.file('a')?.status).toBe('processing');
+  });
+
+  it('one whose bytes never arrived before a quit fails when its time runs out, not before', async () => {
+    await startWith(['cut', 'slow']);
+    answerWith((id) => (id === 'd-cut' ? { status: 'uploading' } : { processingStage: 'reading' }));
+    await vi.advanceTimersByTimeAsync(360_000 - 1500);
+    expect(s.file('cut')?.status).toBe('processing');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(s.file('cut')).toMatchObject({ status: 'failed', error: 'The upload did not finish' });
+    // One the service has is left processing, as before.
+    expect(s.file('slow')?.status).toBe('processing');
+  });
+});

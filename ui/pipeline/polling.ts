@@ -2,7 +2,7 @@
 // previous poll ended, for at most six minutes per file; final answers are applied in order.
 import { fillMetadataFromExtraction } from '../output/fillMetadataFromExtraction';
 import { rotationFromPageAngle } from '../output/rotation';
-import { api, type DocumentStatus, type OcrResult } from '../service/api';
+import { api, ApiException, type DocumentInfo, type DocumentStatus, type OcrResult } from '../service/api';
 import { readOcrCache, writeOcrCache } from '../store/ocrCache';
 import type { FileEntry, StoreContext } from './fileStoreState';
 
@@ -10,6 +10,40 @@ export const POLL_INTERVAL_MS = 1500;
 export const POLL_DEADLINE_MS = 360_000;
 export const AUTO_ACCEPT_THRESHOLD = 0.8;
 export const PROCESSING_FAILED = 'Processing failed';
+/** A document whose bytes the service never received, after its polling time ran out. */
+export const UPLOAD_UNFINISHED = 'The upload did not finish';
+/** A document the service answers about no more (forgotten, or never stored). */
+export const DOCUMENT_FORGOTTEN = 'The service no longer has this file';
+
+/** The service's own word for a document still waiting for its bytes. */
+const AWAITING_BYTES = 'uploading';
+
+/** The single-document answer in the status list's shape. */
+function statusOf(info: DocumentInfo): DocumentStatus {
+  return {
+    documentId: info.documentId,
+    status: info.status,
+    processingStage: info.processingStage ?? null,
+    pages: typeof info.pages === 'number' ? info.pages : null,
+    sheetNumber: info.sheetNumber ?? null,
+    sheetTitle: info.sheetTitle ?? null,
+    extractionConfidence: info.extractionConfidence ?? null,
+    extractionMethod: info.extractionMethod ?? null,
+    reportedAt: info.reportedAt ?? null,
+    refundedAt: info.refundedAt ?? null,
+    ...(info.error ? { error: info.error } : {}),
+  };
+}
+
+/** What the service says of one document now; null when it no longer knows it (404). */
+export async function askAboutDocument(documentId: string): Promise<DocumentStatus | null> {
+  try {
+    return statusOf(await api.getDocument(documentId));
+  } catch (err) {
+    if (err instanceof ApiException && err.status === 404) return null;
+    throw err;
+  }
+}
 
 /** In progress at the service: granted a document and not yet finished with its extraction. */
 export function isPollCandidate(file: FileEntry): boolean {
@@ -23,6 +57,8 @@ export function isPollCandidate(file: FileEntry): boolean {
 
 export function createPolling(ctx: StoreContext) {
   const deadlines = new Map<string, number>();
+  // Files whose latest answer said the service still waits for their bytes.
+  const awaitingBytes = new Set<string>();
   let pending: ReturnType<typeof setTimeout> | null = null;
   let running = false;
   let disposed = false;
@@ -53,6 +89,14 @@ export function createPolling(ctx: StoreContext) {
       const due = found.filter((f) => (deadlines.get(f.id) ?? Number.POSITIVE_INFINITY) > now);
       const stillCandidates = new Set(found.map((f) => f.id));
       for (const id of [...deadlines.keys()]) if (!stillCandidates.has(id)) deadlines.delete(id);
+      for (const id of [...awaitingBytes]) if (!stillCandidates.has(id)) awaitingBytes.delete(id);
+      // A file this program counts as sent (its upload was cut short by a quit) whose bytes
+      // the service still waits for when its time runs out never will be processed.
+      for (const file of found) {
+        if (file.status === 'processing' && awaitingBytes.has(file.id) && !due.includes(file)) {
+          await failFile(file.id, file.document_id as string, UPLOAD_UNFINISHED);
+        }
+      }
       if (due.length === 0) return;
 
       try {
@@ -60,11 +104,28 @@ export function createPolling(ctx: StoreContext) {
         const answers = await api.getDocumentStatuses([...fileByDocument.keys()]);
         const finals: Array<[string, DocumentStatus]> = [];
         const stages = new Map<string, DocumentStatus>();
+        const sort = (id: string, answer: DocumentStatus) => {
+          if (answer.status === AWAITING_BYTES) awaitingBytes.add(id);
+          else awaitingBytes.delete(id);
+          if (answer.status === 'completed' || answer.status === 'failed') finals.push([id, answer]);
+          else stages.set(id, answer);
+        };
+        const answered = new Set<string>();
         for (const answer of answers) {
           const id = fileByDocument.get(answer.documentId);
           if (id === undefined) continue;
-          if (answer.status === 'completed' || answer.status === 'failed') finals.push([id, answer]);
-          else stages.set(id, answer);
+          answered.add(answer.documentId);
+          sort(id, answer);
+        }
+        // A document left out of the answer is asked about alone: a 404 there means the
+        // service has forgotten it, and the file would otherwise stay in progress for good.
+        // One still sending its bytes in this run learns that from its own upload.
+        for (const file of due) {
+          const documentId = file.document_id as string;
+          if (answered.has(documentId) || file.status === 'uploading') continue;
+          const alone = await askAboutDocument(documentId);
+          if (alone) sort(file.id, alone);
+          else await failFile(file.id, documentId, DOCUMENT_FORGOTTEN);
         }
         if (stages.size > 0) updateStages(stages);
         for (const [id, answer] of finals) await applyFinalStatus(id, answer);
@@ -75,6 +136,16 @@ export function createPolling(ctx: StoreContext) {
     } finally {
       running = false;
     }
+  }
+
+  /** Ends a file in progress as failed with the text given, if it still has that document. */
+  async function failFile(id: string, documentId: string, error: string): Promise<void> {
+    awaitingBytes.delete(id);
+    await ctx.enqueueFile(id, async () => {
+      const entry = ctx.get().files.find((f) => f.id === id);
+      if (!entry || entry.document_id !== documentId || !isPollCandidate(entry)) return;
+      await ctx.writeFile(id, { status: 'failed', processing_stage: null, error });
+    });
   }
 
   /** An answer about a document the file no longer has (it was retried) is not its answer. */

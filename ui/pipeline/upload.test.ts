@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { openTestSession, type TestSession } from './testSession';
+import { documentAnswer, openTestSession, type TestSession } from './testSession';
 
 vi.mock('../store/hostDatabase', () => ({ openHostDatabase: async () => globalThis.__pipelineDatabase }));
 
@@ -130,11 +130,25 @@ describe('startUpload', () => {
     expect(s.service.getDocumentStatuses).not.toHaveBeenCalled();
   });
 
+  it('keeps the size and modification time the file had when it was read, or no time when none is told', async () => {
+    s.bridge?.reply('plugin:fs|stat', { size: 2 * 1024 * 1024, isFile: true, isDirectory: false, mtime: 1_700_000_000_123 });
+    const read = await addOne();
+    await s.state().startUpload(read.id, '/plans/A-101.pdf', 'A-101.pdf');
+    expect(s.row(read.id)).toMatchObject({ file_size: 2 * 1024 * 1024, file_modified_at: 1_700_000_000_123 });
+
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    s.bridge?.reply('plugin:fs|stat', () => { throw 'forbidden path: /plans/B.pdf'; });
+    const unknown = await addOne('B.pdf');
+    await s.state().startUpload(unknown.id, '/plans/B.pdf', 'B.pdf');
+    expect(s.row(unknown.id)).toMatchObject({ status: 'processing', file_modified_at: null });
+  });
+
   it('a retry drops the old document before asking for a new one', async () => {
     const file = await addOne();
     s.bridge?.reply('upload_file', () => { throw 'network down'; });
     await expect(s.state().startUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf')).rejects.toBe('network down');
     const firstDocument = s.row(file.id)?.document_id;
+    s.service.getDocument.mockResolvedValue(documentAnswer(String(firstDocument), { status: 'uploading' }));
 
     s.bridge?.reply('upload_file', null);
     let documentWhenAsked: unknown = 'not asked';
@@ -172,5 +186,54 @@ describe('startUpload', () => {
     expect(s.service.confirmUpload).not.toHaveBeenCalled();
     expect(s.state().files).toEqual([]);
     expect(logged).not.toHaveBeenCalled();
+  });
+});
+
+describe('retryUpload after a lost answer', () => {
+  // The class the freshly loaded modules of the session throw and test against.
+  const notFound = async () => {
+    const { ApiException } = await import('../service/apiException');
+    return new ApiException('Document not found', 404, 'not_found');
+  };
+
+  /** A file whose confirmation the service took but whose answer never came. */
+  async function confirmedWithoutAnswer() {
+    const file = await addOne();
+    s.service.confirmUpload.mockRejectedValueOnce(new Error('The service did not answer in time'));
+    await expect(s.state().startUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf')).rejects.toThrow('did not answer');
+    return { file, documentId: s.row(file.id)?.document_id as string };
+  }
+
+  it.each([
+    { service: 'processing', follows: true },
+    { service: 'completed', follows: true },
+    { service: 'failed', follows: true },
+    { service: 'uploading', follows: false },
+    { service: 'forgotten', follows: false },
+  ])('the service holding it as $service: followed $follows', async ({ service, follows }) => {
+    const { file, documentId } = await confirmedWithoutAnswer();
+    if (service === 'forgotten') s.service.getDocument.mockRejectedValue(await notFound());
+    else s.service.getDocument.mockResolvedValue(documentAnswer(documentId, { status: service, processingStage: null }));
+    const urlsBefore = s.service.requestUploadUrl.mock.calls.length;
+
+    await s.state().retryUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf');
+
+    expect(s.service.getDocument).toHaveBeenCalledWith(documentId);
+    expect(s.service.requestUploadUrl.mock.calls.length - urlsBefore).toBe(follows ? 0 : 1);
+    expect(s.row(file.id)?.status).toBe('processing');
+    expect(s.row(file.id)?.document_id === documentId).toBe(follows);
+    expect(s.file(file.id)?.error).toBeUndefined();
+    // Followed or sent afresh, the file is polled again.
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(s.service.getDocumentStatuses).toHaveBeenLastCalledWith([s.row(file.id)?.document_id]);
+  });
+
+  it('a retry that cannot ask about its document fails without uploading again', async () => {
+    const { file } = await confirmedWithoutAnswer();
+    s.service.getDocument.mockRejectedValue(new TypeError('fetch failed'));
+    const urlsBefore = s.service.requestUploadUrl.mock.calls.length;
+    await expect(s.state().retryUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf')).rejects.toThrow('fetch failed');
+    expect(s.service.requestUploadUrl.mock.calls.length).toBe(urlsBefore);
+    expect(s.file(file.id)).toMatchObject({ status: 'failed', error: 'fetch failed' });
   });
 });

@@ -1,10 +1,13 @@
 // The road of a file to the service: added as pending, then asked for an upload address,
 // sent, and confirmed, after which polling takes over.
+import { isInShell } from '../foundation/environment';
 import { getLocalFileSize, uploadLocalFile } from '../foundation/hostBridge';
+import { loadBinding } from '../foundation/loadBinding';
 import { api, ApiException } from '../service/api';
 import { insertSessionFile, type SessionFile } from '../store/sessionFiles';
 import { activeRules, withEffective } from './effectiveFields';
 import type { FileEntry, FileStoreActions, StoreContext } from './fileStoreState';
+import { askAboutDocument } from './polling';
 
 export const UPLOAD_CONTENT_TYPE = 'application/pdf';
 export const UPLOAD_FAILED = 'Upload failed';
@@ -23,6 +26,17 @@ export function failureText(err: unknown): string {
   return failureMessage(err) ?? String(err);
 }
 
+/** The file's modification time inside the desktop shell; null in a browser or when unknown. */
+async function modificationTime(path: string): Promise<number | null> {
+  if (!isInShell()) return null;
+  try {
+    return (await (await loadBinding('fs')).stat(path)).mtime;
+  } catch (err) {
+    console.warn('[upload] no modification time:', failureText(err));
+    return null;
+  }
+}
+
 export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFileEntries' | 'startUpload' | 'retryUpload'> {
   const { get, patchInMemory } = ctx;
 
@@ -33,7 +47,15 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
     const removed = () => !get().files.some((f) => f.id === id);
     try {
       size = await getLocalFileSize(path);
-      await get().updateFile(id, { status: 'uploading', file_size: size, upload_progress: 0, error: undefined });
+      // What the file was when it was read, so a later rename or export can tell it changed.
+      const modifiedAt = await modificationTime(path);
+      await get().updateFile(id, {
+        status: 'uploading',
+        file_size: size,
+        file_modified_at: modifiedAt,
+        upload_progress: 0,
+        error: undefined,
+      });
       if (removed()) return;
 
       const ticket = await api.requestUploadUrl(filename, size, UPLOAD_CONTENT_TYPE);
@@ -104,6 +126,24 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
     startUpload,
 
     async retryUpload(id, path, filename) {
+      // The service may have taken (and charged) the last upload though its answer never
+      // came: a document it holds the bytes of is followed, not uploaded and paid for again.
+      const documentId = get().files.find((f) => f.id === id)?.document_id ?? null;
+      if (documentId) {
+        let known;
+        try {
+          known = await askAboutDocument(documentId);
+        } catch (err) {
+          console.error('[upload] retry could not ask about its document', { fileId: id, documentId, error: failureText(err) });
+          patchInMemory(id, { error: failureMessage(err) ?? UPLOAD_FAILED });
+          throw err;
+        }
+        if (known && known.status !== 'uploading') {
+          await get().updateFile(id, { status: 'processing', processing_stage: known.processingStage, error: undefined });
+          ctx.schedulePolling(id);
+          return;
+        }
+      }
       await get().updateFile(id, { status: 'uploading', document_id: null, error: undefined });
       return startUpload(id, path, filename);
     },

@@ -32,7 +32,7 @@ const FIRST_RELEASE_COLUMNS = [
 ];
 const ADDED_COLUMNS = [
   'renamed_at', 'original_filename', 'exported_path', 'exported_at', 'rotation', 'exported_rotation',
-  'reported_at', 'auto_accepted', 'refunded_at', 'pinned_fields',
+  'reported_at', 'auto_accepted', 'refunded_at', 'pinned_fields', 'file_modified_at',
 ];
 
 const LEGACY_TABLE = `CREATE TABLE project_files (
@@ -65,7 +65,7 @@ describe('schema', () => {
       'id', 'document_id', 'local_path', 'filename', 'sort_order', 'status', 'file_size', 'pages',
       'metadata', 'ocr_data', 'extraction_confidence', 'extraction_method', 'auto_fields', 'pinned_fields',
       'auto_accepted', 'saved_at', 'renamed_at', 'original_filename', 'exported_path', 'exported_at',
-      'rotation', 'exported_rotation', 'reported_at', 'refunded_at', 'created_at', 'updated_at',
+      'rotation', 'exported_rotation', 'reported_at', 'refunded_at', 'file_modified_at', 'created_at', 'updated_at',
     ]);
     expect(columns('app_state')).toEqual(['key', 'value']);
     expect(db.rows("SELECT tbl_name FROM sqlite_master WHERE name = 'idx_session_files_sort'")).toEqual([
@@ -94,8 +94,8 @@ describe('schema', () => {
     await open();
     expect(db.rows('SELECT sql FROM sqlite_master ORDER BY name')).toEqual(schema);
     expect(db.rows('SELECT * FROM session_files')).toEqual([row]);
-    // The reopen still tries all ten columns; each fails because it exists and is ignored.
-    expect(db.statements.slice(alters).filter((s) => s.query.startsWith('ALTER TABLE'))).toHaveLength(10);
+    // The reopen still tries every added column; each fails because it exists and is ignored.
+    expect(db.statements.slice(alters).filter((s) => s.query.startsWith('ALTER TABLE'))).toHaveLength(ADDED_COLUMNS.length);
   });
 
   it('prepares once for opens that arrive while the first is running', async () => {
@@ -114,7 +114,7 @@ describe('schema', () => {
     await expect(openSessionDatabase()).rejects.toThrow(/views may not be indexed/);
     db.exec('DROP VIEW session_files');
     await expect(openSessionDatabase()).resolves.toBeDefined();
-    expect(columns('session_files')).toHaveLength(26);
+    expect(columns('session_files')).toHaveLength(FIRST_RELEASE_COLUMNS.length + ADDED_COLUMNS.length);
   });
 
   it('fails every open of the page when the database cannot be loaded', async () => {

@@ -32,6 +32,7 @@ const CREATE_SESSION_FILES = `CREATE TABLE IF NOT EXISTS session_files (
   exported_rotation INTEGER,
   reported_at DATETIME,
   refunded_at DATETIME,
+  file_modified_at INTEGER,
   created_at DATETIME DEFAULT CURRENT_TIMESTAMP,
   updated_at DATETIME
 )`;
@@ -48,6 +49,7 @@ const ADDED_COLUMNS = [
   'auto_accepted INTEGER',
   'refunded_at DATETIME',
   'pinned_fields TEXT',
+  'file_modified_at INTEGER',
 ];
 
 const CREATE_SORT_INDEX = 'CREATE INDEX IF NOT EXISTS idx_session_files_sort ON session_files(sort_order)';

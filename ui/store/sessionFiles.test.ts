@@ -206,7 +206,7 @@ describe('isReadyToRename', () => {
       file_size: 1, pages: 1, metadata: { sheet_number: 'A-1' }, ocr_data: null, extraction_confidence: null,
       extraction_method: 'vision', auto_fields: [], pinned_fields: [], auto_accepted: false, saved_at: null,
       renamed_at: null, original_filename: null, exported_path: null, exported_at: null, rotation: null,
-      exported_rotation: null, reported_at: null, refunded_at: null, created_at: '', updated_at: null,
+      exported_rotation: null, reported_at: null, refunded_at: null, file_modified_at: null, created_at: '', updated_at: null,
       processing_stage: null, upload_progress: null,
   };
   it.each([

@@ -32,6 +32,8 @@ export interface SessionFile {
   exported_rotation: number | null;
   reported_at: string | null;
   refunded_at: string | null;
+  /** The file's modification time (ms since the epoch) when its upload read it; null when not known. */
+  file_modified_at: number | null;
   created_at: string;
   updated_at: string | null;
   /** Held in memory only; always null when read. */
@@ -59,7 +61,7 @@ const UPDATABLE_FIELDS = [
   'document_id', 'file_size', 'local_path', 'filename', 'status', 'pages', 'metadata',
   'extraction_confidence', 'extraction_method', 'auto_fields', 'pinned_fields', 'auto_accepted',
   'sort_order', 'saved_at', 'renamed_at', 'original_filename', 'exported_path', 'exported_at',
-  'rotation', 'exported_rotation', 'reported_at', 'refunded_at',
+  'rotation', 'exported_rotation', 'reported_at', 'refunded_at', 'file_modified_at',
 ] as const;
 
 type UpdatableField = (typeof UPDATABLE_FIELDS)[number];
@@ -77,6 +79,7 @@ const JSON_FIELDS = new Set<string>(['metadata', 'auto_fields', 'pinned_fields']
 const NULLABLE_FIELDS = [
   'extraction_confidence', 'extraction_method', 'saved_at', 'renamed_at', 'original_filename',
   'exported_path', 'exported_at', 'rotation', 'exported_rotation', 'reported_at', 'refunded_at',
+  'file_modified_at',
 ] as const;
 
 function parseJsonColumn<T>(row: SqlRow, column: string, accept: (v: unknown) => T | undefined, empty: T): T {
