@@ -247,7 +247,8 @@ describe('automatic rename runs', () => {
     ]);
     await s.state().setPrefixWidth(2);
     await vi.advanceTimersByTimeAsync(800);
-    expect(handler).toHaveBeenCalledWith(2, 'Permission denied (os error 13)');
+    // The second failure, without a message of its own, is told apart from the first.
+    expect(handler).toHaveBeenCalledWith(2, 'Permission denied (os error 13), and 1 other error');
     expect(s.file('a')?.error).toBe('Permission denied (os error 13)');
     expect(await sentEvents()).toEqual([]);
     s.pipeline.setAutoRenameFailureHandler(null);
@@ -307,7 +308,7 @@ describe('automatic and manual export runs', () => {
       ])
       .mockRejectedValueOnce(new Error('No space left on device (os error 28)'));
     await vi.advanceTimersByTimeAsync(1000);
-    expect(handler).toHaveBeenLastCalledWith(2, 'Download failed: 502 Bad Gateway');
+    expect(handler).toHaveBeenLastCalledWith(2, 'Download failed: 502 Bad Gateway, and 1 other error');
     expect(s.file('a')?.error).toBeUndefined();
     expect((await sentEvents()).map((e) => [e.type, e.payload])).toEqual([
       ['client_error', { where: 'auto_export', count: 2, message: 'Download failed: 502 Bad Gateway' }],

@@ -19,6 +19,7 @@ import {
   renameJournal,
 } from './diskJournal';
 import { failureText } from './upload';
+import { failureSummary } from '../output/failureSummary';
 
 export const RENAME_DEBOUNCE_MS = 800;
 export const EXPORT_DEBOUNCE_MS = 1000;
@@ -128,7 +129,7 @@ export function automation(
       if (failures.length === 0) return;
       console.warn('[auto-rename] failures:', failures);
       for (const failure of failures) ctx.patchInMemory(failure.fileId, { error: failure.error });
-      renameFailureHandler?.(failures.length, failures[0].error || 'Rename failed');
+      renameFailureHandler?.(failures.length, failureSummary(failures.map((f) => f.error), 'Rename failed'));
     } catch (err) {
       console.error('[auto-rename] sync error:', err);
       renameFailureHandler?.(candidates.length, failureText(err));
@@ -150,7 +151,7 @@ export function automation(
         console.warn('[auto-export] failures:', failures);
         const message = failures[0].error || 'Export failed';
         trackEvent('client_error', { where: 'auto_export', count: failures.length, message });
-        exportFailureHandler?.(failures.length, message);
+        exportFailureHandler?.(failures.length, failureSummary(failures.map((f) => f.error), 'Export failed'));
       }
     } catch (err) {
       console.error('[auto-export] sync error:', err);

@@ -3,6 +3,7 @@
 import { errorText } from '../foundation/bridge';
 import type { ExportResult } from '../output/exportToFolder';
 import type { RenameResult } from '../output/renameSourceFiles';
+import { failureSummary } from '../output/failureSummary';
 
 export type ToastIntent = 'success' | 'info' | 'error';
 
@@ -96,7 +97,7 @@ export function renameFinished(results: readonly RenameResult[]): ToastMessage {
   if (unchanged > 0) title += `, ${unchanged} unchanged`;
   if (failures.length > 0) title += `, ${failures.length} failed`;
   if (failures.length === 0) return { title, intent: 'success' };
-  return { title, body: failures[0].error ?? '', intent: 'error' };
+  return { title, body: failureSummary(failures.map((f) => f.error), 'Rename failed'), intent: 'error' };
 }
 
 export const renameFailed = (err: unknown): ToastMessage => ({ title: 'Rename failed', body: errorText(err), intent: 'error' });
