@@ -85,6 +85,7 @@ for row in "${cases[@]}"; do
   fi
   grep -q "$says" "$dir/out" || { fail "$name: the run did not say \"$says\""; sed 's/^/  | /' "$dir/out"; }
   grep -q "service double listening" "$dir/out" || fail "$name: the double did not start"
+  [ -s "$dir/build/service-double/state.json" ] || fail "$name: the double kept no state beside the build"
   # The private keyring's folder goes with the run.
   ls "$dir/tmp" | grep -q '^lunvar-keyring' && fail "$name: the private keyring was left behind"
   case $keyring in

@@ -11,6 +11,7 @@ import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { keptCertificate, spkiHash } from './certificate.mjs';
+import { keptState } from './keptState.mjs';
 import { bodyProblem, headerProblem } from './requestRules.mjs';
 import { looksLikePdf, readTextLayer, sheetFromCorner } from './textLayer.mjs';
 import { defaultFeed, webSiteAnswer } from './webSite.mjs';
@@ -139,6 +140,13 @@ function scaleOcr(ocr, factor) {
   };
 }
 
+/** Reading the text layer takes a moment; answers that need it wait for it. */
+function readingOf(bytes) {
+  return looksLikePdf(bytes)
+    ? readTextLayer(bytes).catch(() => ({ failure: 'The file could not be read as a PDF' }))
+    : Promise.resolve({ failure: 'The file is not a PDF' });
+}
+
 /** The searchable copy: the uploaded document with its Producer marked, else a marked tail. */
 async function processedCopy(bytes) {
   try {
@@ -158,14 +166,18 @@ async function processedCopy(bytes) {
  * "localhost" when listening on loopback), sheets (file name to extracted fields; default
  * the fixture table), credits ({ balance } or null for none; default 100), token (the
  * bearer token required; null for any; default DEFAULT_TOKEN), stepMs (time per status
- * step), ocrDpi (resolution of the OCR coordinates; default 72, PDF points).
+ * step), ocrDpi (resolution of the OCR coordinates; default 72, PDF points), stateDir (a
+ * folder that keeps documents, credits and reports across runs; default none).
  */
 export async function startServiceDouble(options = {}) {
   const useHttps = options.https ?? true;
   const scheme = useHttps ? 'https' : 'http';
   const host = options.host ?? '127.0.0.1';
   const origins = new Set(options.origins ?? DEFAULT_ORIGINS);
-  const signingKey = randomBytes(32);
+  const kept = options.stateDir ? keptState(options.stateDir) : null;
+  const loaded = kept?.load() ?? null;
+  // Kept with the documents, so the addresses handed out before a restart still verify.
+  const signingKey = loaded?.signingKey ?? randomBytes(32);
   const fixtureSheets = options.sheets ?? JSON.parse(readFileSync(FIXTURE_SHEETS, 'utf8'));
   const stepMs = options.stepMs ?? DEFAULT_STEP_MS;
   const ocrScale = (options.ocrDpi ?? 72) / 72;
@@ -192,6 +204,16 @@ export async function startServiceDouble(options = {}) {
     clockOffset = 0;
   }
   reset();
+  if (loaded) {
+    for (const doc of loaded.documents) {
+      if (doc.bytes) doc.reading = readingOf(doc.bytes);
+      state.documents.set(doc.id, doc);
+    }
+    state.credits = loaded.credits;
+  }
+  /** After every change, when the state is kept: before the answer goes out. */
+  const changed = () => kept?.save({ signingKey, credits: state.credits, documents: [...state.documents.values()] });
+  changed();
 
   let origin = '';
   let webOrigin = '';
@@ -437,6 +459,7 @@ export async function startServiceDouble(options = {}) {
     const problem = bodyProblem(name, raw, parsed);
     if (problem) return send(req, res, error(parsed.error ? 400 : 422, 'invalid_request', problem), true);
     const answer = await api[name](parsed.value, path.match(pattern).slice(1), query);
+    if (req.method !== 'GET') changed();
     send(req, res, answer, true);
   }
 
@@ -458,12 +481,11 @@ export async function startServiceDouble(options = {}) {
     if (raw.length === 0 && doc.fileSize !== 0) {
       return send(req, res, s3Error(400, 'IncompleteBody', 'The request body is empty.'));
     }
+    kept?.saveBytes(doc.id, raw);
     doc.bytes = raw;
     doc.processed = null;
-    // Reading the text layer takes a moment; answers that need it wait for it.
-    doc.reading = looksLikePdf(raw)
-      ? readTextLayer(raw).catch(() => ({ failure: 'The file could not be read as a PDF' }))
-      : Promise.resolve({ failure: 'The file is not a PDF' });
+    doc.reading = readingOf(raw);
+    changed();
     send(req, res, { status: 200, text: '', headers: { ETag: `"${createHash('md5').update(raw).digest('hex')}"` } });
   }
 
@@ -488,7 +510,10 @@ export async function startServiceDouble(options = {}) {
   }
 
   const control = {
-    reset,
+    reset: () => {
+      reset();
+      kept?.clear();
+    },
     log: () => state.log,
     clearLog: () => void (state.log = []),
     /** { balance } (a whole number from 0), or null to send no credits; `low` follows the balance. */
@@ -544,7 +569,10 @@ export async function startServiceDouble(options = {}) {
     if (parsed.error || typeof body !== 'object' || body === null) {
       return send(req, res, error(400, 'invalid_request', 'The body must be a JSON object'));
     }
-    const ok = (json = { ok: true }) => send(req, res, { json });
+    const ok = (json = { ok: true }) => {
+      if (req.method !== 'GET') changed();
+      send(req, res, { json });
+    };
     try {
       switch (`${req.method} ${path}`) {
         case 'GET /__control/log':
@@ -553,7 +581,7 @@ export async function startServiceDouble(options = {}) {
           control.clearLog();
           return ok();
         case 'POST /__control/reset':
-          reset();
+          control.reset();
           return ok();
         case 'GET /__control/documents':
           return ok(control.documents());
@@ -646,9 +674,22 @@ export async function startServiceDouble(options = {}) {
   origin = `${scheme}://${bracket(host)}:${port}`;
   webOrigin = `${scheme}://${bracket(webHost)}:${port}`;
 
+  const keeping = Object.fromEntries(
+    Object.entries(control).map(([name, fn]) => [
+      name,
+      ['log', 'documents', 'credits'].includes(name)
+        ? fn
+        : (...args) => {
+            const result = fn(...args);
+            changed();
+            return result;
+          },
+    ]),
+  );
   return {
-    ...control,
+    ...keeping,
     origin,
+    stateDir: kept?.dir ?? null,
     apiBase: `${origin}/api/v1`,
     /** The service's web site: the feed at /whats-new.json, release pages, the usage page. */
     webOrigin,

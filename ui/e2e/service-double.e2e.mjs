@@ -2,7 +2,9 @@
 // CORS, uploads, extraction and web site are seen through the interface's own client where
 // the client is the one that meets them.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import https from 'node:https';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
@@ -378,6 +380,67 @@ describe('credits', () => {
     assert.deepEqual(await client.api.reportDocument(charged), { refunded: false });
     assert.deepEqual(double.credits(), { balance: 6, low: false });
     assert.throws(() => double.setCredits({ balance: -1 }), /balance/);
+  });
+});
+
+describe('the kept state', () => {
+  /** A double on a state folder of its own, with the client pointed at it. */
+  async function keeping(dir) {
+    const kept = await startServiceDouble({ port: 0, stateDir: dir, stepMs: 1 });
+    const other = await loadServiceClient(kept.apiBase);
+    other.api.setToken(DEFAULT_TOKEN);
+    return { kept, api: other.api };
+  }
+
+  test('documents, credits, reports and processed copies come back after a restart; a reset forgets them', async (t) => {
+    const dir = await mkdtemp(join(tmpdir(), 'double-state-'));
+    t.after(() => rm(dir, { recursive: true, force: true }));
+    const bytes = await readFile(new URL('A-101.pdf', fixtures));
+    let { kept, api } = await keeping(dir);
+    const ids = [];
+    for (const name of ['A-101.pdf', 'second.pdf']) {
+      const ticket = await api.requestUploadUrl(name, bytes.length, 'application/pdf');
+      assert.equal((await put(ticket.uploadUrl, bytes)).status, 200);
+      await api.confirmUpload(ticket.documentId, true);
+      ids.push(ticket.documentId);
+    }
+    await api.reportDocument(ids[1]);
+    const before = await api.getDocument(ids[0]);
+    await kept.close();
+
+    ({ kept, api } = await keeping(dir));
+    try {
+      const list = await (await fetchOf(`${kept.apiBase}/documents`, { headers: { ...JSON_HEADERS, Authorization: `Bearer ${DEFAULT_TOKEN}` } })).json();
+      assert.deepEqual(list.data.map((d) => [d.document_id, d.filename, d.status]), [
+        [ids[0], 'A-101.pdf', 'completed'],
+        [ids[1], 'second.pdf', 'completed'],
+      ]);
+      assert.deepEqual(list.credits, { balance: 99, low: false }, 'two charged, one refunded');
+      assert.ok(list.data[1].reported_at);
+      const info = await api.getDocument(ids[0]);
+      assert.deepEqual([info.sheetNumber, info.sheetTitle], [before.sheetNumber, before.sheetTitle], 'read again from the kept bytes');
+      const copy = await PDFDocument.load(await (await fetchOf(info.downloadUrl)).arrayBuffer(), { updateMetadata: false });
+      assert.equal(copy.getProducer(), PROCESSED_PRODUCER);
+      // An address handed out before the restart still verifies (only the port moved here).
+      const old = new URL(before.downloadUrl);
+      old.port = String(kept.port);
+      assert.equal((await fetchOf(old.href)).status, 200);
+
+      kept.reset();
+      await kept.close();
+      ({ kept, api } = await keeping(dir));
+      assert.deepEqual(kept.documents(), []);
+      assert.deepEqual(kept.credits(), { balance: 100, low: false });
+    } finally {
+      await kept.close();
+    }
+  });
+
+  test('a state that cannot be read stops the double, naming the folder to delete', async (t) => {
+    const dir = await mkdtemp(join(tmpdir(), 'double-state-'));
+    t.after(() => rm(dir, { recursive: true, force: true }));
+    await writeFile(join(dir, 'state.json'), '{"version": 1, "documents": [');
+    await assert.rejects(startServiceDouble({ port: 0, stateDir: dir }), (e) => e.message.includes(`delete ${dir}`));
   });
 });
 
