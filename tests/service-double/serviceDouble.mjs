@@ -13,7 +13,8 @@ import { fileURLToPath } from 'node:url';
 import { keptCertificate, spkiHash } from './certificate.mjs';
 import { keptState } from './keptState.mjs';
 import { bodyProblem, headerProblem } from './requestRules.mjs';
-import { looksLikePdf, readTextLayer, sheetFromCorner } from './textLayer.mjs';
+import { looksLikePdf, readTextLayer } from './textLayer.mjs';
+import { readTitleBlock } from './titleBlock.mjs';
 import { defaultFeed, webSiteAnswer } from './webSite.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -42,7 +43,7 @@ export const DEFAULT_SCRIPT = [
 ];
 export const DEFAULT_STEP_MS = 1000;
 
-/** How sure the double is of fields it read: from the fixture table, found in the corner, guessed. */
+/** How sure the double is of fields it read: from the fixture table, read from the title block, guessed. */
 export const CONFIDENCE = { table: 0.95, titleBlock: 0.92, guessed: 0.45 };
 
 /** The processed copy's document-information Producer, which tells it from the original. */
@@ -272,9 +273,9 @@ export async function startServiceDouble(options = {}) {
     };
     if (step.extraction_method) {
       const table = state.sheets.get(doc.filename);
-      const corner = read?.ocr ? sheetFromCorner(read.ocr) : { sheet_number: null, sheet_title: null, inTitleBlock: false };
-      const fields = table ?? corner;
-      const confidence = table ? CONFIDENCE.table : corner.inTitleBlock ? CONFIDENCE.titleBlock : CONFIDENCE.guessed;
+      const block = read?.ocr ? readTitleBlock(read.ocr) : { sheet_number: null, sheet_title: null, confident: false };
+      const fields = table ?? block;
+      const confidence = table ? CONFIDENCE.table : block.confident ? CONFIDENCE.titleBlock : CONFIDENCE.guessed;
       Object.assign(out, {
         sheet_number: fields.sheet_number ?? null,
         sheet_title: fields.sheet_title ?? null,

@@ -73,12 +73,12 @@ async function rejection(promise) {
   assert.fail('expected a rejection');
 }
 
-/** A one-page drawing with the given lines of text at [x, y] (PDF points, from the bottom). */
+/** A one-page drawing with the given lines of text at [x, y] (PDF points, from the bottom), in 14 pt or [size]. */
 async function drawing(lines) {
   const pdf = await PDFDocument.create();
   const font = await pdf.embedFont(StandardFonts.Helvetica);
   const page = pdf.addPage([1224, 792]);
-  for (const [text, x, y] of lines) page.drawText(text, { x, y, size: 14, font });
+  for (const [text, x, y, size = 14] of lines) page.drawText(text, { x, y, size, font });
   return Buffer.from(await pdf.save());
 }
 
@@ -293,6 +293,48 @@ describe('extraction', () => {
         const s = await finished(await uploaded(name, how));
         assert.deepEqual([s.sheetNumber, s.extractionConfidence], [number, confidence]);
         assert.equal(s.extractionConfidence >= AUTO_ACCEPT_THRESHOLD, automatic);
+      });
+    }
+  });
+
+  test('the title is read from title blocks of several layouts, never a label; an unsure reading is a guess', async (t) => {
+    // Tabloid sheets; the title block in the lower-right corner. [text, x, y, size]
+    const layouts = {
+      'labels above their values, the number below the title': [
+        [['PROJECT', 972, 200, 7], ['HARBOR VIEW CLINIC', 972, 186, 11], ['SHEET TITLE', 972, 160, 7], ['FLOOR PLAN', 972, 142, 16],
+          ['SCALE', 972, 110, 7], ['1/8" = 1\'-0"', 972, 98, 9], ['DATE', 1080, 110, 7], ['2026-01-01', 1080, 98, 9],
+          ['SHEET', 972, 70, 7], ['A-101', 972, 40, 28]],
+        ['A-101', 'FLOOR PLAN', CONFIDENCE.titleBlock],
+      ],
+      'labels left of their values, the number beside the title': [
+        [['TITLE:', 900, 80, 8], ['ROOF PLAN', 950, 80, 14], ['SHEET NO.', 1080, 80, 8], ['A-201', 1130, 76, 20],
+          ['DRAWN', 900, 50, 8], ['JK', 950, 50, 9], ['CHECKED', 1000, 50, 8], ['LM', 1060, 50, 9],
+          ['SCALE', 900, 35, 8], ['AS NOTED', 950, 35, 9]],
+        ['A-201', 'ROOF PLAN', CONFIDENCE.titleBlock],
+      ],
+      'a title on two lines with no label of its own, the number beside it under its label': [
+        [['PROJECT', 900, 150, 7], ['HARBOR VIEW CLINIC', 900, 138, 10],
+          ['ENLARGED TOILET ROOM', 900, 100, 15], ['PLANS AND ELEVATIONS', 900, 82, 15],
+          ['SHEET', 1110, 120, 7], ['A-501', 1110, 90, 24], ['DATE', 900, 50, 7], ['2026-01-01', 900, 38, 9], ['REV', 1110, 50, 7], ['2', 1110, 38, 9]],
+        ['A-501', 'ENLARGED TOILET ROOM PLANS AND ELEVATIONS', CONFIDENCE.titleBlock],
+      ],
+      'labelled values in one run of text': [
+        [['SHEET TITLE: SITE PLAN', 900, 90, 12], ['SCALE: 1:200', 900, 70, 12], ['C-100', 1100, 40, 24]],
+        ['C-100', 'SITE PLAN', CONFIDENCE.titleBlock],
+      ],
+      'two texts of the same size and no label to tell the title': [
+        [['NORTH WING', 900, 120, 14], ['PHASE TWO', 900, 60, 14], ['A-301', 1100, 40, 24]],
+        ['A-301', 'NORTH WING', CONFIDENCE.guessed],
+      ],
+      'no sheet number in the block': [
+        [['SHEET TITLE', 900, 120, 7], ['DETAILS', 900, 100, 14], ['SEE INDEX', 1100, 40, 10]],
+        ['SEE INDEX', 'DETAILS', CONFIDENCE.guessed],
+      ],
+    };
+    for (const [layout, [lines, [number, title, confidence]]] of Object.entries(layouts)) {
+      await t.test(layout, async () => {
+        const s = await finished(await uploaded('block.pdf', { bytes: await drawing(lines) }));
+        assert.deepEqual([s.sheetNumber, s.sheetTitle, s.extractionConfidence], [number, title, confidence]);
       });
     }
   });
