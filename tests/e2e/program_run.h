@@ -101,6 +101,7 @@ class ProgramRun {
 
   void step(std::string name, Step run) { steps_.emplace_back(std::move(name), std::move(run)); }
   void probe() { window_->eval(probe_script_); }
+  void eval(const std::string& script) { window_->eval(script); }
   // Runs at the start of the page, before the interface's own modules.
   std::string page_start_script;
   // A run that has not reached its last step by then has failed.
@@ -116,6 +117,9 @@ class ProgramRun {
     gdk_pixbuf_save(shot, (dir / name).c_str(), "png", nullptr, nullptr);
     g_object_unref(shot);
   }
+
+  // Asks for a window of this size; the window keeps to its minimum size.
+  void resize(int width, int height) { gtk_window_resize(GTK_WINDOW(window_->native_window()), width, height); }
 
   // Where a point of the page lies on the screen.
   std::optional<std::pair<int, int>> to_root(const Json& at) const {

@@ -35,6 +35,8 @@ lunvar_double_window_test(ui_workspace_e2e ui_workspace_test.cpp)
 # Types keys as well.
 lunvar_double_window_test(ui_review_keys_e2e ui_review_keys_test.cpp)
 lunvar_double_window_test(ui_capture_e2e ui_capture_test.cpp)
+# At the smallest window: the capture hint, the settings dialog, the rail, the shortcuts.
+lunvar_double_window_test(ui_small_window_e2e ui_small_window_test.cpp)
 
 # The whole road: drop, process, review, rename, export and restart, against the double.
 lunvar_double_window_test(road_e2e road_test.cpp)
