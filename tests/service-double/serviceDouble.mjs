@@ -66,6 +66,8 @@ const ROUTES = [
   ['POST', /^\/events$/, 'events'],
   ['POST', /^\/portal\/link$/, 'portal'],
 ];
+/** The endpoints whose answers change what the service keeps. */
+const CHANGING = new Set(['upload-url', 'confirm', 'metadata', 'report']);
 export const FAULT_ENDPOINTS = [...ROUTES.map(([, , name]) => name), 'upload', 'download', 'feed'];
 
 const error = (status, code, message) => ({ status, json: { error: code, message } });
@@ -460,7 +462,7 @@ export async function startServiceDouble(options = {}) {
     const problem = bodyProblem(name, raw, parsed);
     if (problem) return send(req, res, error(parsed.error ? 400 : 422, 'invalid_request', problem), true);
     const answer = await api[name](parsed.value, path.match(pattern).slice(1), query);
-    if (req.method !== 'GET') changed();
+    if (CHANGING.has(name)) changed();
     send(req, res, answer, true);
   }
 
