@@ -34,6 +34,7 @@ fi
 
 root=$(mktemp -d)
 bus_pid=
+# KEEP=1 leaves the runs' folders (their output in */out) for a look.
 trap '[ -z "$bus_pid" ] || kill $bus_pid 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$root"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
