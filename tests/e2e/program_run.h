@@ -105,6 +105,7 @@ class ProgramRun {
     steps_.emplace_back(std::move(name), std::move(run), limit);
   }
   void probe() { driver_.window()->eval(probe_script_); }
+  void eval(const std::string& script) { driver_.window()->eval(script); }
   // Runs at the start of the page, before the interface's own modules.
   std::string page_start_script;
   // A run that has not reached its last step by then has failed.
@@ -119,6 +120,11 @@ class ProgramRun {
   void key(const char* name, bool control = false) { driver_.key(name, control); }
   void key(KeySym sym, bool control = false) { driver_.key(sym, control); }
   void click(const Json& at, unsigned int button = 1) { driver_.click(at, button); }
+
+  // Asks for a window of this size; the window keeps to its minimum size.
+  void resize(int width, int height) {
+    gtk_window_resize(GTK_WINDOW(driver_.window()->native_window()), width, height);
+  }
 
   // A step that does `act` with the page once it has one, then is done when `until` holds
   // for the page, probed at every tick; with `again_every`, acts again every that many ticks

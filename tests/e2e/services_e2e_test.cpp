@@ -4,7 +4,9 @@
 // loop, and a file dragged onto the window from another window of this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "drag_source.h"
 #include "services_harness.h"
@@ -52,10 +54,19 @@ class DialogAnswerer {
       } else if (GTK_IS_FILE_CHOOSER_DIALOG(w)) {
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(w);
         if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+          auto folder = shown_folder(w);
+          if (!folder) continue;
           mark(w);
           ++folders;
+          GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+          folder_dialogs.push_back({gtk_window_get_title(GTK_WINDOW(w)) ?: "",
+                                    accept && GTK_IS_BUTTON(accept) ? gtk_button_get_label(GTK_BUTTON(accept)) : "",
+                                    *folder});
           gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
         } else if (!g_object_get_data(G_OBJECT(w), "e2e-picked")) {
+          auto folder = shown_folder(w);
+          if (!folder) continue;
+          open_folder = *folder;
           g_object_set_data(G_OBJECT(w), "e2e-picked", GINT_TO_POINTER(1));
           gtk_file_chooser_select_filename(chooser, pick_.c_str());
         } else if (gchar* f = gtk_file_chooser_get_filename(chooser)) {
@@ -70,8 +81,24 @@ class DialogAnswerer {
   }
 
   int messages = 0, opens = 0, folders = 0;
+  // Title, accept button and folder shown of each folder dialog.
+  std::vector<std::vector<std::string>> folder_dialogs;
+  // The folder the open dialog first showed: one, not "Recent" (no folder).
+  std::string open_folder;
 
  private:
+  // The folder a chooser shows, once it has one (a moment after it is mapped); empty when it
+  // still has none after 50 looks (it shows "Recent").
+  static std::optional<std::string> shown_folder(GtkWidget* w) {
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+    const int seen = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "e2e-seen")) + 1;
+    g_object_set_data(G_OBJECT(w), "e2e-seen", GINT_TO_POINTER(seen));
+    std::optional<std::string> shown;
+    if (folder) shown = folder;
+    else if (seen >= 50) shown = "";
+    g_free(folder);
+    return shown;
+  }
   static bool answered(GtkWidget* w) { return g_object_get_data(G_OBJECT(w), "e2e-answered"); }
   static void mark(GtkWidget* w) { g_object_set_data(G_OBJECT(w), "e2e-answered", GINT_TO_POINTER(1)); }
   std::string pick_;
@@ -190,11 +217,19 @@ TEST(ServicesPage, ServicesBehaveInTheRealWebView) {
       "rename never replaces", "rename left the other file alone", "rename to a free name",
       "write into a hidden folder refused", "sql load", "sql execute", "sql error text", "sql select",
       "asset 200 whole file", "asset 206 range", "asset 416", "asset 404", "dialog message",
-      "dialog open multiple", "dialog cancelled", "drop events", "drop paths"};
+      "dialog open multiple", "dialog cancelled", "dialog folder from a given folder cancelled", "drop events",
+      "drop paths"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(dialogs.messages, 1);
   EXPECT_EQ(dialogs.opens, 1);
-  EXPECT_EQ(dialogs.folders, 1);
+  EXPECT_EQ(dialogs.folders, 2);
+  // Named for what is chosen, with GTK's folder button; in the folder given, else at home.
+  std::sort(dialogs.folder_dialogs.begin(), dialogs.folder_dialogs.end());
+  EXPECT_EQ(dialogs.folder_dialogs, (std::vector<std::vector<std::string>>{
+                                        {"Output Folder", "_Select", dir + "/work"},
+                                        {"Select Folder", "_Select", g_get_home_dir()},
+                                    }));
+  EXPECT_EQ(dialogs.open_folder, g_get_home_dir());
   EXPECT_TRUE(fs::exists(home.dir() + "/XDG_CONFIG_HOME/com.example.services-e2e/lunvar.db"));
 }
 

@@ -90,17 +90,19 @@ async function localFiles() {
 }
 
 async function dialogs() {
-  // All three at once: none may hold up the others or the event loop. The host answers
-  // them as a user would: OK, one file picked, the folder dialog cancelled.
-  const [message, picked, cancelled] = await Promise.all([
+  // All at once: none may hold up the others or the event loop. The host answers them as a
+  // user would: OK, one file picked, the folder dialogs cancelled.
+  const [message, picked, cancelled, placed] = await Promise.all([
     call('plugin:dialog|message', { message: 'Hello', title: 'Lunvar', kind: 'info' }),
     call('plugin:dialog|open', { multiple: true, filters: [{ name: 'PDF Files', extensions: ['pdf'] }] }),
     call('plugin:dialog|open', { directory: true }),
+    call('plugin:dialog|open', { directory: true, title: 'Output Folder', defaultPath: `${dir}/work` }),
   ]);
   check('dialog message', message === null, message);
   check('dialog open multiple', Array.isArray(picked) && picked.length === 1 && picked[0].endsWith('/S-001.pdf'),
         JSON.stringify(picked));
   check('dialog cancelled', cancelled === null, JSON.stringify(cancelled));
+  check('dialog folder from a given folder cancelled', placed === null, JSON.stringify(placed));
 }
 
 function waitForDrop() {

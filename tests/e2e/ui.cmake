@@ -38,6 +38,8 @@ lunvar_double_window_test(ui_review_keys_e2e ui_review_keys_test.cpp)
 lunvar_double_window_test(ui_capture_e2e ui_capture_test.cpp)
 # The release notes' framed page tries to move the window, by script and by a clicked link.
 lunvar_double_window_test(ui_whats_new_e2e ui_whats_new_test.cpp)
+# At the smallest window: the capture hint, the settings dialog, the rail, the shortcuts.
+lunvar_double_window_test(ui_small_window_e2e ui_small_window_test.cpp)
 
 # The whole road: drop, process, review, rename, export and restart, against the double.
 lunvar_double_window_test(road_e2e road_test.cpp)

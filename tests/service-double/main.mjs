@@ -21,6 +21,7 @@ const { values } = parseArgs({
     'step-ms': { type: 'string' },
     'ocr-dpi': { type: 'string' },
     'until-stdin-closes': { type: 'boolean', default: false },
+    state: { type: 'string' },
   },
 });
 
@@ -43,6 +44,7 @@ const number = (name) => {
 // Loaded only now: the text-layer reader needs the interface's packages.
 const { startServiceDouble } = await import('./serviceDouble.mjs');
 const double = await startServiceDouble({
+  stateDir: values.state,
   port: number('port'),
   host: values.host,
   https: !values.http,
@@ -53,6 +55,9 @@ const double = await startServiceDouble({
   token: values['any-token'] ? null : values.token,
   stepMs: number('step-ms'),
   ocrDpi: number('ocr-dpi'),
+}).catch((e) => {
+  console.error(`The service double did not start: ${e.message}`);
+  process.exit(1);
 });
 if (values['cert-out'] && double.ca) writeFileSync(values['cert-out'], double.ca);
 // One line for people and for the test harnesses that read it.

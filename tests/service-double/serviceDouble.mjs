@@ -11,8 +11,10 @@ import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { keptCertificate, spkiHash } from './certificate.mjs';
+import { keptState } from './keptState.mjs';
 import { bodyProblem, headerProblem } from './requestRules.mjs';
-import { looksLikePdf, readTextLayer, sheetFromCorner } from './textLayer.mjs';
+import { looksLikePdf, readTextLayer } from './textLayer.mjs';
+import { readTitleBlock } from './titleBlock.mjs';
 import { defaultFeed, webSiteAnswer } from './webSite.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -41,7 +43,7 @@ export const DEFAULT_SCRIPT = [
 ];
 export const DEFAULT_STEP_MS = 1000;
 
-/** How sure the double is of fields it read: from the fixture table, found in the corner, guessed. */
+/** How sure the double is of fields it read: from the fixture table, read from the title block, guessed. */
 export const CONFIDENCE = { table: 0.95, titleBlock: 0.92, guessed: 0.45 };
 
 /** The processed copy's document-information Producer, which tells it from the original. */
@@ -64,6 +66,8 @@ const ROUTES = [
   ['POST', /^\/events$/, 'events'],
   ['POST', /^\/portal\/link$/, 'portal'],
 ];
+/** The endpoints whose answers change what the service keeps. */
+const CHANGING = new Set(['upload-url', 'confirm', 'metadata', 'report']);
 export const FAULT_ENDPOINTS = [...ROUTES.map(([, , name]) => name), 'upload', 'download', 'feed'];
 
 const error = (status, code, message) => ({ status, json: { error: code, message } });
@@ -158,6 +162,13 @@ function scaleOcr(ocr, factor) {
   };
 }
 
+/** Reading the text layer takes a moment; answers that need it wait for it. */
+function readingOf(bytes) {
+  return looksLikePdf(bytes)
+    ? readTextLayer(bytes).catch(() => ({ failure: 'The file could not be read as a PDF' }))
+    : Promise.resolve({ failure: 'The file is not a PDF' });
+}
+
 /** The searchable copy: the uploaded document with its Producer marked, else a marked tail. */
 async function processedCopy(bytes) {
   try {
@@ -177,14 +188,18 @@ async function processedCopy(bytes) {
  * "localhost" when listening on loopback), sheets (file name to extracted fields; default
  * the fixture table), credits ({ balance } or null for none; default 100), token (the
  * bearer token required; null for any; default DEFAULT_TOKEN), stepMs (time per status
- * step), ocrDpi (resolution of the OCR coordinates; default 72, PDF points).
+ * step), ocrDpi (resolution of the OCR coordinates; default 72, PDF points), stateDir (a
+ * folder that keeps documents, credits and reports across runs; default none).
  */
 export async function startServiceDouble(options = {}) {
   const useHttps = options.https ?? true;
   const scheme = useHttps ? 'https' : 'http';
   const host = options.host ?? '127.0.0.1';
   const origins = new Set(options.origins ?? DEFAULT_ORIGINS);
-  const signingKey = randomBytes(32);
+  const kept = options.stateDir ? keptState(options.stateDir) : null;
+  const loaded = kept?.load() ?? null;
+  // Kept with the documents, so the addresses handed out before a restart still verify.
+  const signingKey = loaded?.signingKey ?? randomBytes(32);
   const fixtureSheets = options.sheets ?? JSON.parse(readFileSync(FIXTURE_SHEETS, 'utf8'));
   const stepMs = options.stepMs ?? DEFAULT_STEP_MS;
   const ocrScale = (options.ocrDpi ?? 72) / 72;
@@ -212,6 +227,16 @@ export async function startServiceDouble(options = {}) {
     clockOffset = 0;
   }
   reset();
+  if (loaded) {
+    for (const doc of loaded.documents) {
+      if (doc.bytes) doc.reading = readingOf(doc.bytes);
+      state.documents.set(doc.id, doc);
+    }
+    state.credits = loaded.credits;
+  }
+  /** After every change, when the state is kept: before the answer goes out. */
+  const changed = () => kept?.save({ signingKey, credits: state.credits, documents: [...state.documents.values()] });
+  changed();
 
   let origin = '';
   let webOrigin = '';
@@ -301,9 +326,9 @@ export async function startServiceDouble(options = {}) {
     };
     if (step.extraction_method) {
       const table = state.sheets.get(doc.filename);
-      const corner = read?.ocr ? sheetFromCorner(read.ocr) : { sheet_number: null, sheet_title: null, inTitleBlock: false };
-      const fields = table ?? corner;
-      const confidence = table ? CONFIDENCE.table : corner.inTitleBlock ? CONFIDENCE.titleBlock : CONFIDENCE.guessed;
+      const block = read?.ocr ? readTitleBlock(read.ocr) : { sheet_number: null, sheet_title: null, confident: false };
+      const fields = table ?? block;
+      const confidence = table ? CONFIDENCE.table : block.confident ? CONFIDENCE.titleBlock : CONFIDENCE.guessed;
       Object.assign(out, {
         sheet_number: fields.sheet_number ?? null,
         sheet_title: fields.sheet_title ?? null,
@@ -490,7 +515,9 @@ export async function startServiceDouble(options = {}) {
         const parsed = raw.length === 0 ? { value: null } : parseJson(raw);
         const problem = bodyProblem(name, raw, parsed);
         if (problem) return error(parsed.error ? 400 : 422, 'invalid_request', problem);
-        return api[name](parsed.value, path.match(pattern).slice(1), query);
+        const answer = await api[name](parsed.value, path.match(pattern).slice(1), query);
+        if (CHANGING.has(name)) changed();
+        return answer;
       },
       true,
     );
@@ -512,12 +539,11 @@ export async function startServiceDouble(options = {}) {
     if (raw.length === 0 && doc.fileSize !== 0) {
       return s3Error(400, 'IncompleteBody', 'The request body is empty.');
     }
+    kept?.saveBytes(doc.id, raw);
     doc.bytes = raw;
     doc.processed = null;
-    // Reading the text layer takes a moment; answers that need it wait for it.
-    doc.reading = looksLikePdf(raw)
-      ? readTextLayer(raw).catch(() => ({ failure: 'The file could not be read as a PDF' }))
-      : Promise.resolve({ failure: 'The file is not a PDF' });
+    doc.reading = readingOf(raw);
+    changed();
     return { status: 200, text: '', headers: { ETag: `"${createHash('md5').update(raw).digest('hex')}"` } };
   }
 
@@ -540,7 +566,10 @@ export async function startServiceDouble(options = {}) {
   }
 
   const control = {
-    reset,
+    reset: () => {
+      reset();
+      kept?.clear();
+    },
     log: () => state.log,
     clearLog: () => void (state.log = []),
     /** { balance } (a whole number from 0), or null to send no credits; `low` follows the balance. */
@@ -608,7 +637,10 @@ export async function startServiceDouble(options = {}) {
     if (parsed.error || typeof body !== 'object' || body === null) {
       return send(req, res, error(400, 'invalid_request', 'The body must be a JSON object'));
     }
-    const ok = (json = { ok: true }) => send(req, res, { json });
+    const ok = (json = { ok: true }) => {
+      if (req.method !== 'GET') changed();
+      send(req, res, { json });
+    };
     try {
       switch (`${req.method} ${path}`) {
         case 'GET /__control/log':
@@ -617,7 +649,7 @@ export async function startServiceDouble(options = {}) {
           control.clearLog();
           return ok();
         case 'POST /__control/reset':
-          reset();
+          control.reset();
           return ok();
         case 'GET /__control/documents':
           return ok(control.documents());
@@ -717,9 +749,22 @@ export async function startServiceDouble(options = {}) {
   origin = `${scheme}://${bracket(host)}:${port}`;
   webOrigin = `${scheme}://${bracket(webHost)}:${port}`;
 
+  const keeping = Object.fromEntries(
+    Object.entries(control).map(([name, fn]) => [
+      name,
+      ['log', 'documents', 'credits'].includes(name)
+        ? fn
+        : (...args) => {
+            const result = fn(...args);
+            changed();
+            return result;
+          },
+    ]),
+  );
   return {
-    ...control,
+    ...keeping,
     origin,
+    stateDir: kept?.dir ?? null,
     apiBase: `${origin}/api/v1`,
     /** The service's web site: the feed at /whats-new.json, release pages, the usage page. */
     webOrigin,

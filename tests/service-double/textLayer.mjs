@@ -76,39 +76,3 @@ export async function readTextLayer(bytes) {
     await doc.destroy();
   }
 }
-
-/** Sheet numbers as drawings print them: a discipline letter or two, then digits (A-101, S2.01, M301). */
-const SHEET_NUMBER = /^[A-Z]{1,3}[-. ]?\d{1,4}(\.\d{1,3})?[A-Z]?$/;
-// The title block: this share of the upright page's width and height at its lower-right corner.
-const TITLE_BLOCK = 0.3;
-
-/**
- * Sheet number and title when no fixture names them: the line nearest the lower-right
- * corner of the first page as drawn upright, then the next nearest. `inTitleBlock` says
- * whether that line looks like a sheet number and lies in the title-block corner, that is
- * whether the number was found rather than guessed.
- */
-export function sheetFromCorner(ocr) {
-  const page = ocr.pages[0];
-  if (!page || page.lines.length === 0) return { sheet_number: null, sheet_title: null, inTitleBlock: false };
-  // Turn the frame so the text runs left to right before looking for the corner.
-  const turns = (((Math.round(page.angle / 90) % 4) + 4) % 4);
-  const upright = ([x, y]) => {
-    const { width: W, height: H } = page;
-    return [[x, y], [y, W - x], [W - x, H - y], [H - y, x]][turns];
-  };
-  const [cw, ch] = turns % 2 ? [page.height, page.width] : [page.width, page.height];
-  const byDistance = page.lines
-    .map((line) => {
-      const pts = [];
-      for (let i = 0; i + 1 < line.polygon.length; i += 2) pts.push(upright([line.polygon[i], line.polygon[i + 1]]));
-      const cx = pts.reduce((s, p) => s + p[0], 0) / pts.length;
-      const cy = pts.reduce((s, p) => s + p[1], 0) / pts.length;
-      return { text: line.content, cx, cy, d: Math.hypot(cw - cx, ch - cy) };
-    })
-    .sort((p, q) => p.d - q.d);
-  const [first, second] = byDistance;
-  const inTitleBlock =
-    SHEET_NUMBER.test(first.text) && first.cx >= cw * (1 - TITLE_BLOCK) && first.cy >= ch * (1 - TITLE_BLOCK);
-  return { sheet_number: first.text, sheet_title: second?.text ?? null, inTitleBlock };
-}

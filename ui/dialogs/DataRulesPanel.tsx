@@ -33,9 +33,9 @@ const TITLE_CASE_INFO = 'Title Case keeps construction acronyms (HVAC, RCP, MEP�
 const REPLACE_INFO =
   'Replacements run last — after the case and separator rules — and match regardless of case, so one still fires once UPPERCASE has been applied. They run in the order listed.';
 
-function labelWithInfo(text: string, info?: string) {
-  if (!info) return text;
-  return { children: (_: unknown, props: LabelProps) => <InfoLabel {...props} info={info}>{text}</InfoLabel> };
+function labelWithInfo(text: string, info: string | undefined, className: string) {
+  if (!info) return { className, children: text };
+  return { className, children: (_: unknown, props: LabelProps) => <InfoLabel {...props} info={info}>{text}</InfoLabel> };
 }
 
 function ChoiceField<T extends string>(props: {
@@ -48,7 +48,7 @@ function ChoiceField<T extends string>(props: {
 }) {
   const styles = useDataRulesStyles();
   return (
-    <Field className={styles.field} orientation="horizontal" size="small" label={labelWithInfo(props.label, props.info)}>
+    <Field className={styles.field} orientation="horizontal" size="small" label={labelWithInfo(props.label, props.info, styles.label)}>
       <Dropdown
         className={styles.control}
         size="small"

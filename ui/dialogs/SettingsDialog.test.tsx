@@ -197,6 +197,20 @@ describe('Output', () => {
     expect(screen.getByPlaceholderText('Not set')).toHaveProperty('value', '');
     error.mockRestore();
   });
+
+  test('the folder is shown read-only, out of the tab order; Choose… opens the picker in it, then in the new one', async () => {
+    host.pickOutputFolder.mockResolvedValueOnce('/new').mockResolvedValueOnce(null);
+    show({ defaultTab: 'output', outputDirectory: '/old' });
+    const field = screen.getByPlaceholderText('Not set') as HTMLInputElement;
+    expect([field.readOnly, field.tabIndex, field.value]).toEqual([true, -1, '/old']);
+    fireEvent.change(field, { target: { value: '/typed' } });
+    expect(field.value).toBe('/old');
+    const choose = screen.getByRole('button', { name: /Choose/ });
+    await act(async () => fireEvent.click(choose));
+    await act(async () => fireEvent.click(choose));
+    expect(host.pickOutputFolder.mock.calls).toEqual([['/old'], ['/new']]);
+    expect(field.value).toBe('/new');
+  });
 });
 
 describe('Automation', () => {

@@ -60,9 +60,9 @@ export interface SettingsDialogProps extends SettingsValues {
 }
 
 /** The folder picker's answer; a failure counts as a cancelled picker. */
-async function chooseFolder(): Promise<string | null> {
+async function chooseFolder(current: string | null): Promise<string | null> {
   try {
-    return await pickOutputFolder();
+    return await pickOutputFolder(current);
   } catch (err) {
     console.error('Folder picker error:', err);
     return null;
@@ -101,7 +101,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
   };
 
   const chooseOutputFolder = async () => {
-    const folder = await chooseFolder();
+    const folder = await chooseFolder(draft.outputDirectory);
     if (folder) edit({ outputDirectory: folder });
   };
 
@@ -110,7 +110,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
       edit({ autoExport: on });
       return;
     }
-    const folder = await chooseFolder();
+    const folder = await chooseFolder(null);
     if (folder) edit({ outputDirectory: folder, autoExport: true });
   };
 
@@ -250,7 +250,16 @@ export function SettingsDialog(props: SettingsDialogProps) {
                 <>
                   <Field label="Output folder">
                     <div className={styles.folderRow}>
-                      <Input className={styles.folderInput} readOnly value={draft.outputDirectory ?? ''} placeholder="Not set" />
+                      {/* Shown, not typed into: "Choose…" is the way to change it. */}
+                      <Input
+                        className={styles.folderInput}
+                        input={{ className: styles.folderText, title: draft.outputDirectory ?? undefined }}
+                        appearance="filled-darker"
+                        readOnly
+                        tabIndex={-1}
+                        value={draft.outputDirectory ?? ''}
+                        placeholder="Not set"
+                      />
                       <Button icon={<Folder20Regular />} onClick={() => void chooseOutputFolder()}>
                         Choose…
                       </Button>

@@ -21,8 +21,10 @@ export interface ShortcutsDialogProps {
 }
 
 const useStyles = makeStyles({
-  surface: { width: '720px', maxWidth: 'calc(100vw - 48px)' },
-  columns: { display: 'grid', gridTemplateColumns: '1fr 1fr', columnGap: '28px', rowGap: '16px' },
+  // Two columns where the window has room for a description beside the widest keys, else
+  // one: at 720 px the long key pairs left the descriptions a word or two a line.
+  surface: { width: '960px', maxWidth: 'calc(100vw - 48px)' },
+  columns: { display: 'grid', gridTemplateColumns: 'repeat(auto-fit, minmax(400px, 1fr))', columnGap: '28px', rowGap: '16px' },
   title: {
     fontSize: tokens.fontSizeBase200,
     fontWeight: tokens.fontWeightSemibold,

@@ -21,7 +21,9 @@ export const useDataRulesStyles = makeStyles({
     gap: '6px',
   },
   heading: { fontWeight: tokens.fontWeightSemibold, fontSize: tokens.fontSizeBase300, marginTop: '4px' },
-  field: { gridTemplateColumns: '88px 1fr' },
+  // Wide enough for "Separator" and its info button on one line.
+  field: { gridTemplateColumns: '104px 1fr' },
+  label: { whiteSpace: 'nowrap' },
   control: { minWidth: 0 },
   footer: {
     borderTop: `${tokens.strokeWidthThin} solid ${tokens.colorNeutralStroke2}`,

@@ -19,7 +19,9 @@ export const useSettingsDialogStyles = makeStyles({
     overflowWrap: 'anywhere',
   },
   folderRow: { display: 'flex', gap: '8px' },
-  folderInput: { flexGrow: 1, minWidth: 0 },
+  // Read-only: a filled box without the focus underline or a text cursor.
+  folderInput: { flexGrow: 1, minWidth: 0, '::after': { display: 'none' }, cursor: 'default' },
+  folderText: { cursor: 'default', color: tokens.colorNeutralForeground2, textOverflow: 'ellipsis' },
   hint: { color: tokens.colorNeutralForeground3, fontSize: tokens.fontSizeBase200, marginTop: '-8px' },
   start: { alignSelf: 'flex-start' },
 });

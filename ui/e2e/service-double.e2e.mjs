@@ -2,7 +2,9 @@
 // CORS, uploads, extraction and web site are seen through the interface's own client where
 // the client is the one that meets them.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import https from 'node:https';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
@@ -71,12 +73,12 @@ async function rejection(promise) {
   assert.fail('expected a rejection');
 }
 
-/** A one-page drawing with the given lines of text at [x, y] (PDF points, from the bottom). */
+/** A one-page drawing with the given lines of text at [x, y] (PDF points, from the bottom), in 14 pt or [size]. */
 async function drawing(lines) {
   const pdf = await PDFDocument.create();
   const font = await pdf.embedFont(StandardFonts.Helvetica);
   const page = pdf.addPage([1224, 792]);
-  for (const [text, x, y] of lines) page.drawText(text, { x, y, size: 14, font });
+  for (const [text, x, y, size = 14] of lines) page.drawText(text, { x, y, size, font });
   return Buffer.from(await pdf.save());
 }
 
@@ -377,6 +379,48 @@ describe('extraction', () => {
     }
   });
 
+  test('the title is read from title blocks of several layouts, never a label; an unsure reading is a guess', async (t) => {
+    // Tabloid sheets; the title block in the lower-right corner. [text, x, y, size]
+    const layouts = {
+      'labels above their values, the number below the title': [
+        [['PROJECT', 972, 200, 7], ['HARBOR VIEW CLINIC', 972, 186, 11], ['SHEET TITLE', 972, 160, 7], ['FLOOR PLAN', 972, 142, 16],
+          ['SCALE', 972, 110, 7], ['1/8" = 1\'-0"', 972, 98, 9], ['DATE', 1080, 110, 7], ['2026-01-01', 1080, 98, 9],
+          ['SHEET', 972, 70, 7], ['A-101', 972, 40, 28]],
+        ['A-101', 'FLOOR PLAN', CONFIDENCE.titleBlock],
+      ],
+      'labels left of their values, the number beside the title': [
+        [['TITLE:', 900, 80, 8], ['ROOF PLAN', 950, 80, 14], ['SHEET NO.', 1080, 80, 8], ['A-201', 1130, 76, 20],
+          ['DRAWN', 900, 50, 8], ['JK', 950, 50, 9], ['CHECKED', 1000, 50, 8], ['LM', 1060, 50, 9],
+          ['SCALE', 900, 35, 8], ['AS NOTED', 950, 35, 9]],
+        ['A-201', 'ROOF PLAN', CONFIDENCE.titleBlock],
+      ],
+      'a title on two lines with no label of its own, the number beside it under its label': [
+        [['PROJECT', 900, 150, 7], ['HARBOR VIEW CLINIC', 900, 138, 10],
+          ['ENLARGED TOILET ROOM', 900, 100, 15], ['PLANS AND ELEVATIONS', 900, 82, 15],
+          ['SHEET', 1110, 120, 7], ['A-501', 1110, 90, 24], ['DATE', 900, 50, 7], ['2026-01-01', 900, 38, 9], ['REV', 1110, 50, 7], ['2', 1110, 38, 9]],
+        ['A-501', 'ENLARGED TOILET ROOM PLANS AND ELEVATIONS', CONFIDENCE.titleBlock],
+      ],
+      'labelled values in one run of text': [
+        [['SHEET TITLE: SITE PLAN', 900, 90, 12], ['SCALE: 1:200', 900, 70, 12], ['C-100', 1100, 40, 24]],
+        ['C-100', 'SITE PLAN', CONFIDENCE.titleBlock],
+      ],
+      'two texts of the same size and no label to tell the title': [
+        [['NORTH WING', 900, 120, 14], ['PHASE TWO', 900, 60, 14], ['A-301', 1100, 40, 24]],
+        ['A-301', 'NORTH WING', CONFIDENCE.guessed],
+      ],
+      'no sheet number in the block': [
+        [['SHEET TITLE', 900, 120, 7], ['DETAILS', 900, 100, 14], ['SEE INDEX', 1100, 40, 10]],
+        ['SEE INDEX', 'DETAILS', CONFIDENCE.guessed],
+      ],
+    };
+    for (const [layout, [lines, [number, title, confidence]]] of Object.entries(layouts)) {
+      await t.test(layout, async () => {
+        const s = await finished(await uploaded('block.pdf', { bytes: await drawing(lines) }));
+        assert.deepEqual([s.sheetNumber, s.sheetTitle, s.extractionConfidence], [number, title, confidence]);
+      });
+    }
+  });
+
   test('bytes that are not a PDF fail with a message', async () => {
     for (const bytes of [Buffer.from('hello, not a drawing'), Buffer.from('%PDF-1.7 and then nothing')]) {
       const s = await finished(await uploaded('x.pdf', { bytes }));
@@ -460,6 +504,67 @@ describe('credits', () => {
     assert.deepEqual(await client.api.reportDocument(charged), { refunded: false });
     assert.deepEqual(double.credits(), { balance: 6, low: false });
     assert.throws(() => double.setCredits({ balance: -1 }), /balance/);
+  });
+});
+
+describe('the kept state', () => {
+  /** A double on a state folder of its own, with the client pointed at it. */
+  async function keeping(dir) {
+    const kept = await startServiceDouble({ port: 0, stateDir: dir, stepMs: 1 });
+    const other = await loadServiceClient(kept.apiBase);
+    other.api.setToken(DEFAULT_TOKEN);
+    return { kept, api: other.api };
+  }
+
+  test('documents, credits, reports and processed copies come back after a restart; a reset forgets them', async (t) => {
+    const dir = await mkdtemp(join(tmpdir(), 'double-state-'));
+    t.after(() => rm(dir, { recursive: true, force: true }));
+    const bytes = await readFile(new URL('A-101.pdf', fixtures));
+    let { kept, api } = await keeping(dir);
+    const ids = [];
+    for (const name of ['A-101.pdf', 'second.pdf']) {
+      const ticket = await api.requestUploadUrl(name, bytes.length, 'application/pdf');
+      assert.equal((await put(ticket.uploadUrl, bytes)).status, 200);
+      await api.confirmUpload(ticket.documentId, true);
+      ids.push(ticket.documentId);
+    }
+    await api.reportDocument(ids[1]);
+    const before = await api.getDocument(ids[0]);
+    await kept.close();
+
+    ({ kept, api } = await keeping(dir));
+    try {
+      const list = await (await fetchOf(`${kept.apiBase}/documents`, { headers: { ...JSON_HEADERS, Authorization: `Bearer ${DEFAULT_TOKEN}` } })).json();
+      assert.deepEqual(list.data.map((d) => [d.document_id, d.filename, d.status]), [
+        [ids[0], 'A-101.pdf', 'completed'],
+        [ids[1], 'second.pdf', 'completed'],
+      ]);
+      assert.deepEqual(list.credits, { balance: 99, low: false }, 'two charged, one refunded');
+      assert.ok(list.data[1].reported_at);
+      const info = await api.getDocument(ids[0]);
+      assert.deepEqual([info.sheetNumber, info.sheetTitle], [before.sheetNumber, before.sheetTitle], 'read again from the kept bytes');
+      const copy = await PDFDocument.load(await (await fetchOf(info.downloadUrl)).arrayBuffer(), { updateMetadata: false });
+      assert.equal(copy.getProducer(), PROCESSED_PRODUCER);
+      // An address handed out before the restart still verifies (only the port moved here).
+      const old = new URL(before.downloadUrl);
+      old.port = String(kept.port);
+      assert.equal((await fetchOf(old.href)).status, 200);
+
+      kept.reset();
+      await kept.close();
+      ({ kept, api } = await keeping(dir));
+      assert.deepEqual(kept.documents(), []);
+      assert.deepEqual(kept.credits(), { balance: 100, low: false });
+    } finally {
+      await kept.close();
+    }
+  });
+
+  test('a state that cannot be read stops the double, naming the folder to delete', async (t) => {
+    const dir = await mkdtemp(join(tmpdir(), 'double-state-'));
+    t.after(() => rm(dir, { recursive: true, force: true }));
+    await writeFile(join(dir, 'state.json'), '{"version": 1, "documents": [');
+    await assert.rejects(startServiceDouble({ port: 0, stateDir: dir }), (e) => e.message.includes(`delete ${dir}`));
   });
 });
 

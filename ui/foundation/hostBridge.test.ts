@@ -313,7 +313,17 @@ describe('pickOutputFolder', () => {
   ])('opens a directory dialog in the shell (answer %j)', async (answer, folder) => {
     const b = shell({ 'plugin:dialog|open': answer });
     expect(await hb.pickOutputFolder()).toBe(folder);
-    expect(b.calls).toEqual([{ cmd: 'plugin:dialog|open', args: { directory: true, multiple: false } }]);
+    expect(b.calls).toEqual([{ cmd: 'plugin:dialog|open', args: { directory: true, multiple: false, title: 'Output Folder' } }]);
+  });
+
+  it.each([
+    ['/home/u/out', { defaultPath: '/home/u/out' }],
+    [null, {}],
+    ['', {}],
+  ])('opens in the current folder %j, else where the host chooses (home)', async (current, where) => {
+    const b = shell({ 'plugin:dialog|open': null });
+    await hb.pickOutputFolder(current);
+    expect(b.calls[0].args).toEqual({ directory: true, multiple: false, title: 'Output Folder', ...where });
   });
 
   it('answers "Downloads" in a browser without opening anything', async () => {

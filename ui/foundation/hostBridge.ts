@@ -166,10 +166,19 @@ function pickInBrowser(): Promise<string[]> {
   });
 }
 
-export async function pickOutputFolder(): Promise<string | null> {
+/** The folder dialog's title: it names what is chosen. */
+export const OUTPUT_FOLDER_DIALOG_TITLE = 'Output Folder';
+
+/** The folder dialog opens in `current` (the output folder so far), or the home folder when none. */
+export async function pickOutputFolder(current?: string | null): Promise<string | null> {
   if (!isInShell()) return 'Downloads';
   const dialog = await loadBinding('dialog');
-  const picked = await dialog.open({ directory: true, multiple: false });
+  const picked = await dialog.open({
+    directory: true,
+    multiple: false,
+    title: OUTPUT_FOLDER_DIALOG_TITLE,
+    ...(current ? { defaultPath: current } : {}),
+  });
   if (Array.isArray(picked)) return picked[0] ?? null;
   return picked ?? null;
 }

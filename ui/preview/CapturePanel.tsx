@@ -14,7 +14,7 @@ import {
   SparkleFilled,
   TargetRegular,
 } from '@fluentui/react-icons';
-import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { forwardRef, Fragment, memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { formatShortcut } from '../foundation/keyBindings';
 import type { SheetFields } from '../naming';
 import type { OcrLine } from '../service/wireRecords';
@@ -57,6 +57,21 @@ export interface CapturePanelProps {
   captureReady: boolean;
   onShowInfo?: () => void;
   onShowReport?: () => void;
+}
+
+/** A file name that may break after its separators as well as at its spaces. */
+function BreakableName({ name }: { name: string }) {
+  const parts = name.split(/(?<=[_.])/);
+  return (
+    <>
+      {parts.map((part, i) => (
+        <Fragment key={i}>
+          {i > 0 && <wbr />}
+          {part}
+        </Fragment>
+      ))}
+    </>
+  );
 }
 
 function KeyHint({ combination }: { combination: string }) {
@@ -119,9 +134,16 @@ const FieldRow = memo(function FieldRow(props: FieldRowProps) {
               onChange={(_, data) => handlers.type(field.key, data.value)}
             />
           )}
+          {/* On one line beside the button, level with its own box: above or below it the hint
+              covered a field label, and centred on a button at the window's edge it was cut off. */}
           <Tooltip
-            content={isArmed ? 'Click text on the drawing (Esc to cancel)' : 'Capture from drawing'}
+            content={{
+              children: isArmed ? 'Click text on the drawing (Esc to cancel)' : 'Capture from drawing',
+              className: styles.targetTip,
+            }}
             relationship="description"
+            positioning={{ position: 'before', align: 'center' }}
+            withArrow
           >
             <Button
               appearance="transparent"
@@ -532,7 +554,7 @@ export const CapturePanel = forwardRef<CapturePanelHandle, CapturePanelProps>(fu
         <div className={styles.preview} data-filename-preview="">
           <div className={styles.previewCaption}>Output filename</div>
           <div className={styles.previewName} title={props.filenamePreview}>
-            {props.filenamePreview}
+            <BreakableName name={props.filenamePreview} />
           </div>
         </div>
       ) : null}

@@ -56,6 +56,8 @@ const useStyles = makeStyles({
   pageField: { width: '44px', minWidth: '44px' },
   pageCount: { color: tokens.colorNeutralForeground3, whiteSpace: 'nowrap' },
   slider: { width: '104px', minWidth: '104px' },
+  // No step marks: at 400 steps they were drawn side by side and hid the track.
+  sliderRail: { '::before': { display: 'none' } },
   percent: { width: '42px', textAlign: 'center', flex: 'none' },
   key: {
     marginLeft: '6px',
@@ -197,6 +199,7 @@ export const ViewerToolbar = memo(function ViewerToolbar(props: ViewerToolbarPro
           size="small"
           aria-label="Zoom"
           className={styles.slider}
+          rail={{ className: styles.sliderRail }}
           min={0}
           max={100}
           step={0.25}

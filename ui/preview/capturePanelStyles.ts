@@ -59,6 +59,7 @@ export const useCapturePanelStyles = makeStyles({
     ':hover': { color: tokens.colorBrandForeground1 },
   },
   targetArmed: { color: tokens.colorBrandForeground1 },
+  targetTip: { maxWidth: 'none', whiteSpace: 'nowrap' },
   gap: { flex: 1, minHeight: '4px' },
   preview: {
     padding: '7px 9px',
@@ -75,7 +76,8 @@ export const useCapturePanelStyles = makeStyles({
   previewName: {
     fontSize: '12px',
     fontFamily: `ui-monospace, 'Cascadia Code', monospace`,
-    wordBreak: 'break-all',
+    // At spaces and after separators; inside a word only when it cannot fit a line alone.
+    overflowWrap: 'anywhere',
   },
   // In a narrow panel the main button goes to a line of its own rather than being cut.
   // In a short window the row stays in sight at the panel's foot while the fields scroll.

@@ -51,6 +51,10 @@ void add_filters(GtkFileChooser* chooser, const Json& filters) {
 
 void apply_default_path(GtkFileChooser* chooser, const std::optional<std::string>& path, bool saving) {
   if (!path || path->empty()) return;
+  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+    if (g_file_test(path->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, path->c_str());
+    return;
+  }
   if (g_file_test(path->c_str(), G_FILE_TEST_IS_DIR)) {
     gtk_file_chooser_set_current_folder(chooser, path->c_str());
     return;
@@ -89,13 +93,29 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
   g_object_unref(dialog);
 }
 
+// Without a title of the caller's the dialog says what it does, as GTK's own dialogs do
+// (left to GTK, it would carry the program's name).
+const char* default_title(GtkFileChooserAction action, bool multiple) {
+  switch (action) {
+    case GTK_FILE_CHOOSER_ACTION_SAVE: return "Save File";
+    case GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER: return "Select Folder";
+    default: return multiple ? "Open Files" : "Open File";
+  }
+}
+
 void show_chooser(Call& c, GtkFileChooserAction action, bool multiple) {
   auto title = c.optional_string_arg("title");
   auto default_path = c.optional_string_arg("defaultPath");
-  const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open";
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(title ? title->c_str() : nullptr, parent_of(c), action, accept, "_Cancel");
+  const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE          ? "_Save"
+                       : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "_Select"
+                                                                         : "_Open";
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title && !title->empty() ? title->c_str() : default_title(action, multiple), parent_of(c), action, accept, "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  // A chooser opens in a folder, never in "Recent": there the location bar is not realized,
+  // so a typed path (Ctrl+L) goes nowhere and each key logs a Gtk-CRITICAL. The caller's
+  // folder when it exists, else the home folder.
+  gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
