@@ -331,12 +331,11 @@ test('awkward sheets: long, dirty and look-alike names fit the disk; copies the 
   assert.equal(await readFile(join(plans, twin), 'utf8'), 'not ours');
   assert.equal(await readFile(join(out, twin), 'utf8'), 'not ours either');
 
-  // Turning the two sheets the editor cannot turn rightly: both exports fail with a reason, and
-  // the copies written upright before stay as they were.
-  const before = {
-    blind: await readFile(join(out, 'A-901 - DETAILS.pdf')),
-    high: await readFile(join(out, 'A-902 - SECTIONS.pdf')),
-  };
+  // Turning the two sheets the editor cannot turn rightly: the one whose objects run to the
+  // highest number is turned by appending to it, which does not renumber anything; the one
+  // the editor sees no page of fails with its reason, and its copy written upright before
+  // stays as it was.
+  const before = await readFile(join(out, 'A-901 - DETAILS.pdf'));
   await store.getState().setFileRotation(id['blind.pdf'], 90);
   await store.getState().setFileRotation(id['high.pdf'], 90);
   await settled(store);
@@ -345,16 +344,16 @@ test('awkward sheets: long, dirty and look-alike names fit the disk; copies the 
   // see a blank companion: the editor then finds one page where the preview shows two.
   const pageCount = /^The PDF editor finds (no|1) pages in this document/;
   assert.equal(autoFailures.length, 1);
-  assert.deepEqual(autoFailures[0].slice(0, 2), ['export', 2]);
+  assert.deepEqual(autoFailures[0].slice(0, 2), ['export', 1]);
   assert.match(autoFailures[0][2], pageCount);
   const results = await store.getState().exportFiles([id['blind.pdf'], id['high.pdf']]);
-  assert.deepEqual(results.map((r) => r.outcome), ['failed', 'failed']);
+  assert.deepEqual(results.map((r) => r.outcome), ['failed', 'unchanged']);
   assert.match(results[0].error, pageCount);
-  assert.match(results[1].error, /^The turned copy cannot be read back: /);
-  assert.deepEqual(await readFile(join(out, 'A-901 - DETAILS.pdf')), before.blind);
-  assert.deepEqual(await readFile(join(out, 'A-902 - SECTIONS.pdf')), before.high);
+  assert.deepEqual(await readFile(join(out, 'A-901 - DETAILS.pdf')), before);
+  const high = await PDFDocument.load(await readFile(join(out, 'A-902 - SECTIONS.pdf')));
+  assert.deepEqual(high.getPages().map((p) => p.getRotation().angle % 360), high.getPages().map(() => 90));
   const rotations = db.exec('SELECT filename, exported_rotation FROM session_files WHERE rotation = 90')[0].values;
-  assert.deepEqual(rotations.sort(), [['A-901 - DETAILS.pdf', 0], ['A-902 - SECTIONS.pdf', 0]]);
+  assert.deepEqual(rotations.sort(), [['A-901 - DETAILS.pdf', 0], ['A-902 - SECTIONS.pdf', 90]]);
 
   // Another round over the same list moves nothing and reports nothing as renamed.
   const again = await store.getState().renameFiles(added.map((f) => f.id));
