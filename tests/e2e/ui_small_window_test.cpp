@@ -28,6 +28,9 @@ const std::string kProbe = e2e::workspace_probe(R"JS(
   const box = (el) => { if (!el) return null; const r = el.getBoundingClientRect(); return { l: r.left, t: r.top, r: r.right, b: r.bottom, w: r.width, h: r.height }; };
   const shown = (el) => { const r = el.getBoundingClientRect(); return r.width > 0 && r.height > 0; };
   const byText = (selector, text) => [...document.querySelectorAll(selector)].find((el) => shown(el) && el.textContent.trim() === text) ?? null;
+  // A toolbar button by its name, whether it shows its label or, in a narrow window, its icon alone.
+  const byName = (selector, name) =>
+    [...document.querySelectorAll(selector)].find((el) => shown(el) && (el.getAttribute('aria-label') ?? el.textContent.trim()) === name) ?? null;
   const spotOf = (el) => (el ? middle(el) : null);
   // Places where a text breaks onto a new line other than at a space or after a separator,
   // as "before|after".
@@ -78,8 +81,8 @@ const std::string kProbe = e2e::workspace_probe(R"JS(
     preview: document.querySelector('[data-filename-preview] [title]')?.textContent ?? null,
     previewLines: lines(document.querySelector('[data-filename-preview] [title]')),
     previewBreaks: badBreaks(document.querySelector('[data-filename-preview] [title]')),
-    settingsButton: spotOf(byText('[aria-label="App toolbar"] button', 'Settings')),
-    rulesButton: spotOf(byText('[aria-label="App toolbar"] button', 'Data Rules')),
+    settingsButton: spotOf(byName('[aria-label="App toolbar"] button', 'Settings')),
+    rulesButton: spotOf(byName('[aria-label="App toolbar"] button', 'Data Rules')),
     // A tab carries its text twice (once hidden, to hold its bold width).
     outputTab: spotOf([...document.querySelectorAll('[data-settings-dialog] [role="tab"]')].find((t) => t.textContent.includes('Output'))),
     choose: spotOf(byText('[data-settings-dialog] button', 'Choose…')),
