@@ -30,10 +30,12 @@ export function fromBase64(text: string): Uint8Array {
 export const ENCODE_IN_WORKER_FROM = 64 * 1024;
 
 let encode: ((job: { bytes: Uint8Array }) => Promise<string>) | null = null;
+// Set once the worker has failed: from then on the page encodes, slower but never failing a write.
+let workerFailed = false;
 
 /** The bytes as base64, encoded in a worker when they are large and there are workers. */
-export function toBase64OffThread(bytes: Uint8Array): Promise<string> {
-  if (bytes.length < ENCODE_IN_WORKER_FROM || typeof Worker === 'undefined') return Promise.resolve(toBase64(bytes));
+export async function toBase64OffThread(bytes: Uint8Array): Promise<string> {
+  if (bytes.length < ENCODE_IN_WORKER_FROM || typeof Worker === 'undefined' || workerFailed) return toBase64(bytes);
   encode ??= createWorkerJobs<{ bytes: Uint8Array }, { id: number; text?: string; error?: string }, string>(
     () => new Worker(new URL('./base64.worker.ts', import.meta.url), { type: 'module', name: 'base64' }),
     (answer) => answer.text ?? '',
@@ -42,6 +44,12 @@ export function toBase64OffThread(bytes: Uint8Array): Promise<string> {
       unreadable: 'The file could not be prepared for writing',
     },
   );
-  // Copied to the worker, not handed over: the caller keeps its bytes.
-  return encode({ bytes });
+  try {
+    // Copied to the worker, not handed over: the caller keeps its bytes.
+    return await encode({ bytes });
+  } catch (err) {
+    console.warn('[fs] encoding on the page, the worker failed:', err);
+    workerFailed = true;
+    return toBase64(bytes);
+  }
 }
