@@ -2,6 +2,7 @@
 // double: the empty state, adding files with six uploads at a time, the drop overlay, the
 // toolbar's labels and counts, the credit and release banners, and the toasts.
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowserWorkspace } from './support/browserWorkspace.mjs';
 import { scratchFolder } from './support/scratch.mjs';
@@ -371,7 +372,7 @@ test('the toolbar never draws over itself from the least window width up, and Ac
       for (let i = 1; i < sorted.length; i++) {
         assert.ok(sorted[i].left >= sorted[i - 1].right - 0.5, `${width} px: ${sorted[i - 1].name} and ${sorted[i].name} overlap`);
       }
-      await page.screenshot({ path: join(work, `toolbar-${width}.png`) });
+      await page.screenshot({ path: join(work.dir, `toolbar-${width}.png`) });
     }
     // The filter takes its clicks, and the rename button its own.
     await toolbar(page).getByRole('textbox', { name: 'Filter files' }).click();
