@@ -100,8 +100,17 @@ void bench_main_module() {
     best = std::min(best, t);
     size = r.body.size();
   }
-  std::printf("main module %s (%.2f MB decompressed): mean %.2f ms, best %.2f ms per request\n", key.c_str(),
-              size / 1e6, total / kRounds, best);
+  // Its first request in a start, the start page's files decompressed ahead as the program does.
+  double prepared_ms = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    shell::serve::PreparedAssets prepared(index);
+    prepared.prepare_start_page();
+    auto t0 = Clock::now();
+    shell::serve::serve_request(index, key, &prepared);
+    prepared_ms += ms_since(t0) / kRounds;
+  }
+  std::printf("main module %s (%.2f MB decompressed): mean %.2f ms, best %.2f ms per request; %.2f ms when "
+              "prepared ahead\n", key.c_str(), size / 1e6, total / kRounds, best, prepared_ms);
 }
 
 // First paint, measured in a child process of its own so each round starts cold: from the
