@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -123,7 +124,10 @@ constexpr const char* kPaintProbe = R"JS(
     (!document.getElementById('root') || document.getElementById('root').childElementCount > 0);
   // Content seen in a frame's callback is drawn in that frame; the next callback runs after it.
   const check = () => ready()
-    ? requestAnimationFrame(() => window.webkit.messageHandlers.benchPaint.postMessage(0))
+    ? requestAnimationFrame(() => window.webkit.messageHandlers.benchPaint.postMessage(performance.now() + ' ' + JSON.stringify({
+      domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
+      scripts: performance.getEntriesByType('resource').map((r) => [r.name.replace(/.*\//, ''), r.startTime, r.responseEnd]),
+    })))
     : requestAnimationFrame(check);
   requestAnimationFrame(check);
 })();
@@ -140,8 +144,10 @@ void attach_paint_probe(WebKitWebView* view) {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-received::benchPaint",
-                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
-                     std::printf("painted %lld\n", static_cast<long long>(steady_ns()));
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+                     const long long now = steady_ns();
+                     char* page = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+                     std::printf("painted %lld %s\n", now, page);
                      std::fflush(stdout);
                      std::_Exit(0);
                    }),
@@ -222,9 +228,17 @@ double paint_round(const char* kind) {
                                 nullptr, &status, &error);
   g_strfreev(env);
   fs::remove_all(home);
-  double ms = -1;
+  double ms = -1, page_ms = 0;
   long long painted = 0;
-  if (ran && out && std::sscanf(out, "painted %lld", &painted) == 1) ms = (painted - spawned) / 1e6;
+  if (ran && out && std::sscanf(out, "painted %lld %lf", &painted, &page_ms) == 2) {
+    ms = (painted - spawned) / 1e6;
+    // The page's own clock starts when its navigation does: what came before is the host's.
+    if (getenv("LUNVAR_BENCH_VERBOSE")) {
+      const char* details = std::strchr(out, '{');
+      std::printf("  %s: navigation from %.0f ms, page %.0f ms; page's timings %s", kind, ms - page_ms, page_ms,
+                  details ? details : "\n");
+    }
+  }
   else if (!error) std::printf("  %s: no paint (exit status %d)\n", kind, status);
   if (error) std::printf("  %s: %s\n", kind, error->message);
   if (error) g_error_free(error);
