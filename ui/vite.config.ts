@@ -1,7 +1,8 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin, type Rollup } from 'vite';
 
 // Build settings arrive from CMake as environment variables of the build step only;
 // the running program reads none.
@@ -10,10 +11,48 @@ const webDomain = process.env.SERVICE_WEB_DOMAIN ?? 'lunvar.app';
 // The version is written once, in the program's configuration.
 const version: string = JSON.parse(readFileSync(join(__dirname, '../config/bundle.json'), 'utf8')).version;
 
+// The toolkit's style hooks of our own modules compiled to class names at build time, as the
+// toolkit's own modules ship, so the first render does not resolve their rules.
+function stylesAheadOfTime(): Plugin {
+  type Babel = { transformAsync(code: string, options: object): Promise<{ code?: string | null; map?: Rollup.SourceMapInput } | null> };
+  const load = createRequire(join(__dirname, 'package.json'));
+  // The toolkit's tokens and style helpers: all that styles take from its entry.
+  const styleOnlyToolkit = () => [
+    "module.exports = Object.assign({}, require('@griffel/core'), require('@fluentui/react-theme'));",
+    null,
+  ];
+  const typescript = { presets: [['@babel/preset-typescript', { allowDeclareFields: true }]] };
+  // Our modules are shaken down to their styles and run; libraries run as they are, except the
+  // toolkit's entry, whose components styles never need (and whose ES helpers do not load here).
+  const evaluationRules = () => [
+    { action: (load('@linaria/shaker') as { default: unknown }).default },
+    { test: /[/\\]node_modules[/\\]/, action: 'ignore' },
+    { test: /[/\\]@fluentui[/\\]react-components[/\\]/, action: styleOnlyToolkit },
+  ];
+  return {
+    name: 'styles-ahead-of-time',
+    apply: 'build',
+    enforce: 'pre',
+    async transform(code, id) {
+      if (!/\.tsx?$/.test(id) || id.includes('/node_modules/') || !/\bmake(Reset)?Styles\(/.test(code)) return null;
+      const result = await (load('@babel/core') as Babel).transformAsync(code, {
+        filename: id,
+        babelrc: false,
+        configFile: false,
+        sourceMaps: true,
+        parserOpts: { plugins: ['typescript', 'jsx'] },
+        presets: [['@griffel/babel-preset', { babelOptions: typescript, evaluationRules: evaluationRules() }]],
+      });
+      return result?.code ? { code: result.code, map: result.map } : null;
+    },
+  };
+}
+
 export default defineConfig({
   root: __dirname,
   base: '/',
   esbuild: { jsx: 'automatic' },
+  plugins: [stylesAheadOfTime()],
   define: {
     __OBJECT_STORE_DOMAIN__: setting('OBJECT_STORE_DOMAIN', 'amazonaws.com'),
     __SERVICE_API_BASE_URL__: setting('SERVICE_API_BASE_URL', 'https://api.lunvar.app/api/v1'),
