@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <random>
 #include <regex>
 #include <string>
@@ -126,7 +129,7 @@ constexpr const char* kPaintProbe = R"JS(
   const check = () => ready()
     ? requestAnimationFrame(() => window.webkit.messageHandlers.benchPaint.postMessage(performance.now() + ' ' + JSON.stringify({
       domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
-      scripts: performance.getEntriesByType('resource').map((r) => [r.name.replace(/.*\//, ''), r.startTime, r.responseEnd]),
+      marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
     })))
     : requestAnimationFrame(check);
   requestAnimationFrame(check);
@@ -137,21 +140,54 @@ std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// Proportional and private memory (kB) of this process and the engine's processes it started.
+std::pair<long, long> memory_of_process_tree() {
+  std::map<int, int> parent;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    int ppid = 0;
+    if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %*c %d", &ppid) == 1)
+      parent[std::stoi(name)] = ppid;
+  }
+  long pss = 0, own = 0;
+  for (const auto& [pid, _] : parent) {
+    int p = pid;
+    while (p > 1 && p != ::getpid()) p = parent.count(p) ? parent[p] : 0;
+    if (p != ::getpid()) continue;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long kb = 0;
+    std::getline(rollup, key);  // the address line
+    while (rollup >> key >> kb) {
+      if (key == "Pss:") pss += kb;
+      if (key == "Private_Clean:" || key == "Private_Dirty:") own += kb;
+      rollup.ignore(1 << 20, '\n');
+    }
+  }
+  return {pss, own};
+}
+
+void on_painted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  const long long now = steady_ns();
+  char* page = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  const auto [pss, own] = memory_of_process_tree();
+  std::printf("painted %lld %ld %ld %s\n", now, pss, own, page);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 void attach_paint_probe(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   WebKitUserScript* script = webkit_user_script_new(kPaintProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  g_signal_connect(content, "script-message-received::benchPaint",
-                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-                     const long long now = steady_ns();
-                     char* page = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-                     std::printf("painted %lld %s\n", now, page);
-                     std::fflush(stdout);
-                     std::_Exit(0);
-                   }),
-                   nullptr);
+  g_signal_connect(content, "script-message-received::benchPaint", G_CALLBACK(on_painted), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "benchPaint");
 }
 
@@ -210,7 +246,8 @@ int paint_floor() {
 }
 
 // Milliseconds from spawning `self --paint KIND` to its paint, in a fresh home; -1 on failure.
-double paint_round(const char* kind) {
+// `memory`: the child's (pss, private) kB at its paint.
+double paint_round(const char* kind, std::pair<long, long>* memory) {
   char home_template[] = "/tmp/bench-paint-XXXXXX";
   const fs::path home = ::mkdtemp(home_template);
   gchar** env = g_get_environ();
@@ -230,7 +267,7 @@ double paint_round(const char* kind) {
   fs::remove_all(home);
   double ms = -1, page_ms = 0;
   long long painted = 0;
-  if (ran && out && std::sscanf(out, "painted %lld %lf", &painted, &page_ms) == 2) {
+  if (ran && out && std::sscanf(out, "painted %lld %ld %ld %lf", &painted, &memory->first, &memory->second, &page_ms) == 4) {
     ms = (painted - spawned) / 1e6;
     // The page's own clock starts when its navigation does: what came before is the host's.
     if (getenv("LUNVAR_BENCH_VERBOSE")) {
@@ -252,11 +289,14 @@ void bench_first_paint() {
     return;
   }
   constexpr int kRounds = 5;
-  std::vector<double> program, floor;
+  std::vector<double> program, floor, program_pss, floor_pss, program_own, floor_own;
   // Alternating, so a change in the machine's load falls on both.
   for (int i = 0; i < kRounds; ++i) {
-    program.push_back(paint_round("program"));
-    floor.push_back(paint_round("floor"));
+    std::pair<long, long> p{}, f{};
+    program.push_back(paint_round("program", &p));
+    floor.push_back(paint_round("floor", &f));
+    program_pss.push_back(p.first / 1024.0), program_own.push_back(p.second / 1024.0);
+    floor_pss.push_back(f.first / 1024.0), floor_own.push_back(f.second / 1024.0);
     std::printf("  round %d: program %.0f ms, floor %.0f ms\n", i + 1, program.back(), floor.back());
   }
   auto stats = [](std::vector<double> v) {
@@ -267,6 +307,14 @@ void bench_first_paint() {
   std::printf("start to first paint, min/median/max of %d: program %.0f/%.0f/%.0f ms, floor %.0f/%.0f/%.0f ms, "
               "ratio %.2fx of the medians, %.2fx of the minimums\n",
               kRounds, p[0], p[1], p[2], f[0], f[1], f[2], p[1] / f[1], p[0] / f[0]);
+  // Proportional memory counts shared libraries by how many processes of the whole machine map
+  // them (other programs' WebKit too); private memory is what these processes alone hold.
+  for (auto [name, prog, bare] : {std::tuple{"proportional", program_pss, floor_pss}, std::tuple{"private", program_own, floor_own}}) {
+    const auto pm = stats(prog), fm = stats(bare);
+    std::printf("memory at first paint (%s, all processes), min/median/max: program %.0f/%.0f/%.0f MB, "
+                "floor %.0f/%.0f/%.0f MB, ratio %.2fx of the medians\n",
+                name, pm[0], pm[1], pm[2], fm[0], fm[1], fm[2], pm[1] / fm[1]);
+  }
 }
 
 }  // namespace
