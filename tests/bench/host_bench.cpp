@@ -161,13 +161,20 @@ std::pair<long, long> memory_of_process_tree() {
     if (p != ::getpid()) continue;
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string key;
-    long kb = 0;
+    long kb = 0, process_pss = 0, process_own = 0;
     std::getline(rollup, key);  // the address line
     while (rollup >> key >> kb) {
-      if (key == "Pss:") pss += kb;
-      if (key == "Private_Clean:" || key == "Private_Dirty:") own += kb;
+      if (key == "Pss:") process_pss += kb;
+      if (key == "Private_Clean:" || key == "Private_Dirty:") process_own += kb;
       rollup.ignore(1 << 20, '\n');
     }
+    pss += process_pss, own += process_own;
+    // Each process's share, on standard error (shown in the verbose mode).
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::fprintf(stderr, "  memory of %s: proportional %ld MB, private %ld MB\n", name.c_str(), process_pss / 1024,
+                 process_own / 1024);
   }
   return {pss, own};
 }
