@@ -7,7 +7,9 @@
 #include "shell/acl/gate.h"
 #include "shell/serve/serve_request.h"
 
+#include <memory>
 #include <string_view>
+#include <thread>
 
 namespace lunvar {
 
@@ -36,8 +38,11 @@ shell::Context generate_context(const shell::serve::AssetIndex& assets) {
   ctx.app_scheme = generated::app_scheme();
   ctx.permissions = shell::acl::make_permission_check(acl::grant_table());
   ctx.extra_certificate = extra_certificate();
-  ctx.app_protocol = [&assets](const shell::WebRequest& request) {
-    shell::serve::Response r = shell::serve::serve_request(assets, request.path);
+  // The start page and what it loads are decompressed while the window and the engine start.
+  auto prepared = std::make_shared<shell::serve::PreparedAssets>(assets);
+  std::thread([prepared] { prepared->prepare_start_page(); }).detach();
+  ctx.app_protocol = [&assets, prepared](const shell::WebRequest& request) {
+    shell::serve::Response r = shell::serve::serve_request(assets, request.path, prepared.get());
     shell::WebResponse out;
     out.status = r.status;
     out.content_type = r.content_type;

@@ -8,7 +8,7 @@
 
 namespace shell::serve {
 
-Response serve_request(const AssetIndex& index, std::string_view request_path) {
+Response serve_request(const AssetIndex& index, std::string_view request_path, PreparedAssets* prepared) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
   const std::string path = percent_decode_lossy(request_path);
   const std::string name = path.empty() ? "index.html" : path.starts_with('/') ? path.substr(1) : path;
@@ -17,7 +17,7 @@ Response serve_request(const AssetIndex& index, std::string_view request_path) {
   const std::array<std::string, 4> candidates = {name, name + ".html", name + "/index.html", "index.html"};
   for (const auto& candidate : candidates) {
     std::string key = "/" + candidate;
-    if (auto bytes = lookup_asset(index, key)) {
+    if (auto bytes = prepared ? prepared->take(key) : lookup_asset(index, key)) {
       response.body = std::move(*bytes);
       response.key = std::move(key);
       break;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/serve/asset_index.h"
+#include "shell/serve/prepared_assets.h"
 
 namespace shell::serve {
 
@@ -19,6 +20,7 @@ struct Response {
 
 // request_path is the URI's path as sent (percent-encoded, without query or fragment),
 // e.g. webkit_uri_scheme_request_get_path(). Never fails: unknown paths get the start page.
-Response serve_request(const AssetIndex& index, std::string_view request_path);
+// `prepared`, when given, holds copies of the same index's files decompressed ahead.
+Response serve_request(const AssetIndex& index, std::string_view request_path, PreparedAssets* prepared = nullptr);
 
 }  // namespace shell::serve

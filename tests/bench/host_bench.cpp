@@ -1,20 +1,32 @@
 // Measures the host's hot paths; prints figures, asserts nothing.
-//   lunvar_host_bench            (run under a display for the first-paint figure)
+//   xvfb-run -a -s "-screen 0 1920x1200x24" taskset -c 2-5 tests/lunvar_host_bench
+// (a display for the first-paint figures; pinned cores narrow their spread on a busy machine)
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <random>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/context.h"
 #include "host/command_handler.h"
 #include "host/local_file_commands.h"
+#include "host/services.h"
+#include "host/startup_hook.h"
 #include "lunvar_assets.h"
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
@@ -92,58 +104,232 @@ void bench_main_module() {
     best = std::min(best, t);
     size = r.body.size();
   }
-  std::printf("main module %s (%.2f MB decompressed): mean %.2f ms, best %.2f ms per request\n", key.c_str(),
-              size / 1e6, total / kRounds, best);
+  // Its first request in a start, the start page's files decompressed ahead as the program does.
+  double prepared_ms = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    shell::serve::PreparedAssets prepared(index);
+    prepared.prepare_start_page();
+    auto t0 = Clock::now();
+    shell::serve::serve_request(index, key, &prepared);
+    prepared_ms += ms_since(t0) / kRounds;
+  }
+  std::printf("main module %s (%.2f MB decompressed): mean %.2f ms, best %.2f ms per request; %.2f ms when "
+              "prepared ahead\n", key.c_str(), size / 1e6, total / kRounds, best, prepared_ms);
 }
 
-void bench_first_paint(Clock::time_point process_start) {
+// First paint, measured in a child process of its own so each round starts cold: from the
+// parent's spawn to the frame after the page's first content (for the program, the first
+// thing its root element shows; for the floor, its empty body). Both kinds report through
+// the same injected script and message handler, so the probe costs them alike.
+constexpr const char* kPaintProbe = R"JS(
+(() => {
+  const ready = () => document.readyState !== 'loading' &&
+    (!document.getElementById('root') || document.getElementById('root').childElementCount > 0);
+  // Content seen in a frame's callback is drawn in that frame; the next callback runs after it.
+  const check = () => ready()
+    ? requestAnimationFrame(() => window.webkit.messageHandlers.benchPaint.postMessage(performance.now() + ' ' + JSON.stringify({
+      domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
+      marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
+    })))
+    : requestAnimationFrame(check);
+  requestAnimationFrame(check);
+})();
+)JS";
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Proportional and private memory (kB) of this process and the engine's processes it started.
+std::pair<long, long> memory_of_process_tree() {
+  std::map<int, int> parent;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    int ppid = 0;
+    if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %*c %d", &ppid) == 1)
+      parent[std::stoi(name)] = ppid;
+  }
+  long pss = 0, own = 0;
+  for (const auto& [pid, _] : parent) {
+    int p = pid;
+    while (p > 1 && p != ::getpid()) p = parent.count(p) ? parent[p] : 0;
+    if (p != ::getpid()) continue;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long kb = 0, process_pss = 0, process_own = 0;
+    std::getline(rollup, key);  // the address line
+    while (rollup >> key >> kb) {
+      if (key == "Pss:") process_pss += kb;
+      if (key == "Private_Clean:" || key == "Private_Dirty:") process_own += kb;
+      rollup.ignore(1 << 20, '\n');
+    }
+    pss += process_pss, own += process_own;
+    // Each process's share, on standard error (shown in the verbose mode).
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::fprintf(stderr, "  memory of %s: proportional %ld MB, private %ld MB\n", name.c_str(), process_pss / 1024,
+                 process_own / 1024);
+  }
+  return {pss, own};
+}
+
+void on_painted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  const long long now = steady_ns();
+  char* page = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  const auto [pss, own] = memory_of_process_tree();
+  std::printf("painted %lld %ld %ld %s\n", now, pss, own, page);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+void attach_paint_probe(WebKitWebView* view) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* script = webkit_user_script_new(kPaintProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-received::benchPaint", G_CALLBACK(on_painted), nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, "benchPaint");
+}
+
+// The program as host::run starts it, with a secret store of its own (no desktop keyring here).
+class MemoryStore : public shell::services::secret::SecretStore {
+ public:
+  std::optional<std::string> get(const std::string&) override { return std::nullopt; }
+  void set(const std::string&, const std::string&) override {}
+  void remove(const std::string&) override {}
+};
+
+int paint_program() {
+  mallopt(M_ARENA_MAX, 2);
+  shell::Builder builder;
+  host::register_services(builder, std::make_shared<MemoryStore>());
+  builder.command_handler(host::host_commands().handler());
+  builder.setup([](shell::App& app) {
+    host::startup_hook(app);
+    attach_paint_probe(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(app.windows()[0]->native_window()))));
+  });
+  auto app = std::move(builder).build(lunvar::generate_context());
+  if (auto error = shell::gtk::run(*app)) std::fprintf(stderr, "%s\n", error->c_str());
+  return 1;
+}
+
+// The floor: a bare WebKitGTK window of the program's size, title bar and web settings, with a
+// website data manager in the same place, loading an empty page.
+int paint_floor() {
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
+  const shell::Context ctx = lunvar::generate_context();
+  const shell::WindowConfig& config = ctx.config.windows.at(0);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), int(config.width), int(config.height));
+  GtkWidget* header = gtk_event_box_new();
+  gtk_widget_set_no_show_all(header, TRUE);
+  gtk_window_set_titlebar(GTK_WINDOW(window), header);
+  const std::string data = std::string(getenv("XDG_DATA_HOME")) + "/floor/webview";
+  const std::string cache = std::string(getenv("XDG_CACHE_HOME")) + "/floor/webview";
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  attach_paint_probe(view);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_html(view, "<!DOCTYPE html><html><head></head><body></body></html>", nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 1;
+}
+
+// Milliseconds from spawning `self --paint KIND` to its paint, in a fresh home; -1 on failure.
+// `memory`: the child's (pss, private) kB at its paint.
+double paint_round(const char* kind, std::pair<long, long>* memory) {
+  char home_template[] = "/tmp/bench-paint-XXXXXX";
+  const fs::path home = ::mkdtemp(home_template);
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
+  const char* argv[] = {"/proc/self/exe", "--paint", kind, nullptr};
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const std::int64_t spawned = steady_ns();
+  // The engine's warnings (no accessibility bus under a bare display) only on request.
+  const auto flags = getenv("LUNVAR_BENCH_VERBOSE") ? G_SPAWN_DEFAULT : G_SPAWN_STDERR_TO_DEV_NULL;
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, flags, nullptr, nullptr, &out,
+                                nullptr, &status, &error);
+  g_strfreev(env);
+  fs::remove_all(home);
+  double ms = -1, page_ms = 0;
+  long long painted = 0;
+  if (ran && out && std::sscanf(out, "painted %lld %ld %ld %lf", &painted, &memory->first, &memory->second, &page_ms) == 4) {
+    ms = (painted - spawned) / 1e6;
+    // The page's own clock starts when its navigation does: what came before is the host's.
+    if (getenv("LUNVAR_BENCH_VERBOSE")) {
+      const char* details = std::strchr(out, '{');
+      std::printf("  %s: navigation from %.0f ms, page %.0f ms; page's timings %s", kind, ms - page_ms, page_ms,
+                  details ? details : "\n");
+    }
+  }
+  else if (!error) std::printf("  %s: no paint (exit status %d)\n", kind, status);
+  if (error) std::printf("  %s: %s\n", kind, error->message);
+  if (error) g_error_free(error);
+  g_free(out);
+  return ms;
+}
+
+void bench_first_paint() {
   if (!getenv("DISPLAY")) {
     std::printf("first paint: skipped (no display)\n");
     return;
   }
-  fs::path home = fs::temp_directory_path() / ("bench-home-" + std::to_string(::getpid()));
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-  double painted_at = -1;
-  shell::CommandRegistry commands = host::host_commands();
-  commands.add("bench_painted", shell::sync_op([&](shell::Call& c) -> shell::Json {
-    painted_at = ms_since(process_start);
-    c.app->exit();
-    return nullptr;
-  }));
-  shell::Builder builder;
-  static Clock::time_point start;
-  start = process_start;
-  builder.command_handler(commands.handler()).setup([](shell::App& app) {
-    std::printf("  window created, start-up hook at %.0f ms\n", ms_since(start));
-    GtkWidget* view = gtk_bin_get_child(GTK_BIN(app.windows()[0]->native_window()));
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](GtkWidget*, int ev, gpointer) {
-      std::printf("  load event %d at %.0f ms\n", ev, ms_since(start));
-    }), nullptr);
-    // Two animation frames after the load event the page has been painted.
-    g_timeout_add(5, [](gpointer p) -> gboolean {
-      static_cast<shell::App*>(p)->emit("bench", nullptr);
-      for (shell::Window* w : static_cast<shell::App*>(p)->windows())
-        w->eval("if(document.readyState==='complete'&&!window.__benchSent){window.__benchSent=1;"
-                "requestAnimationFrame(()=>requestAnimationFrame(()=>window.__WEFT__.invoke('bench_painted',{})));}");
-      return G_SOURCE_CONTINUE;
-    }, &app);
-  });
-  auto ctx = lunvar::generate_context();
-  std::printf("  context built at %.0f ms\n", ms_since(start));
-  gtk_init_check(nullptr, nullptr);
-  std::printf("  toolkit up at %.0f ms\n", ms_since(start));
-  auto app = std::move(builder).build(std::move(ctx));
-  shell::gtk::run(*app);
-  fs::remove_all(home);
-  std::printf("start to first paint of index.html under this display: %.0f ms\n", painted_at);
+  constexpr int kRounds = 5;
+  std::vector<double> program, floor, program_pss, floor_pss, program_own, floor_own;
+  // Alternating, so a change in the machine's load falls on both.
+  for (int i = 0; i < kRounds; ++i) {
+    std::pair<long, long> p{}, f{};
+    program.push_back(paint_round("program", &p));
+    floor.push_back(paint_round("floor", &f));
+    program_pss.push_back(p.first / 1024.0), program_own.push_back(p.second / 1024.0);
+    floor_pss.push_back(f.first / 1024.0), floor_own.push_back(f.second / 1024.0);
+    std::printf("  round %d: program %.0f ms, floor %.0f ms\n", i + 1, program.back(), floor.back());
+  }
+  auto stats = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return std::array<double, 3>{v.front(), v[v.size() / 2], v.back()};
+  };
+  const auto p = stats(program), f = stats(floor);
+  std::printf("start to first paint, min/median/max of %d: program %.0f/%.0f/%.0f ms, floor %.0f/%.0f/%.0f ms, "
+              "ratio %.2fx of the medians, %.2fx of the minimums\n",
+              kRounds, p[0], p[1], p[2], f[0], f[1], f[2], p[1] / f[1], p[0] / f[0]);
+  // Proportional memory counts shared libraries by how many processes of the whole machine map
+  // them (other programs' WebKit too); private memory is what these processes alone hold.
+  for (auto [name, prog, bare] : {std::tuple{"proportional", program_pss, floor_pss}, std::tuple{"private", program_own, floor_own}}) {
+    const auto pm = stats(prog), fm = stats(bare);
+    std::printf("memory at first paint (%s, all processes), min/median/max: program %.0f/%.0f/%.0f MB, "
+                "floor %.0f/%.0f/%.0f MB, ratio %.2fx of the medians\n",
+                name, pm[0], pm[1], pm[2], fm[0], fm[1], fm[2], pm[1] / fm[1]);
+  }
 }
 
 }  // namespace
 
-int main() {
-  auto process_start = Clock::now();
-  bench_first_paint(process_start);
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--paint")
+    return std::string_view(argv[2]) == "floor" ? paint_floor() : paint_program();
+  bench_first_paint();
   bench_main_module();
   bench_read_local_file();
   return 0;

@@ -2,16 +2,18 @@
 // only resets its flag.
 import { useShallow } from 'zustand/react/shallow';
 import { useStore } from 'zustand';
-import { AccountDialog } from '../dialogs/AccountDialog';
-import { FileInfoDialog } from '../dialogs/FileInfoDialog';
-import { ReportDialog } from '../dialogs/ReportDialog';
-import { SettingsDialog } from '../dialogs/SettingsDialog';
-import { ShortcutsDialog } from '../dialogs/ShortcutsDialog';
-import { WhatsNewDialog } from '../dialogs/WhatsNewDialog';
 import type { KeyBinding } from '../foundation/keyBindings';
 import { effectiveMetadata } from '../naming';
 import { useFileStore, type FileEntry } from '../pipeline';
 import type { ReleaseNote } from '../service/releases';
+import {
+  AccountDialog,
+  FileInfoDialog,
+  ReportDialog,
+  SettingsDialog,
+  ShortcutsDialog,
+  WhatsNewDialog,
+} from './lazyParts';
 import type { WorkspaceStore } from './workspaceState';
 
 export interface WorkspaceDialogsProps {

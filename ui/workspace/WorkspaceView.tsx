@@ -6,7 +6,7 @@ import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import { checkForUpdates, installUpdate } from '../dialogs/startUpdater';
 import { UpdaterStore } from '../dialogs/updaterStore';
-import { DataRulesPanel } from '../dialogs/DataRulesPanel';
+
 import { CreditsStore, creditsExhausted, useCreditsStore } from '../foundation/creditsStore';
 import { isInShell } from '../foundation/environment';
 import { chooseFilesToAdd } from '../foundation/fileIntake';
@@ -14,14 +14,14 @@ import { canRevealPath, openPathExternal, openWithSystem, pickOutputFolder, reve
 import { FileStore, useFileStore, type FileEntry } from '../pipeline';
 import type { CapturePanelHandle } from '../preview/capturePanelHandle';
 import type { PreviewPaneHandle } from '../preview/previewTypes';
-import { PreviewPane } from '../preview/PreviewPane';
+
 import { api } from '../service/api';
 import { markReleasesSeen, unseenReleases, useReleasesStore } from '../service/releases';
-import { CapturePlace } from './CapturePlace';
+
 import { createDerivations, featureRelease, releaseToShow } from './derivedValues';
 import { DropOverlay } from './DropOverlay';
 import { EmptyState } from './EmptyState';
-import { FileTable } from './FileTable';
+
 import { focusRow } from './focusRow';
 import { shownTopHeight } from './splitLayout';
 import { useFileDrops } from './useFileDrops';
@@ -29,6 +29,7 @@ import { useSplitDivider } from './useSplitDivider';
 import { useStartUp } from './useStartUp';
 import { useViewedMissing } from './viewedMissing';
 import { useWorkspaceKeys } from './useWorkspaceKeys';
+import { CapturePlace, DataRulesPanel, FileTable, PreviewPane } from './lazyParts';
 import { WorkspaceBanners } from './WorkspaceBanners';
 import { WorkspaceDialogs } from './WorkspaceDialogs';
 import { WorkspaceMenus } from './WorkspaceMenus';

@@ -1,0 +1,86 @@
+import { useEffect, useState, type ComponentType } from 'react';
+
+// The parts of the workspace its first screen does not show, each in a module of its own: the
+// empty state paints without fetching or running them. A part is fetched when it is first
+// shown, or while the page is idle once the first screen has painted, whichever comes first.
+// State that shows a part (a dialog's `open`, say) is kept by the workspace, so a key or click
+// that shows one while its module loads shows it as soon as the module is in.
+
+type Part = { preload: () => Promise<unknown> };
+const parts: Part[] = [];
+
+// `hidden`: props with which the part draws nothing (a closed dialog); it is not fetched for
+// them, and stays unmounted until it is fetched or shown.
+export function deferred<P extends object>(
+  load: () => Promise<ComponentType<P>>,
+  hidden?: (props: P) => boolean,
+): ComponentType<P> & Part {
+  let loaded: ComponentType<P> | null = null;
+  let pending: Promise<ComponentType<P>> | null = null;
+  const preload = () => {
+    // A fetch that failed is tried again by the next showing or preload.
+    pending ??= load().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        pending = null;
+        throw error;
+      },
+    );
+    return pending;
+  };
+  // Mounted once its module is in and then kept, so a part shown before that keeps its state.
+  function DeferredPart(props: P) {
+    const [Component, setComponent] = useState<ComponentType<P> | null>(() => loaded);
+    const shown = !hidden?.(props);
+    useEffect(() => {
+      if (Component || !shown) return;
+      let live = true;
+      preload().then(
+        (component) => live && setComponent(() => component),
+        (error: unknown) => console.error('[workspace] a part failed to load:', error),
+      );
+      return () => {
+        live = false;
+      };
+    }, [Component, shown]);
+    // Fetched ahead by now: shown in this very render, with no frame of nothing.
+    const Shown = Component ?? (shown ? loaded : null);
+    return Shown ? <Shown {...props} /> : null;
+  }
+  const part = Object.assign(DeferredPart, { preload });
+  parts.push(part);
+  return part;
+}
+
+type Open = { open: boolean };
+const closed = (props: Open) => !props.open;
+
+// In the order they are fetched while idle: what the first drop shows, then the dialogs.
+export const FileTable = deferred(() => import('./FileTable').then((m) => m.FileTable));
+export const PreviewPane = deferred(() => import('../preview/PreviewPane').then((m) => m.PreviewPane));
+export const CapturePlace = deferred(() => import('./CapturePlace').then((m) => m.CapturePlace));
+export const DataRulesPanel = deferred(() => import('../dialogs/DataRulesPanel').then((m) => m.DataRulesPanel));
+export const SettingsDialog = deferred(() => import('../dialogs/SettingsDialog').then((m) => m.SettingsDialog), closed);
+export const ShortcutsDialog = deferred(() => import('../dialogs/ShortcutsDialog').then((m) => m.ShortcutsDialog), closed);
+export const AccountDialog = deferred(() => import('../dialogs/AccountDialog').then((m) => m.AccountDialog), closed);
+export const WhatsNewDialog = deferred(() => import('../dialogs/WhatsNewDialog').then((m) => m.WhatsNewDialog), closed);
+export const FileInfoDialog = deferred(() => import('../dialogs/FileInfoDialog').then((m) => m.FileInfoDialog), closed);
+export const ReportDialog = deferred(() => import('../dialogs/ReportDialog').then((m) => m.ReportDialog), closed);
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+// WebKit has no requestIdleCallback; a task after a frame leaves the frame its own time.
+const idle = () =>
+  new Promise<void>((resolve) =>
+    typeof requestIdleCallback === 'function' ? requestIdleCallback(() => resolve()) : setTimeout(resolve, 0),
+  );
+
+// Fetches the parts one at a time after the first screen has painted, each in a task of its own
+// so no one stall holds the page.
+export async function preloadPartsAfterFirstPaint(): Promise<void> {
+  await nextFrame();
+  await nextFrame();
+  for (const part of parts) {
+    await idle();
+    await part.preload().catch(() => undefined);
+  }
+}
