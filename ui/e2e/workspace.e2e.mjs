@@ -265,6 +265,34 @@ test('files removed while queued are never sent; one removed mid-upload is not c
   }
 });
 
+test('rows removed while their uploads hang give their upload places to the files still waiting', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    workspace.double.clearLog();
+    // The object store takes the first six uploads and never answers them.
+    const hung = [];
+    await context.route(/^https:\/\/uploads\.localhost:\d+\/uploads\//, (route) =>
+      hung.length < 6 ? void hung.push(route) : route.continue(),
+    );
+    await addByDialog(page, await drawings(8, 'hung'));
+    for (let i = 0; i < 400 && hung.length < 6; i++) await page.waitForTimeout(25);
+    assert.equal(hung.length, 6);
+    for (let i = 1; i <= 6; i++) await rowCheck(page, `hung-0${i}.pdf`).click();
+    await toolbar(page).getByRole('button', { name: 'Remove (6)' }).click();
+    await toolbar(page).getByText('2 files').waitFor();
+    await page.waitForFunction(
+      () => document.querySelectorAll('[data-row-id] [data-status="processing"], [data-row-id] [data-status="completed"]').length === 2,
+      undefined,
+      { timeout: 30_000 },
+    );
+    const log = workspace.double.log();
+    assert.equal(log.filter((r) => r.path === '/api/v1/documents/confirm').length, 2);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 /** Adds the drawings and waits until every row has come back from the service. */
 async function addProcessed(page, paths) {
   await addByDialog(page, paths);

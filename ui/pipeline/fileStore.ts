@@ -40,6 +40,7 @@ export function initialFileStoreData(): FileStoreData {
 
 export function createFileStore() {
   return create<FileStoreState>()((set, get) => {
+    const removalWatchers = new Map<string, Set<() => void>>();
     const ctx: StoreContext = {
       get,
       set,
@@ -59,6 +60,25 @@ export function createFileStore() {
         ctx.patchInMemory(id, patch);
       },
       initializing: null,
+      whenRemoved(id) {
+        let cancel = () => {};
+        const removed = new Promise<void>((resolve) => {
+          const watchers = removalWatchers.get(id) ?? new Set<() => void>();
+          removalWatchers.set(id, watchers);
+          watchers.add(resolve);
+          cancel = () => {
+            watchers.delete(resolve);
+            if (watchers.size === 0) removalWatchers.delete(id);
+          };
+        });
+        return { removed, cancel };
+      },
+      removed(ids) {
+        for (const id of ids) {
+          for (const resolve of removalWatchers.get(id) ?? []) resolve();
+          removalWatchers.delete(id);
+        }
+      },
       schedulePolling: (confirmed) => polling.schedulePolling(confirmed),
       acceptFields: (id, automatic) => acceptFields(ctx, id, automatic),
       cancelAutoRename: () => runs.cancelAutoRename(),

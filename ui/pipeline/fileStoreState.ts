@@ -11,6 +11,8 @@ export type FileEntry = SessionFile & {
   effective: SheetFields;
   /** The last failure of this file's upload, processing or automatic rename. */
   error?: string;
+  /** Still in progress when its polling time ran out: no longer asked about until retried. */
+  polling_ended?: boolean;
 };
 
 /** A patch of stored columns and in-memory fields; `error: undefined` clears the error. */
@@ -18,6 +20,7 @@ export type EntryPatch = SessionFilePatch & {
   upload_progress?: number | null;
   processing_stage?: string | null;
   error?: string | undefined;
+  polling_ended?: boolean;
 };
 
 export interface NewFileEntry {
@@ -105,6 +108,10 @@ export interface StoreContext {
   writeFile(id: string, patch: EntryPatch): Promise<void>;
   /** The running `initialize`, which adding waits for; null when none runs. */
   initializing: Promise<void> | null;
+  /** Settles once the file has been removed from the list; `cancel` stops watching. */
+  whenRemoved(id: string): { removed: Promise<void>; cancel(): void };
+  /** Tells those watching that these files have left the list. */
+  removed(ids: readonly string[]): void;
   /** Polls every file in progress; `confirmed` names a file whose upload was just confirmed. */
   schedulePolling(confirmed?: string): void;
   acceptFields(id: string, automatic: boolean): Promise<void>;

@@ -248,6 +248,25 @@ describe('documents that will never finish', () => {
     expect(s.file('a')?.status).toBe('processing');
   });
 
+  it('one still processing when its time runs out is offered a retry, which polls it afresh', async () => {
+    await startWith(['slow']);
+    answerWith(() => ({ processingStage: 'reading' }));
+    await vi.advanceTimersByTimeAsync(360_000 - 1500);
+    expect(s.file('slow')?.polling_ended).toBeFalsy();
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(s.file('slow')).toMatchObject({ status: 'processing', polling_ended: true });
+
+    s.service.getDocument.mockResolvedValue(documentAnswer('d-slow', { status: 'processing', processingStage: 'reading' }));
+    await s.state().retryUpload('slow', '/p/slow.pdf', 'slow.pdf');
+    expect(s.file('slow')?.polling_ended).toBe(false);
+    const polls = asked().length;
+    answerWith(() => ({ status: 'completed', extractionMethod: 'ocr' }));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(asked().length).toBe(polls + 1);
+    expect(s.file('slow')?.status).toBe('completed');
+    expect(s.service.requestUploadUrl).not.toHaveBeenCalled();
+  });
+
   it('one whose bytes never arrived before a quit fails when its time runs out, not before', async () => {
     await startWith(['cut', 'slow']);
     answerWith((id) => (id === 'd-cut' ? { status: 'uploading' } : { processingStage: 'reading' }));

@@ -93,8 +93,12 @@ export function createPolling(ctx: StoreContext) {
       // A file this program counts as sent (its upload was cut short by a quit) whose bytes
       // the service still waits for when its time runs out never will be processed.
       for (const file of found) {
-        if (file.status === 'processing' && awaitingBytes.has(file.id) && !due.includes(file)) {
+        if (due.includes(file)) continue;
+        if (file.status === 'processing' && awaitingBytes.has(file.id)) {
           await failFile(file.id, file.document_id as string, UPLOAD_UNFINISHED);
+        } else if (!file.polling_ended) {
+          // Its status stays as the service last told it; the row offers a retry.
+          ctx.patchInMemory(file.id, { polling_ended: true });
         }
       }
       if (due.length === 0) return;

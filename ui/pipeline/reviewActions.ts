@@ -107,6 +107,7 @@ export function reviewActions(
         await deleteSessionFiles(ids);
         const gone = new Set(ids);
         set((state) => (state.files.some((f) => gone.has(f.id)) ? { files: state.files.filter((f) => !gone.has(f.id)) } : state));
+        ctx.removed(ids);
       }),
   };
 }

@@ -187,6 +187,20 @@ describe('startUpload', () => {
     expect(s.state().files).toEqual([]);
     expect(logged).not.toHaveBeenCalled();
   });
+  it('a removal ends an upload whose transfer hangs at once, and nothing of it is confirmed', async () => {
+    const file = await addOne();
+    let release!: () => void;
+    s.bridge?.reply('upload_file', () => new Promise<null>((resolve) => (release = () => resolve(null))));
+    const upload = s.state().startUpload(file.id, '/plans/A-101.pdf', 'A-101.pdf');
+    await vi.waitFor(() => expect(s.bridge?.calls.some((c) => c.cmd === 'upload_file')).toBe(true));
+    await s.state().removeFiles([file.id]);
+    // Settled though the transfer goes on: its worker is free for the next file.
+    await upload;
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.service.confirmUpload).not.toHaveBeenCalled();
+    expect(logged).not.toHaveBeenCalled();
+  });
 });
 
 describe('retryUpload after a lost answer', () => {

@@ -64,12 +64,23 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
       if (removed()) return;
 
       phase = 'upload';
-      await uploadLocalFile(path, ticket.uploadUrl, UPLOAD_CONTENT_TYPE, (share) =>
+      const transfer = uploadLocalFile(path, ticket.uploadUrl, UPLOAD_CONTENT_TYPE, (share) =>
         patchInMemory(id, { upload_progress: share }),
       );
-      patchInMemory(id, { upload_progress: 1 });
+      // A removal frees the upload's place at once, even from a transfer that hangs; the host
+      // ends that one by its stall limit, and it is never confirmed.
+      const watch = ctx.whenRemoved(id);
+      try {
+        await Promise.race([transfer, watch.removed]);
+      } finally {
+        watch.cancel();
+      }
       // Removed while its bytes were on their way: not confirmed, so it costs no credit.
-      if (removed()) return;
+      if (removed()) {
+        transfer.catch(() => undefined);
+        return;
+      }
+      patchInMemory(id, { upload_progress: 1 });
 
       phase = 'confirm';
       await api.confirmUpload(documentId, true);
@@ -139,12 +150,17 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
           throw err;
         }
         if (known && known.status !== 'uploading') {
-          await get().updateFile(id, { status: 'processing', processing_stage: known.processingStage, error: undefined });
+          await get().updateFile(id, {
+            status: 'processing',
+            processing_stage: known.processingStage,
+            error: undefined,
+            polling_ended: false,
+          });
           ctx.schedulePolling(id);
           return;
         }
       }
-      await get().updateFile(id, { status: 'uploading', document_id: null, error: undefined });
+      await get().updateFile(id, { status: 'uploading', document_id: null, error: undefined, polling_ended: false });
       return startUpload(id, path, filename);
     },
   };

@@ -73,6 +73,11 @@ describe('rowMenuItems', () => {
   it.each<[string, Partial<RowMenuFacts>, string]>([
     ['one failed file', { file: files[1], targets: ['b'] }, 'Retry'],
     ['three checked, two failed', { targets: ['a', 'b', 'c'], checkedCount: 3 }, 'Retry 2 files'],
+    [
+      'one still processing when its polling time ran out',
+      { file: { ...entry('p', { status: 'processing' }), polling_ended: true }, targets: ['p'], files: [{ ...entry('p', { status: 'processing' }), polling_ended: true }] },
+      'Retry',
+    ],
   ])('retry over %s', (_, over, label) => {
     expect(show(rowMenuItems(facts(over)))[0]).toBe(label);
   });

@@ -33,9 +33,9 @@ export interface RowMenuFacts {
   revealLabel: string;
 }
 
-/** The targets whose current status is "failed", in target order. */
+/** The targets a retry may take up: failed, or in progress past their polling time; in target order. */
 export function failedTargets(targets: readonly string[], files: readonly FileEntry[]): string[] {
-  const failed = new Set(files.filter((f) => f.status === 'failed').map((f) => f.id));
+  const failed = new Set(files.filter((f) => f.status === 'failed' || f.polling_ended).map((f) => f.id));
   return targets.filter((id) => failed.has(id));
 }
 
