@@ -30,7 +30,8 @@ async function main() {
   const insert = () => weft.invoke('plugin:sql|execute', {
     db, query: 'INSERT INTO bench (id, name, n) VALUES ($1, $2, $3)', values: [`row-${serial}`, 'A-101.pdf', serial++] });
 
-  // The floor is sent as the bridge sends a call: one text message, its answer awaited.
+  // The floor: the call's text as one string message, its answer awaited. The host answers it
+  // without reading it, which the bridge must do (it posts the same text beside the token).
   const floorChannel = window.webkit.messageHandlers.bench_floor;
   const floor = () => floorChannel.postMessage(JSON.stringify({ cmd: 'bench_noop', args: {} }));
   await perCall(10, () => weft.invoke('bench_noop', {}));  // warm-up
