@@ -21,7 +21,6 @@
   var arrayFrom = Array.from;
   var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
   var startsWith = String.prototype.startsWith;
-  var create = Object.create;
   var doc = document;
 
   var pending = new MapCtor();  // call id -> {resolve, reject}
@@ -54,14 +53,12 @@
       var name = toText(cmd);
       // The whole call is written by one stringify: a large argument is then scanned once
       // and travels to the host as one flat text, never copied again on the way. The id
-      // goes first, where the channel reads it without walking the text.
-      var call = create(null);
-      call.id = id;
-      call.cmd = name;
-      call.args = args === undefined ? {} : args;
+      // goes first, where the channel reads it without walking the text. A plain object,
+      // as the engine's fast stringify takes it; a null-prototype one makes it walk the
+      // strings a character at a time.
       var text;
       try {
-        text = stringify(call);
+        text = stringify({ id: id, cmd: name, args: args === undefined ? {} : args });
       } catch (e) {
         reject(toText(e));
         return;
