@@ -30,7 +30,8 @@ async function main() {
   const insert = () => weft.invoke('plugin:sql|execute', {
     db, query: 'INSERT INTO bench (id, name, n) VALUES ($1, $2, $3)', values: [`row-${serial}`, 'A-101.pdf', serial++] });
 
-  // The floor is sent as the bridge sends a call: one text message, its answer awaited.
+  // The floor: the call's text as one string message, its answer awaited. The host answers it
+  // without reading it, which the bridge must do (it posts the same text beside the token).
   const floorChannel = window.webkit.messageHandlers.bench_floor;
   const floor = () => floorChannel.postMessage(JSON.stringify({ cmd: 'bench_noop', args: {} }));
   await perCall(10, () => weft.invoke('bench_noop', {}));  // warm-up
@@ -44,15 +45,16 @@ async function main() {
   const hostNoopMs = median(host);
   const floorMs = median(bare);
   // Calls carrying one large argument (base64 text, as file bytes travel) against the floor
-  // posting the same text; interleaved as above.
+  // posting the same text; interleaved as above, in enough rounds that one busy moment of a
+  // loaded machine does not move the median.
   const sized = {};
   for (const [label, size] of [['1kB', 1024], ['100kB', 100 * 1024], ['1MB', 1024 * 1024]]) {
     const data = 'QUJD'.repeat(size / 4);
-    const calls = size >= 1024 * 1024 ? 5 : 20;
+    const calls = size >= 1024 * 1024 ? 10 : 20;
     const floorSized = () => floorChannel.postMessage(JSON.stringify({ cmd: 'bench_noop', args: { data } }));
     await perCall(1, () => weft.invoke('bench_noop', { data }), calls);  // warm-up
     const h = [], f = [];
-    for (let round = 0; round < 5; round++) {
+    for (let round = 0; round < 11; round++) {
       h.push(await perCall(1, () => weft.invoke('bench_noop', { data }), calls));
       f.push(await perCall(1, floorSized, calls));
     }

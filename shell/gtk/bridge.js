@@ -20,6 +20,7 @@
   var mapDelete = Map.prototype.delete, mapValues = Map.prototype.values;
   var arrayFrom = Array.from;
   var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
+  var startsWith = String.prototype.startsWith;
   var doc = document;
 
   var pending = new MapCtor();  // call id -> {resolve, reject}
@@ -48,21 +49,27 @@
 
   function invoke(cmd, args) {
     return new PromiseCtor(function (resolve, reject) {
-      var argsText;
+      var id = nextCall++;
+      var name = toText(cmd);
+      // The whole call is written by one stringify: a large argument is then scanned once
+      // and travels to the host as one flat text, never copied again on the way. The id
+      // goes first, where the channel reads it without walking the text. A plain object,
+      // as the engine's fast stringify takes it; a null-prototype one makes it walk the
+      // strings a character at a time.
+      var text;
       try {
-        argsText = stringify(args === undefined ? {} : args);
+        text = stringify({ id: id, cmd: name, args: args === undefined ? {} : args });
       } catch (e) {
         reject(toText(e));
         return;
       }
-      if (typeof argsText !== 'string') {
+      // Arguments that have no JSON form (a function, a symbol) leave "args" out.
+      if (!apply(startsWith, text, ['{"id":' + id + ',"cmd":' + stringify(name) + ',"args":'])) {
         reject('the arguments of a call must be JSON');
         return;
       }
-      var id = nextCall++;
       apply(mapSet, pending, [id, { resolve: resolve, reject: reject }]);
-      var body = '{"cmd":' + stringify(toText(cmd)) + ',"args":' + argsText + '}';
-      apply(dispatch, doc, [new CustomEventCtor('weft-call', { detail: id + ' ' + body })]);
+      apply(dispatch, doc, [new CustomEventCtor('weft-call', { detail: text })]);
     });
   }
 

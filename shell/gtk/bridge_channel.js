@@ -16,15 +16,16 @@
   }
 
   doc.addEventListener('weft-call', function (e) {
-    var detail = e.detail;
-    if (typeof detail !== 'string') return;
-    var space = detail.indexOf(' ');
-    var id = detail.slice(0, space);
-    var body = detail.slice(space + 1);
-    if (space < 1 || body.charAt(0) !== '{') return;
-    // The token goes first; the body is the page's own {"cmd", "args"} object.
-    post('{"token":"' + token + '",' + body.slice(1)).then(function (text) {
-      answer(id, text);
+    var text = e.detail;
+    // The page's {"id", "cmd", "args"} text; its id is read from the first few characters.
+    if (typeof text !== 'string' || text.slice(0, 6) !== '{"id":') return;
+    var end = text.indexOf(',', 6);
+    var id = text.slice(6, end);
+    if (end < 7 || !/^[0-9]+$/.test(id)) return;
+    // The token travels beside the text, so that the text goes on as it is: joining the
+    // two would copy a large call once more.
+    post([token, text]).then(function (reply) {
+      answer(id, reply);
     }, function (err) {
       answer(id, JSON.stringify({ err: String(err && err.message ? err.message : err) }));
     });

@@ -30,10 +30,12 @@ Navigation navigation_verdict(std::string_view uri, std::string_view app_origin)
   return Navigation::refuse;
 }
 
-std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view text, std::string_view token,
+std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view sent_token, std::string_view text,
+                                                              std::string_view token,
                                                               std::string_view page_uri,
                                                               std::string_view app_origin) {
-  if (origin_of(page_uri) != app_origin) return std::string("calls are accepted only from the app's own pages");
+  if (origin_of(page_uri) != app_origin || sent_token != token)
+    return std::string("calls are accepted only from the app's own pages");
   // Copying and walking a value recurses once per level; a page must not be able to
   // exhaust the main thread's stack with one message. The reader stops at that depth.
   auto parsed = parse_json_text(text, kMaxMessageDepth);
@@ -43,8 +45,7 @@ std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view t
     return std::string("calls are accepted only from the app's own pages");
   }
   Json& msg = std::get<Json>(parsed);
-  if (!msg.is_object() || !msg.contains("token") || msg["token"] != token)
-    return std::string("calls are accepted only from the app's own pages");
+  if (!msg.is_object()) return std::string("calls are accepted only from the app's own pages");
   if (!msg.contains("cmd") || !msg["cmd"].is_string()) return std::string("a call needs a command name");
   BridgeMessage out;
   out.cmd = msg["cmd"].get<std::string>();

@@ -28,9 +28,10 @@ Navigation navigation_verdict(std::string_view uri, std::string_view app_origin)
 // Deepest nesting of arrays and objects a message may have, the message object included.
 inline constexpr std::size_t kMaxMessageDepth = 64;
 
-// Accepts a message only when it carries the window's token and the page showing in the
-// window is on the app's origin; otherwise the refusal text.
-std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view text, std::string_view token,
+// Accepts a call's text ({"cmd", "args"}) only when the token sent with it is the window's
+// and the page showing in the window is on the app's origin; otherwise the refusal text.
+std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view sent_token, std::string_view text,
+                                                              std::string_view token,
                                                               std::string_view page_uri,
                                                               std::string_view app_origin);
 

@@ -441,12 +441,27 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
   const char* page = webkit_web_view_get_uri(w->view_);
   call.origin = origin_of(page ? page : "");
   call.responder = Responder(std::make_shared<ScriptReplySink>(reply, jsc_value_get_context(value)));
-  if (!jsc_value_is_string(value)) {
+  // The bridge's channel posts [token, call text]; the text is read once, into the reader.
+  auto element = [value](unsigned index) -> JSCValue* {
+    JSCValue* v = jsc_value_object_get_property_at_index(value, index);
+    if (v && jsc_value_is_string(v)) return v;
+    if (v) g_object_unref(v);
+    return nullptr;
+  };
+  JSCValue* sent_token = jsc_value_is_array(value) ? element(0) : nullptr;
+  JSCValue* sent_text = sent_token ? element(1) : nullptr;
+  if (!sent_text) {
+    if (sent_token) g_object_unref(sent_token);
     call.reject("a call must be sent by the bridge");
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
-  auto parsed = parse_bridge_message(text, w->token_, page ? page : "", w->app_.origin());
+  char* token = jsc_value_to_string(sent_token);
+  char* text = jsc_value_to_string(sent_text);
+  g_object_unref(sent_token);
+  g_object_unref(sent_text);
+  auto parsed = parse_bridge_message(token ? token : "", text ? text : "", w->token_, page ? page : "",
+                                     w->app_.origin());
+  g_free(token);
   g_free(text);
   if (auto* refusal = std::get_if<std::string>(&parsed)) {
     call.reject(*refusal);

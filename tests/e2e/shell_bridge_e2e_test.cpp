@@ -43,6 +43,10 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
             shell::Json({{"err", "invalid args `path` for command `file_size`: invalid type: integer `5`, "
                                  "expected a string"}}));
   EXPECT_EQ(r["echo"], shell::Json({{"ok", "\xc3\xa9\xe2\x80\xa8\"</script>"}}));
+  EXPECT_EQ(r["large"], true);
+  const shell::Json not_json = {{"err", "the arguments of a call must be JSON"}};
+  EXPECT_EQ(r["noJsonForm"], shell::Json({not_json, not_json, not_json}));
+  EXPECT_EQ(r["cyclic"], "string");
   EXPECT_EQ(r["slow"], shell::Json({{"ok", "from a worker"}}));
   EXPECT_EQ(r["refused"], shell::Json({{"err", "plugin:other|op not allowed"}}));
   EXPECT_EQ(r["parallel"], true);

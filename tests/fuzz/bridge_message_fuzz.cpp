@@ -15,7 +15,7 @@ std::string_view bridge_channel_script_template() { return {}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto parsed = shell::gtk::parse_bridge_message(input, "t0k", "lunvar://localhost/index.html", "lunvar://localhost");
+  auto parsed = shell::gtk::parse_bridge_message("t0k", input, "t0k", "lunvar://localhost/index.html", "lunvar://localhost");
   if (auto* msg = std::get_if<shell::gtk::BridgeMessage>(&parsed)) {
     shell::Json copy = msg->args;  // what the services do with the arguments
     (void)copy.dump();

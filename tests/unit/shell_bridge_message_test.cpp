@@ -8,30 +8,37 @@ using namespace shell::gtk;
 
 TEST(BridgeMessage, OnlyTheAppsOwnPageWithItsTokenIsHeard) {
   const std::string origin = "lunvar://localhost";
-  const std::string good = R"({"token":"t0k","cmd":"file_size","args":{"path":"/a"}})";
+  const std::string good = R"({"id":7,"cmd":"file_size","args":{"path":"/a"}})";
   struct Case {
-    std::string text, page;
+    std::string token, text, page;
     bool accepted;
   } cases[] = {
-      {good, "lunvar://localhost/index.html", true},
-      {good, "lunvar://localhost/", true},
-      {good, "lunvar://localhost", true},
-      {good, "lunvar://localhost.evil/index.html", false},
-      {good, "https://example.com/", false},
-      {good, "lunvar://localhost:81/", false},
-      {good, "", false},
-      {R"({"token":"guess","cmd":"file_size","args":{}})", "lunvar://localhost/", false},
-      {R"({"cmd":"file_size","args":{}})", "lunvar://localhost/", false},
-      {R"({"token":"t0k","cmd":5})", "lunvar://localhost/", false},
-      {"not json", "lunvar://localhost/", false},
+      {"t0k", good, "lunvar://localhost/index.html", true},
+      {"t0k", good, "lunvar://localhost/", true},
+      {"t0k", good, "lunvar://localhost", true},
+      {"t0k", good, "lunvar://localhost.evil/index.html", false},
+      {"t0k", good, "https://example.com/", false},
+      {"t0k", good, "lunvar://localhost:81/", false},
+      {"t0k", good, "", false},
+      {"guess", good, "lunvar://localhost/", false},
+      {"", good, "lunvar://localhost/", false},
+      {"t0k0", good, "lunvar://localhost/", false},
+      // A token inside the text is only text.
+      {"guess", R"({"token":"t0k","cmd":"file_size","args":{}})", "lunvar://localhost/", false},
+      {"t0k", R"({"cmd":"file_size"})", "lunvar://localhost/", true},
+      {"t0k", R"({"cmd":5})", "lunvar://localhost/", false},
+      {"t0k", R"(["file_size"])", "lunvar://localhost/", false},
+      {"t0k", "not json", "lunvar://localhost/", false},
   };
   for (const auto& c : cases) {
-    auto r = parse_bridge_message(c.text, "t0k", c.page, origin);
-    EXPECT_EQ(std::holds_alternative<BridgeMessage>(r), c.accepted) << c.text << " from " << c.page;
+    auto r = parse_bridge_message(c.token, c.text, "t0k", c.page, origin);
+    EXPECT_EQ(std::holds_alternative<BridgeMessage>(r), c.accepted) << c.token << " " << c.text << " from " << c.page;
   }
-  auto ok = std::get<BridgeMessage>(parse_bridge_message(good, "t0k", "lunvar://localhost/", origin));
+  auto ok = std::get<BridgeMessage>(parse_bridge_message("t0k", good, "t0k", "lunvar://localhost/", origin));
   EXPECT_EQ(ok.cmd, "file_size");
   EXPECT_EQ(ok.args, shell::Json({{"path", "/a"}}));
+  auto no_args = std::get<BridgeMessage>(parse_bridge_message("t0k", R"({"cmd":"x"})", "t0k", "lunvar://localhost/", origin));
+  EXPECT_EQ(no_args.args, shell::Json::object());
 }
 
 TEST(BridgeNavigation, OnlyTheAppsOwnPagesAreShown) {
@@ -62,17 +69,17 @@ TEST(BridgeNavigation, OnlyTheAppsOwnPagesAreShown) {
 TEST(BridgeMessage, DeepNestingIsRefusedBeforeParsing) {
   const std::string origin = "lunvar://localhost";
   auto message = [](std::size_t depth) {
-    return R"({"token":"t0k","cmd":"x","args":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    return R"({"id":1,"cmd":"x","args":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
   };
   // The message object and "args" are two levels.
   EXPECT_TRUE(std::holds_alternative<BridgeMessage>(
-      parse_bridge_message(message(kMaxMessageDepth - 2), "t0k", "lunvar://localhost/", origin)));
-  auto deep = parse_bridge_message(message(100000), "t0k", "lunvar://localhost/", origin);
+      parse_bridge_message("t0k", message(kMaxMessageDepth - 2), "t0k", "lunvar://localhost/", origin)));
+  auto deep = parse_bridge_message("t0k", message(100000), "t0k", "lunvar://localhost/", origin);
   ASSERT_TRUE(std::holds_alternative<std::string>(deep));
   EXPECT_NE(std::get<std::string>(deep).find("levels deep"), std::string::npos);
   // Brackets inside strings, escaped quotes included, are text.
-  std::string in_text = R"({"token":"t0k","cmd":"x","args":{"a":"\"[[[[)" + std::string(200, '[') + R"("}})";
-  EXPECT_TRUE(std::holds_alternative<BridgeMessage>(parse_bridge_message(in_text, "t0k", "lunvar://localhost/", origin)));
+  std::string in_text = R"({"id":1,"cmd":"x","args":{"a":"\"[[[[)" + std::string(200, '[') + R"("}})";
+  EXPECT_TRUE(std::holds_alternative<BridgeMessage>(parse_bridge_message("t0k", in_text, "t0k", "lunvar://localhost/", origin)));
 }
 
 TEST(BridgeMessage, ScriptCarriesTheWindowsToken) {
