@@ -30,11 +30,6 @@ using nlohmann::json;
 
 constexpr int kDrawings = 6;
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Starts the app for a phase that never reports, so that it can be killed.
 pid_t spawn_app(const std::string& phase, const std::string& query) {
   const std::string app = UPLOADS_E2E_APP;
