@@ -2,7 +2,8 @@
 // no-op service call (through the permission check), median of one SQL INSERT through the
 // bridge, and 1,000 INSERTs in sequence (WAL journal, as the interface sets it up). Beside
 // them, in the same run, the floor: a bare script message of the same web view answered at
-// once in its signal, which no bridge can beat; the no-op is reported as a ratio to it.
+// once in its signal, which no bridge can beat; the no-op is reported as a ratio to it. Calls
+// carrying a large text argument, and calls carrying bytes, against floors of the same size.
 //   xvfb-run -a build/bench/bridge_bench
 #include <webkit2/webkit2.h>
 
@@ -36,6 +37,12 @@ int main() {
   run.limit = std::chrono::seconds(120);
   run.commands = [&](shell::CommandRegistry& c) {
     c.add("bench_noop", shell::sync_op([](shell::Call&) -> shell::Json { return nullptr; }));
+    // Consumes the bytes it is given: answers how many there are.
+    c.add("bench_bytes", shell::sync_op([](shell::Call& call) -> shell::Json {
+      const shell::Json& data = call.arg("data");
+      if (!data.is_binary()) throw shell::CommandError("no bytes");
+      return data.get_binary().size();
+    }));
     c.add("bench_report", shell::sync_op([&](shell::Call& call) -> shell::Json {
       figures = call.args;
       done = true;

@@ -61,6 +61,31 @@ async function main() {
     const range = (xs) => ({ min: Math.min(...xs), median: median(xs), max: Math.max(...xs) });
     sized[label] = { bridgeMs: range(h), floorMs: range(f), ratio: median(h) / median(f) };
   }
+  // Calls carrying bytes (a Uint8Array argument, as file contents travel) to a command that
+  // takes them, against the floor posting a message of the same total size: the call's text
+  // and the bytes' base64, which the bridge makes for each call and the host decodes. The
+  // floor writes its text for each message, as the one above does: a text the engine has
+  // posted before costs it about a millisecond per megabyte less to post again, which no
+  // call carrying new bytes can have.
+  const bytesSized = {};
+  for (const [label, size] of [['1kB', 1024], ['100kB', 100 * 1024], ['1MB', 1024 * 1024]]) {
+    const data = new Uint8Array(size).map((_, i) => (i * 131 + (i >> 8)) & 255);
+    const calls = size >= 1024 * 1024 ? 10 : 20;
+    const base64 = data.toBase64();
+    const floorSized = () => floorChannel.postMessage(JSON.stringify({ cmd: 'bench_bytes', args: { data: base64 } }));
+    const call = () => weft.invoke('bench_bytes', { data }).then((n) => {
+      if (n !== size) throw new Error(`the host took ${n} bytes of ${size}`);
+    });
+    await perCall(1, call, calls);  // warm-up
+    await perCall(1, floorSized, calls);
+    const h = [], f = [];
+    for (let round = 0; round < 11; round++) {
+      h.push(await perCall(1, call, calls));
+      f.push(await perCall(1, floorSized, calls));
+    }
+    const range = (xs) => ({ min: Math.min(...xs), median: median(xs), max: Math.max(...xs) });
+    bytesSized[label] = { bridgeMs: range(h), floorMs: range(f), ratio: median(h) / median(f) };
+  }
   const serviceNoopMs = await perCall(100, () => weft.invoke('plugin:event|listen', {}));
   const insertMs = await perCall(20, insert);
   const thousand = [];
@@ -72,6 +97,7 @@ async function main() {
   await weft.invoke('bench_report', {
     hostNoopMedianMs: hostNoopMs,
     sizedArguments: sized,
+    byteArguments: bytesSized,
     floorMedianMs: floorMs,
     serviceNoopMedianMs: serviceNoopMs,
     insertMedianMs: insertMs,

@@ -16,6 +16,7 @@ std::string describe(const Json& v) {
     case Json::value_t::string: return "string " + v.dump();
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
+    case Json::value_t::binary: return "bytes";
     default: return "value";
   }
 }

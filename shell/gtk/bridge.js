@@ -21,6 +21,14 @@
   var arrayFrom = Array.from;
   var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
   var startsWith = String.prototype.startsWith;
+  var keysOf = Object.keys;
+  var defineProperty = Object.defineProperty;
+  var push = Array.prototype.push;
+  var BytesCtor = Uint8Array;
+  var nativeBase64 = BytesCtor.prototype.toBase64;
+  var fromCharCode = String.fromCharCode;
+  var subarray = BytesCtor.prototype.subarray;
+  var btoaOf = window.btoa;
   var doc = document;
 
   var pending = new MapCtor();  // call id -> {resolve, reject}
@@ -47,6 +55,38 @@
     else call.reject(reply.err);
   }]);
 
+  // Base64 of a byte argument: the engine's encoder where it has one (one fast pass), else
+  // through a binary string, in pieces that stay clear of the argument limit.
+  function base64(bytes) {
+    if (typeof nativeBase64 === 'function') return apply(nativeBase64, bytes, []);
+    var binary = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      binary += apply(fromCharCode, null, apply(subarray, bytes, [i, i + 0x8000]));
+    }
+    return apply(btoaOf, window, [binary]);
+  }
+
+  // A Uint8Array value of the arguments object travels as bytes: its base64 goes to the host
+  // as an element of the message of its own, named in the text's "bytes", so that the host
+  // decodes it without reading it out as text. Null when the call carries none.
+  function byteArguments(args) {
+    if (args === null || typeof args !== 'object' || args instanceof BytesCtor) return null;
+    var names = keysOf(args);
+    var found = null;
+    for (var i = 0; i < names.length; i++) {
+      if (args[names[i]] instanceof BytesCtor) apply(push, found = found || [], [names[i]]);
+    }
+    if (!found) return null;
+    var rest = {};
+    var texts = [];
+    for (var j = 0; j < names.length; j++) {
+      var value = args[names[j]];
+      if (value instanceof BytesCtor) apply(push, texts, [base64(value)]);
+      else defineProperty(rest, names[j], { value: value, enumerable: true, writable: true, configurable: true });
+    }
+    return { args: rest, names: found, texts: texts };
+  }
+
   function invoke(cmd, args) {
     return new PromiseCtor(function (resolve, reject) {
       var id = nextCall++;
@@ -56,9 +96,11 @@
       // goes first, where the channel reads it without walking the text. A plain object,
       // as the engine's fast stringify takes it; a null-prototype one makes it walk the
       // strings a character at a time.
-      var text;
+      var text, bytes;
       try {
-        text = stringify({ id: id, cmd: name, args: args === undefined ? {} : args });
+        bytes = byteArguments(args);
+        text = stringify(bytes ? { id: id, cmd: name, args: bytes.args, bytes: bytes.names }
+          : { id: id, cmd: name, args: args === undefined ? {} : args });
       } catch (e) {
         reject(toText(e));
         return;
@@ -69,6 +111,13 @@
         return;
       }
       apply(mapSet, pending, [id, { resolve: resolve, reject: reject }]);
+      // Each byte argument goes to the channel as a text of its own, just before its call:
+      // a string crosses into the channel's world as it is.
+      if (bytes) {
+        for (var k = 0; k < bytes.texts.length; k++) {
+          apply(dispatch, doc, [new CustomEventCtor('weft-bytes', { detail: bytes.texts[k] })]);
+        }
+      }
       apply(dispatch, doc, [new CustomEventCtor('weft-call', { detail: text })]);
     });
   }

@@ -15,16 +15,26 @@
     doc.dispatchEvent(new CustomEvent('weft-reply', { detail: id + ' ' + text }));
   }
 
+  // The byte arguments of the call that comes next, each sent just before it.
+  var bytes = [];
+  doc.addEventListener('weft-bytes', function (e) {
+    if (typeof e.detail === 'string') bytes.push(e.detail);
+  });
+
   doc.addEventListener('weft-call', function (e) {
     var text = e.detail;
+    var parts = bytes;
+    bytes = [];
     // The page's {"id", "cmd", "args"} text; its id is read from the first few characters.
     if (typeof text !== 'string' || text.slice(0, 6) !== '{"id":') return;
     var end = text.indexOf(',', 6);
     var id = text.slice(6, end);
     if (end < 7 || !/^[0-9]+$/.test(id)) return;
-    // The token travels beside the text, so that the text goes on as it is: joining the
-    // two would copy a large call once more.
-    post([token, text]).then(function (reply) {
+    // The token and the byte arguments travel beside the text, so that each goes on as it
+    // is: joining them would copy a large call once more.
+    var message = [token, text];
+    for (var i = 0; i < parts.length; i++) message.push(parts[i]);
+    post(message).then(function (reply) {
       answer(id, reply);
     }, function (err) {
       answer(id, JSON.stringify({ err: String(err && err.message ? err.message : err) }));

@@ -1,7 +1,10 @@
 #include "shell/gtk/bridge_message.h"
 
+#include <algorithm>
+
 #include "shell/core/json_text.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/services/fs/base64.h"
 
 namespace shell::gtk {
 
@@ -33,7 +36,7 @@ Navigation navigation_verdict(std::string_view uri, std::string_view app_origin)
 std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view sent_token, std::string_view text,
                                                               std::string_view token,
                                                               std::string_view page_uri,
-                                                              std::string_view app_origin) {
+                                                              std::string_view app_origin, std::size_t parts) {
   if (origin_of(page_uri) != app_origin || sent_token != token)
     return std::string("calls are accepted only from the app's own pages");
   // Copying and walking a value recurses once per level; a page must not be able to
@@ -51,7 +54,32 @@ std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view s
   out.cmd = msg["cmd"].get<std::string>();
   // Moved, not copied: the arguments may carry megabytes of file bytes.
   out.args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
+  if (auto named = msg.find("bytes"); named != msg.end()) {
+    const std::string malformed = "the byte arguments of a call must be named by distinct new argument names";
+    if (!named->is_array() || named->size() > kMaxByteArguments || !out.args.is_object()) return malformed;
+    for (auto& name : *named) {
+      if (!name.is_string()) return malformed;
+      auto& text = name.get_ref<std::string&>();
+      if (out.args.contains(text) || std::find(out.bytes.begin(), out.bytes.end(), text) != out.bytes.end())
+        return malformed;
+      out.bytes.push_back(std::move(text));
+    }
+  }
+  if (out.bytes.size() != parts)
+    return "a call must send one element for each byte argument it names (it names " +
+           std::to_string(out.bytes.size()) + ", it sent " + std::to_string(parts) + ")";
   return out;
+}
+
+std::string not_base64_refusal(const std::string& name) {
+  return "the bytes of argument `" + name + "` are not base64";
+}
+
+std::optional<std::string> set_byte_argument(BridgeMessage& msg, const std::string& name, std::string_view base64) {
+  auto bytes = services::base64_decode(base64);
+  if (!bytes) return not_base64_refusal(name);
+  msg.args[name] = Json::binary(Json::binary_t::container_type(bytes->begin(), bytes->end()));
+  return std::nullopt;
 }
 
 }  // namespace shell::gtk

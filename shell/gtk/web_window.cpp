@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -76,6 +77,44 @@ class ScriptReplySink final : public ReplySink {
   JSCContext* context_;
   std::thread::id main_thread_;  // where the call arrived
 };
+
+// Sets byte argument `name` from element `index` of a bridge message: base64 text, decoded by
+// the engine in the message's own context. Reading the text out as a C string would convert
+// it a character at a time; the engine's decoder reads it as it lies, and its result is read
+// without a copy. Where the engine has no decoder, the text is read out and decoded here.
+std::optional<std::string> read_byte_argument(JSCValue* message, unsigned index, BridgeMessage& msg,
+                                              const std::string& name) {
+  JSCValue* part = jsc_value_object_get_property_at_index(message, index);
+  std::optional<std::string> refusal = not_base64_refusal(name);
+  if (!jsc_value_is_string(part)) {
+    g_object_unref(part);
+    return refusal;
+  }
+  JSCContext* context = jsc_value_get_context(part);
+  static constexpr const char* kDecoder =
+      "(function (text) { return typeof Uint8Array.fromBase64 === 'function' ? "
+      "Uint8Array.fromBase64(text, { lastChunkHandling: 'strict' }) : null; })";
+  JSCValue* decoder = jsc_context_evaluate(context, kDecoder, -1);
+  JSCValue* bytes = jsc_value_function_call(decoder, JSC_TYPE_VALUE, part, G_TYPE_NONE);
+  if (JSCException* thrown = jsc_context_get_exception(context)) {
+    (void)thrown;
+    jsc_context_clear_exception(context);
+  } else if (bytes && jsc_value_is_typed_array(bytes) &&
+             jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8) {
+    gsize size = 0;
+    const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &size));
+    msg.args[name] = Json::binary(Json::binary_t::container_type(data, data + size));
+    refusal.reset();
+  } else if (bytes && jsc_value_is_null(bytes)) {
+    char* text = jsc_value_to_string(part);
+    refusal = set_byte_argument(msg, name, text ? text : "");
+    g_free(text);
+  }
+  if (bytes) g_object_unref(bytes);
+  g_object_unref(decoder);
+  g_object_unref(part);
+  return refusal;
+}
 
 GdkWindowEdge to_gdk_edge(ResizeEdge edge) {
   switch (edge) {
@@ -441,35 +480,47 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
   const char* page = webkit_web_view_get_uri(w->view_);
   call.origin = origin_of(page ? page : "");
   call.responder = Responder(std::make_shared<ScriptReplySink>(reply, jsc_value_get_context(value)));
-  // The bridge's channel posts [token, call text]; the text is read once, into the reader.
+  // The bridge's channel posts [token, call text, byte arguments...]; the text is read once,
+  // into the reader, and each byte argument is decoded where it lies.
   auto element = [value](unsigned index) -> JSCValue* {
     JSCValue* v = jsc_value_object_get_property_at_index(value, index);
     if (v && jsc_value_is_string(v)) return v;
     if (v) g_object_unref(v);
     return nullptr;
   };
-  JSCValue* sent_token = jsc_value_is_array(value) ? element(0) : nullptr;
+  const bool listed = jsc_value_is_array(value);
+  JSCValue* sent_token = listed ? element(0) : nullptr;
   JSCValue* sent_text = sent_token ? element(1) : nullptr;
   if (!sent_text) {
     if (sent_token) g_object_unref(sent_token);
     call.reject("a call must be sent by the bridge");
     return TRUE;
   }
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const double count = jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  g_object_unref(length);
   char* token = jsc_value_to_string(sent_token);
   char* text = jsc_value_to_string(sent_text);
   g_object_unref(sent_token);
   g_object_unref(sent_text);
+  const std::size_t parts = count > 2 ? std::size_t(count) - 2 : 0;  // an array's length is below 2^32
   auto parsed = parse_bridge_message(token ? token : "", text ? text : "", w->token_, page ? page : "",
-                                     w->app_.origin());
+                                     w->app_.origin(), parts);
   g_free(token);
   g_free(text);
   if (auto* refusal = std::get_if<std::string>(&parsed)) {
     call.reject(*refusal);
     return TRUE;
   }
-  auto& msg = std::get<BridgeMessage>(parsed);
-  call.name = std::move(msg.cmd);
-  call.args = std::move(msg.args);
+  auto& message = std::get<BridgeMessage>(parsed);
+  for (std::size_t i = 0; i < message.bytes.size(); ++i) {
+    if (auto refusal = read_byte_argument(value, unsigned(i + 2), message, message.bytes[i])) {
+      call.reject(*refusal);
+      return TRUE;
+    }
+  }
+  call.name = std::move(message.cmd);
+  call.args = std::move(message.args);
   w->app_.handle(std::move(call));
   return TRUE;
 }

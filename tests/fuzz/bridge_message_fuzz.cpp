@@ -6,6 +6,7 @@
 #include "shell/core/json_text.h"
 #include "shell/gtk/bridge_message.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/services/fs/base64.h"
 
 namespace shell::gtk {
 // The injected script is not needed here.
@@ -15,8 +16,19 @@ std::string_view bridge_channel_script_template() { return {}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto parsed = shell::gtk::parse_bridge_message("t0k", input, "t0k", "lunvar://localhost/index.html", "lunvar://localhost");
+  // The message's elements after the text, as many as the first byte says.
+  const std::size_t parts = size ? data[0] % 3 : 0;
+  auto parsed =
+      shell::gtk::parse_bridge_message("t0k", input, "t0k", "lunvar://localhost/index.html", "lunvar://localhost", parts);
   if (auto* msg = std::get_if<shell::gtk::BridgeMessage>(&parsed)) {
+    if (msg->bytes.size() != parts) std::abort();
+    // Each element holds base64 text; here the input itself, decoded where the engine cannot.
+    for (const auto& name : msg->bytes) {
+      if (shell::gtk::set_byte_argument(*msg, name, input)) continue;
+      const auto& bytes = msg->args[name].get_binary();
+      std::string_view decoded(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (shell::services::base64_decode(shell::services::base64_encode(decoded)) != std::string(decoded)) std::abort();
+    }
     shell::Json copy = msg->args;  // what the services do with the arguments
     (void)copy.dump();
   }

@@ -91,3 +91,55 @@ TEST(BridgeMessage, ScriptCarriesTheWindowsToken) {
   EXPECT_NE(page.find("__WEFT__"), std::string::npos);
   EXPECT_EQ(page.find("WEFT_TOKEN"), std::string::npos);
 }
+
+TEST(BridgeMessage, ByteArgumentsAreNamedOnceAndSentOneElementEach) {
+  const std::string page = "lunvar://localhost/";
+  const std::string malformed = "the byte arguments of a call must be named by distinct new argument names";
+  auto refusal = [](std::size_t named, std::size_t sent) {
+    return "a call must send one element for each byte argument it names (it names " + std::to_string(named) +
+           ", it sent " + std::to_string(sent) + ")";
+  };
+  struct Case {
+    std::string text;
+    std::size_t parts;
+    std::string refused;  // empty when accepted
+  } cases[] = {
+      {R"({"id":1,"cmd":"w","args":{"path":"/a"},"bytes":["data"]})", 1, ""},
+      {R"({"id":1,"cmd":"w","args":{},"bytes":["a","b"]})", 2, ""},
+      {R"({"id":1,"cmd":"w","args":{},"bytes":[]})", 0, ""},
+      {R"({"id":1,"cmd":"w","args":{"path":"/a"},"bytes":["data"]})", 0, refusal(1, 0)},
+      {R"({"id":1,"cmd":"w","args":{"path":"/a"},"bytes":["data"]})", 2, refusal(1, 2)},
+      {R"({"id":1,"cmd":"w","args":{"path":"/a"}})", 1, refusal(0, 1)},
+      {R"({"id":1,"cmd":"w","args":{"data":"x"},"bytes":["data"]})", 1, malformed},
+      {R"({"id":1,"cmd":"w","args":{},"bytes":["a","a"]})", 2, malformed},
+      {R"({"id":1,"cmd":"w","args":{},"bytes":"data"})", 1, malformed},
+      {R"({"id":1,"cmd":"w","args":{},"bytes":[0]})", 1, malformed},
+      {R"({"id":1,"cmd":"w","args":[],"bytes":["data"]})", 1, malformed},
+      {R"({"id":1,"cmd":"w","args":{},"bytes":["0","1","2","3","4","5","6","7","8","9","a","b","c","d","e","f","g"]})",
+       17, malformed},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_bridge_message("t0k", c.text, "t0k", page, "lunvar://localhost", c.parts);
+    if (c.refused.empty()) {
+      EXPECT_TRUE(std::holds_alternative<BridgeMessage>(r)) << c.text << " with " << c.parts;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(r)) << c.text << " with " << c.parts;
+      EXPECT_EQ(std::get<std::string>(r), c.refused) << c.text;
+    }
+  }
+  // A message from elsewhere is refused as ever, before its bytes are looked at.
+  auto foreign = parse_bridge_message("guess", R"({"id":1,"cmd":"w","args":{},"bytes":["data"]})", "t0k", page,
+                                      "lunvar://localhost", 0);
+  EXPECT_EQ(std::get<std::string>(foreign), "calls are accepted only from the app's own pages");
+
+  auto msg = std::get<BridgeMessage>(parse_bridge_message(
+      "t0k", R"({"id":1,"cmd":"w","args":{"path":"/a"},"bytes":["data","more"]})", "t0k", page, "lunvar://localhost", 2));
+  EXPECT_EQ(msg.bytes, (std::vector<std::string>{"data", "more"}));
+  EXPECT_EQ(set_byte_argument(msg, "data", "AP8A/w=="), std::nullopt);
+  EXPECT_EQ(set_byte_argument(msg, "more", ""), std::nullopt);
+  EXPECT_EQ(msg.args["data"], shell::Json::binary({0x00, 0xff, 0x00, 0xff}));
+  EXPECT_EQ(msg.args["more"], shell::Json::binary({}));
+  EXPECT_EQ(msg.args["path"], "/a");
+  for (const char* bad : {"AP8", "AP8A/w=", "****", "AP8A/w==AA==", "AP 8"})
+    EXPECT_EQ(set_byte_argument(msg, "data", bad), "the bytes of argument `data` are not base64") << bad;
+}

@@ -5,6 +5,7 @@ export type EventHandler<T = unknown> = (event: { event: string; payload: T }) =
 export type Unlisten = () => void;
 
 interface WeftBridge {
+  /** A Uint8Array value of `args` reaches the host as bytes, not as JSON. */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): number;
   unlisten(event: string, id: number): void;

@@ -53,11 +53,17 @@ std::string checked_path(const Call& call, ScopeCache& cache, std::string_view k
   return *used;
 }
 
-// The bytes `write_file` is to write: its "data" argument, as base64 text.
-std::string write_data(const Call& call) {
+// The bytes `write_file` is to write: its "data" argument, bytes as the bridge carries them
+// or base64 text. Bytes are written where they lie; text is decoded into `decoded` first.
+std::string_view write_data(const Call& call, std::string& decoded) {
+  if (const Json& data = call.arg("data"); data.is_binary()) {
+    const auto& bytes = data.get_binary();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
   auto bytes = base64_decode(call.string_arg("data"));
   if (!bytes) throw ArgError("data", "write_file", "not valid base64");
-  return std::move(*bytes);
+  decoded = std::move(*bytes);
+  return decoded;
 }
 
 template <class T>
@@ -87,7 +93,8 @@ Service fs_service() {
   }));
   s.op("write_file", blocking_op([cache](Call& c) -> Json {
     auto p = checked_path(c, *cache, "path");
-    take(fs::write_file_atomic(p, write_data(c)));
+    std::string decoded;
+    take(fs::write_file_atomic(p, write_data(c, decoded)));
     return nullptr;
   }));
   s.op("read_file", blocking_op([cache](Call& c) -> Json {

@@ -5,6 +5,9 @@ import { createWorkerJobs } from '../workerJobs';
 type NativeBytes = Uint8Array & { toBase64?: () => string };
 const nativeFrom = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
 
+/** Whether the engine encodes base64 itself, in one fast pass. */
+export const hasNativeBase64 = () => typeof (Uint8Array.prototype as NativeBytes).toBase64 === 'function';
+
 // Chunked so large files stay clear of the argument limit of String.fromCharCode.
 const CHUNK = 0x8000;
 

@@ -1,6 +1,7 @@
-// The shell's file-system service; file contents cross the bridge as base64 text.
+// The shell's file-system service. File contents go to the host as bytes, which the bridge
+// carries beside the call's text; they come back as base64 text.
 import { invoke } from '../bridge';
-import { fromBase64, toBase64OffThread } from './base64';
+import { fromBase64, hasNativeBase64, toBase64OffThread } from './base64';
 
 export { fromBase64, toBase64 } from './base64';
 
@@ -23,7 +24,9 @@ export const mkdir = (path: string, options: { recursive?: boolean } = {}) =>
 
 /** Written to a temporary file beside the target and renamed over it, never half-written. */
 export const writeFile = async (path: string, data: Uint8Array) => {
-  await invoke<null>('plugin:fs|write_file', { path, data: await toBase64OffThread(data) });
+  // The bridge encodes the bytes with the engine's own encoder, a fraction of a millisecond
+  // per megabyte; without one it would walk them on this thread, so a worker makes the text.
+  await invoke<null>('plugin:fs|write_file', { path, data: hasNativeBase64() ? data : await toBase64OffThread(data) });
 };
 
 export const readFile = (path: string) =>
