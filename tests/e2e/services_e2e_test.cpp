@@ -215,7 +215,7 @@ TEST(ServicesPage, ServicesBehaveInTheRealWebView) {
       "open refused http://localhost/", "open refused relative/path", "open refused https://a.b.localhost/",
       "unknown host command", "mkdir recursive", "exists", "exists not", "read_file round trip", "stat",
       "rename never replaces", "rename left the other file alone", "rename to a free name",
-      "write into a hidden folder refused", "sql load", "sql execute", "sql error text", "sql select",
+      "write_file bytes round trip", "write into a hidden folder refused", "sql load", "sql execute", "sql error text", "sql select",
       "asset 200 whole file", "asset 206 range", "asset 416", "asset 404", "dialog message",
       "dialog open multiple", "dialog cancelled", "dialog folder from a given folder cancelled", "drop events",
       "drop paths"};

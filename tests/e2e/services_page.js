@@ -55,9 +55,18 @@ async function files() {
   await call('plugin:fs|rename', { oldPath: `${work}/A-101.pdf`, newPath: `${work}/S-001.pdf` });
   check('rename to a free name', (await call('plugin:fs|exists', { path: `${work}/S-001.pdf` })) === true);
 
+  // File contents as bytes, every value, written exactly.
+  const bytes = new Uint8Array(1024 * 1024 + 1).map((_, i) => (i * 7 + (i >> 12)) & 255);
+  bytes[0] = 0x00;
+  bytes[bytes.length - 1] = 0xff;
+  await call('plugin:fs|write_file', { path: `${work}/S-002.pdf`, data: bytes });
+  const written = await call('plugin:fs|read_file', { path: `${work}/S-002.pdf` });
+  check('write_file bytes round trip', written === bytes.toBase64(), written.length);
+
   const hidden = `${dir}/.hidden/A-101.pdf`;
   const err = await rejection(call('plugin:fs|write_file', { path: hidden, data: b64('x') }));
-  check('write into a hidden folder refused', err === `forbidden path: ${hidden}`, err);
+  const errBytes = await rejection(call('plugin:fs|write_file', { path: hidden, data: new Uint8Array([1]) }));
+  check('write into a hidden folder refused', err === `forbidden path: ${hidden}` && errBytes === err, errBytes);
 }
 
 async function sql() {

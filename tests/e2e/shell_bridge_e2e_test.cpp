@@ -47,6 +47,24 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
   const shell::Json not_json = {{"err", "the arguments of a call must be JSON"}};
   EXPECT_EQ(r["noJsonForm"], shell::Json({not_json, not_json, not_json}));
   EXPECT_EQ(r["cyclic"], "string");
+  EXPECT_EQ(r["bytes"], true);
+  EXPECT_EQ(r["severalBytes"],
+            shell::Json({{"ok",
+                          {{"a", {{"size", 2}, {"base64", "AP8="}}},
+                           {"b", {{"size", 0}, {"base64", ""}}},
+                           {"n", 1},
+                           // Only an argument itself travels as bytes; deeper, a Uint8Array is JSON as ever.
+                           {"nested", {{"c", {{"0", 7}}}}}}}}));
+  const std::string counted = "a call must send one element for each byte argument it names";
+  EXPECT_EQ(r["forgedBytes"],
+            shell::Json::array({
+                {{"ok", {{"data", {{"size", 4}, {"base64", "AP8A/w=="}}}, {"path", "/a"}}}},
+                {{"err", "the bytes of argument `data` are not base64"}},
+                {{"err", "the bytes of argument `data` are not base64"}},
+                {{"err", counted + " (it names 1, it sent 0)"}},
+                {{"err", counted + " (it names 1, it sent 2)"}},
+                {{"err", "the byte arguments of a call must be named by distinct new argument names"}},
+            }));
   EXPECT_EQ(r["slow"], shell::Json({{"ok", "from a worker"}}));
   EXPECT_EQ(r["refused"], shell::Json({{"err", "plugin:other|op not allowed"}}));
   EXPECT_EQ(r["parallel"], true);

@@ -19,6 +19,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/web_window.h"
 #include "shell/gtk/window_state.h"
+#include "shell/services/fs/base64.h"
 
 namespace shell_e2e {
 
@@ -131,6 +132,20 @@ struct Harness {
       return nullptr;
     }));
     s.op("echo", shell::sync_op([](shell::Call& c) -> shell::Json { return c.arg("v"); }));
+    // What each argument arrived as: bytes as their base64 and size, anything else as itself.
+    s.op("bytes", shell::sync_op([](shell::Call& c) -> shell::Json {
+      shell::Json out = shell::Json::object();
+      for (const auto& [name, value] : c.args.items()) {
+        if (!value.is_binary()) {
+          out[name] = value;
+          continue;
+        }
+        const auto& b = value.get_binary();
+        out[name] = {{"size", b.size()},
+                     {"base64", shell::services::base64_encode({reinterpret_cast<const char*>(b.data()), b.size()})}};
+      }
+      return out;
+    }));
     // The window's token, for pages that show it is of no use outside the bridge.
     s.op("token", shell::sync_op([this](shell::Call& c) -> shell::Json {
       auto* w = dynamic_cast<shell::gtk::WebWindow*>(c.app->window(c.window));

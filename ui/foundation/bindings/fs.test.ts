@@ -55,6 +55,29 @@ describe('fs binding', () => {
     expect(sent).toEqual([toBase64(large), 'AQID']);
   });
 
+  it('hands the bridge the bytes themselves where the engine encodes base64', async () => {
+    // As WebKit does: the bridge then makes the text in one native pass.
+    const proto = Uint8Array.prototype as Uint8Array & { toBase64?: () => string };
+    proto.toBase64 = function (this: Uint8Array) {
+      return toBase64(new Uint8Array(this));
+    };
+    class NoWorker {
+      constructor() {
+        throw new Error('no worker is needed');
+      }
+    }
+    vi.stubGlobal('Worker', NoWorker);
+    try {
+      bridge = installFakeBridge({ 'plugin:fs|write_file': null });
+      const large = new Uint8Array(ENCODE_IN_WORKER_FROM + 1).map((_, i) => i % 256);
+      await writeFile('/out/large.pdf', large);
+      expect(bridge.calls[0].args).toEqual({ path: '/out/large.pdf', data: large });
+      expect(bridge.calls[0].args.data).toBe(large);
+    } finally {
+      delete proto.toBase64;
+    }
+  });
+
   it.each([
     [[], ''],
     [[0], 'AA=='],
