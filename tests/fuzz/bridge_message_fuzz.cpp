@@ -16,15 +16,18 @@ std::string_view bridge_channel_script_template() { return {}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  // The message's elements after the text, as many as the first byte says.
+  // The message's elements after the text, as many as the first byte says; each holds the
+  // base64 text after the input's first NUL byte, decoded as the host does where the engine cannot.
   const std::size_t parts = size ? data[0] % 3 : 0;
+  const auto nul = input.find('\0');
+  const std::string_view text = input.substr(0, nul);
+  const std::string_view part = nul == std::string_view::npos ? std::string_view{} : input.substr(nul + 1);
   auto parsed =
-      shell::gtk::parse_bridge_message("t0k", input, "t0k", "lunvar://localhost/index.html", "lunvar://localhost", parts);
+      shell::gtk::parse_bridge_message("t0k", text, "t0k", "lunvar://localhost/index.html", "lunvar://localhost", parts);
   if (auto* msg = std::get_if<shell::gtk::BridgeMessage>(&parsed)) {
     if (msg->bytes.size() != parts) std::abort();
-    // Each element holds base64 text; here the input itself, decoded where the engine cannot.
     for (const auto& name : msg->bytes) {
-      if (shell::gtk::set_byte_argument(*msg, name, input)) continue;
+      if (shell::gtk::set_byte_argument(*msg, name, part)) continue;
       const auto& bytes = msg->args[name].get_binary();
       std::string_view decoded(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       if (shell::services::base64_decode(shell::services::base64_encode(decoded)) != std::string(decoded)) std::abort();
