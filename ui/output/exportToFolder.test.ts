@@ -1,6 +1,7 @@
 import { PDFDocument } from 'pdf-lib';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../foundation/fakeBridge';
+import { toBase64 } from '../foundation/bindings/fs';
 import type { SessionFile } from '../store/sessionFiles';
 import { createFakeFileSystem, type FakeFileSystem } from './fakeFileSystem';
 import {
@@ -380,8 +381,7 @@ describe('exportToFolder', () => {
         { cmd: 'plugin:fs|exists', args: { path: '/out' } },
         { cmd: 'plugin:fs|mkdir', args: { path: '/out', options: { recursive: true } } },
         { cmd: 'plugin:fs|exists', args: { path: '/out/A1.pdf' } },
-        // The bytes themselves: the bridge carries them (the engine here has an encoder, pdf.js's).
-        { cmd: 'plugin:fs|write_file', args: { path: '/out/A1.pdf', data: new Uint8Array([1, 2, 3]) } },
+        { cmd: 'plugin:fs|write_file', args: { path: '/out/A1.pdf', data: toBase64(new Uint8Array([1, 2, 3])) } },
       ]);
     });
 

@@ -5,8 +5,13 @@ import { createWorkerJobs } from '../workerJobs';
 type NativeBytes = Uint8Array & { toBase64?: () => string };
 const nativeFrom = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
 
-/** Whether the engine encodes base64 itself, in one fast pass. */
-export const hasNativeBase64 = () => typeof (Uint8Array.prototype as NativeBytes).toBase64 === 'function';
+// Taken when the interface starts, before pdf.js can bring its stand-in for engines without one.
+const engineEncoder = (Uint8Array.prototype as NativeBytes).toBase64;
+const engineEncodes =
+  typeof engineEncoder === 'function' && /\[native code\]\s*\}\s*$/.test(Function.prototype.toString.call(engineEncoder));
+
+/** Whether the engine encodes base64 itself, in one fast pass, as the bridge then does. */
+export const hasNativeBase64 = () => engineEncodes;
 
 // Chunked so large files stay clear of the argument limit of String.fromCharCode.
 const CHUNK = 0x8000;

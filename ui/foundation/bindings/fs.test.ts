@@ -56,11 +56,12 @@ describe('fs binding', () => {
   });
 
   it('hands the bridge the bytes themselves where the engine encodes base64', async () => {
-    // As WebKit does: the bridge then makes the text in one native pass.
+    // As WebKit does: the bridge then makes the text in one native pass. (A proxy passes for
+    // the engine's own function.) The module looks once, when it is loaded.
     const proto = Uint8Array.prototype as Uint8Array & { toBase64?: () => string };
-    proto.toBase64 = function (this: Uint8Array) {
+    proto.toBase64 = new Proxy(function (this: Uint8Array) {
       return toBase64(new Uint8Array(this));
-    };
+    }, {});
     class NoWorker {
       constructor() {
         throw new Error('no worker is needed');
@@ -68,9 +69,11 @@ describe('fs binding', () => {
     }
     vi.stubGlobal('Worker', NoWorker);
     try {
+      vi.resetModules();
+      const fresh = await import('./fs');
       bridge = installFakeBridge({ 'plugin:fs|write_file': null });
       const large = new Uint8Array(ENCODE_IN_WORKER_FROM + 1).map((_, i) => i % 256);
-      await writeFile('/out/large.pdf', large);
+      await fresh.writeFile('/out/large.pdf', large);
       expect(bridge.calls[0].args).toEqual({ path: '/out/large.pdf', data: large });
       expect(bridge.calls[0].args.data).toBe(large);
     } finally {

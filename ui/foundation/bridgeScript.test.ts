@@ -1,0 +1,45 @@
+// The page side of the host's bridge, as the host injects it, in a page without the engine's
+// base64 encoder: what it hands its channel for a call carrying bytes.
+import { readFileSync } from 'node:fs';
+import { URL as FileUrl } from 'node:url';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+type Injected = { invoke(cmd: string, args?: unknown): Promise<unknown> };
+let bridge: Injected;
+let heard: Array<{ type: string; detail: string }> = [];
+
+beforeAll(() => {
+  const source = readFileSync(new FileUrl('../../shell/gtk/bridge.js', import.meta.url), 'utf8');
+  new Function(source)();
+  bridge = (window as unknown as { __WEFT__: Injected }).__WEFT__;
+  for (const type of ['weft-bytes', 'weft-call'])
+    document.addEventListener(type, (e) => heard.push({ type, detail: (e as CustomEvent).detail }));
+});
+
+afterEach(() => {
+  heard = [];
+});
+
+describe('the injected bridge', () => {
+  it('sends each Uint8Array argument as base64 beside the call, which names it', () => {
+    const big = new Uint8Array(100_003).map((_, i) => (i * 7) % 256);
+    void bridge.invoke('plugin:fs|write_file', { path: '/a', data: new Uint8Array([0, 255, 1]), more: big, n: 1 });
+    expect(heard.map((h) => h.type)).toEqual(['weft-bytes', 'weft-bytes', 'weft-call']);
+    expect(heard[0].detail).toBe('AP8B');
+    expect(heard[1].detail).toBe(Buffer.from(big).toString('base64'));
+    expect(JSON.parse(heard[2].detail)).toEqual({
+      id: expect.any(Number), cmd: 'plugin:fs|write_file', args: { path: '/a', n: 1 }, bytes: ['data', 'more'] });
+  });
+
+  it('leaves other calls as they were, and a Uint8Array inside an argument is JSON', () => {
+    void bridge.invoke('plugin:test|echo', { v: { inner: new Uint8Array([7]) } });
+    expect(heard).toHaveLength(1);
+    expect(JSON.parse(heard[0].detail)).toEqual({ id: expect.any(Number), cmd: 'plugin:test|echo', args: { v: { inner: { 0: 7 } } } });
+  });
+
+  it('refuses arguments without a JSON form though they carry bytes, and sends nothing', async () => {
+    await expect(bridge.invoke('x', { data: new Uint8Array([1]), toJSON: () => undefined })).rejects.toBe(
+      'the arguments of a call must be JSON');
+    expect(heard).toEqual([]);
+  });
+});
