@@ -86,6 +86,29 @@ async function main() {
     const range = (xs) => ({ min: Math.min(...xs), median: median(xs), max: Math.max(...xs) });
     bytesSized[label] = { bridgeMs: range(h), floorMs: range(f), ratio: median(h) / median(f) };
   }
+  // Where the bytes' base64 is made: on the page with the engine's encoder, as the bridge does,
+  // against a worker doing the same (the bytes copied to it, the text copied back), as the
+  // interface's writeFile does where the engine has no encoder. And what a repeated text
+  // costs the floor: the same 1 MB call's message posted again and again.
+  const mega = new Uint8Array(1024 * 1024).map((_, i) => (i * 131 + (i >> 8)) & 255);
+  const worker = new Worker(URL.createObjectURL(new Blob(
+    ['onmessage = (e) => postMessage({ id: e.data.id, text: e.data.bytes.toBase64() });'], { type: 'text/javascript' })));
+  const waiting = new Map();
+  worker.onmessage = (e) => { waiting.get(e.data.id)(e.data.text); waiting.delete(e.data.id); };
+  let job = 0;
+  const inWorker = () => new Promise((resolve) => { const id = ++job; waiting.set(id, resolve); worker.postMessage({ id, bytes: mega }); });
+  const onPage = async () => { mega.toBase64(); };
+  const repeated = JSON.stringify({ cmd: 'bench_bytes', args: { data: mega.toBase64() } });
+  const floorRepeated = () => floorChannel.postMessage(repeated);
+  await perCall(1, inWorker, 10);
+  const page = [], work = [], again = [];
+  for (let round = 0; round < 11; round++) {
+    page.push(await perCall(1, onPage, 10));
+    work.push(await perCall(1, inWorker, 10));
+    again.push(await perCall(1, floorRepeated, 10));
+  }
+  worker.terminate();
+  const encode1MB = { pageMs: median(page), workerMs: median(work), floorRepeatedTextMs: median(again) };
   const serviceNoopMs = await perCall(100, () => weft.invoke('plugin:event|listen', {}));
   const insertMs = await perCall(20, insert);
   const thousand = [];
@@ -98,6 +121,7 @@ async function main() {
     hostNoopMedianMs: hostNoopMs,
     sizedArguments: sized,
     byteArguments: bytesSized,
+    encode1MB,
     floorMedianMs: floorMs,
     serviceNoopMedianMs: serviceNoopMs,
     insertMedianMs: insertMs,
