@@ -128,6 +128,8 @@ constexpr const char* kPaintProbe = R"JS(
   // Content seen in a frame's callback is drawn in that frame; the next callback runs after it.
   const check = () => ready()
     ? requestAnimationFrame(() => window.webkit.messageHandlers.benchPaint.postMessage(performance.now() + ' ' + JSON.stringify({
+      // When the start page's response was in: the floor's page is given, the program's fetched.
+      response: performance.getEntriesByType('navigation')[0]?.responseEnd,
       domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
       marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
     })))
