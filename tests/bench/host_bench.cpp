@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,8 +129,11 @@ constexpr const char* kPaintProbe = R"JS(
   // Content seen in a frame's callback is drawn in that frame; the next callback runs after it.
   const check = () => ready()
     ? requestAnimationFrame(() => window.webkit.messageHandlers.benchPaint.postMessage(performance.now() + ' ' + JSON.stringify({
+      // When the start page's response was in: the floor's page is given, the program's fetched.
+      response: performance.getEntriesByType('navigation')[0]?.responseEnd,
       domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
       marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
+      measures: performance.getEntriesByType('measure').map((m) => [m.name, Math.round(m.duration)]),
     })))
     : requestAnimationFrame(check);
   requestAnimationFrame(check);
@@ -220,9 +224,24 @@ int paint_program() {
   return 1;
 }
 
+// The text of the program's first screen, one line per size and weight it uses, laid out in the
+// design's font stack (the interface's FONT_FAMILY_BASE) or in plain sans-serif: on a machine
+// without the stack's first families, the difference is what looking them up costs.
+std::string text_page(bool stack) {
+  const char* family = stack ? R"('Segoe UI Variable Text', 'Segoe UI', system-ui, -apple-system, BlinkMacSystemFont, sans-serif)"
+                             : "sans-serif";
+  std::string page = "<!DOCTYPE html><html><head></head><body><script>const start = performance.now();</script>";
+  for (const char* size_weight : {"12px 600", "14px 600", "20px 400", "12px 400", "14px 400"}) {
+    const std::string sw = size_weight;
+    page += "<div style=\"font: " + sw.substr(sw.find(' ') + 1) + " " + sw.substr(0, sw.find(' ')) + " " + family +
+            "\">Let's get started! Drop PDF drawings anywhere</div>";
+  }
+  return page + "<script>document.body.offsetHeight; performance.measure('layout', { start });</script></body></html>";
+}
+
 // The floor: a bare WebKitGTK window of the program's size, title bar and web settings, with a
-// website data manager in the same place, loading an empty page.
-int paint_floor() {
+// website data manager in the same place, loading an empty page (or `html`).
+int paint_floor(const std::string& html = "<!DOCTYPE html><html><head></head><body></body></html>") {
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   const shell::Context ctx = lunvar::generate_context();
   const shell::WindowConfig& config = ctx.config.windows.at(0);
@@ -246,15 +265,16 @@ int paint_floor() {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
   attach_paint_probe(view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  webkit_web_view_load_html(view, "<!DOCTYPE html><html><head></head><body></body></html>", nullptr);
+  webkit_web_view_load_html(view, html.c_str(), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
   return 1;
 }
 
 // Milliseconds from spawning `self --paint KIND` to its paint, in a fresh home; -1 on failure.
-// `memory`: the child's (pss, private) kB at its paint.
-double paint_round(const char* kind, std::pair<long, long>* memory) {
+// `memory`: the child's (pss, private) kB at its paint; `layout`, when given: the page's
+// "layout" measure in ms.
+double paint_round(const char* kind, std::pair<long, long>* memory, double* layout = nullptr) {
   char home_template[] = "/tmp/bench-paint-XXXXXX";
   const fs::path home = ::mkdtemp(home_template);
   gchar** env = g_get_environ();
@@ -276,6 +296,8 @@ double paint_round(const char* kind, std::pair<long, long>* memory) {
   long long painted = 0;
   if (ran && out && std::sscanf(out, "painted %lld %ld %ld %lf", &painted, &memory->first, &memory->second, &page_ms) == 4) {
     ms = (painted - spawned) / 1e6;
+    const char* measure = std::strstr(out, "[\"layout\",");
+    if (layout && measure) *layout = std::atof(measure + std::strlen("[\"layout\","));
     // The page's own clock starts when its navigation does: what came before is the host's.
     if (getenv("LUNVAR_BENCH_VERBOSE")) {
       const char* details = std::strchr(out, '{');
@@ -326,10 +348,34 @@ void bench_first_paint() {
 
 }  // namespace
 
+// The first layout of the first screen's text in the design's stack and in sans-serif, in the
+// bare window: what the engine spends on the stack's families this machine lacks. Each such
+// family is looked up once per size and weight, and a lookup that fails is not cheaper.
+void bench_font_stack() {
+  if (!getenv("DISPLAY")) return;
+  std::vector<double> stack, plain;
+  std::pair<long, long> unused{};
+  for (int i = 0; i < 5; ++i) {
+    double a = -1, b = -1;
+    paint_round("text-stack", &unused, &a);
+    paint_round("text-plain", &unused, &b);
+    stack.push_back(a), plain.push_back(b);
+  }
+  std::sort(stack.begin(), stack.end()), std::sort(plain.begin(), plain.end());
+  std::printf("first layout of the first screen's text (5 sizes and weights), min/median/max of 5: design's "
+              "font stack %.0f/%.0f/%.0f ms, sans-serif %.0f/%.0f/%.0f ms\n",
+              stack[0], stack[2], stack[4], plain[0], plain[2], plain[4]);
+}
+
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--paint")
-    return std::string_view(argv[2]) == "floor" ? paint_floor() : paint_program();
+  if (argc == 3 && std::string_view(argv[1]) == "--paint") {
+    const std::string_view kind = argv[2];
+    if (kind == "floor") return paint_floor();
+    if (kind == "text-stack" || kind == "text-plain") return paint_floor(text_page(kind == "text-stack"));
+    return paint_program();
+  }
   bench_first_paint();
+  bench_font_stack();
   bench_main_module();
   bench_read_local_file();
   return 0;

@@ -45,6 +45,9 @@ export function useToolbarFit(
   const [level, setLevel] = useState(0);
   const [, setWidth] = useState(0);
   const needed = useRef(new Map<number, number>());
+  // The bar's width when it was last measured: the observer's first report, of that same
+  // width, needs no second drawing before the first frame.
+  const measuredAt = useRef(-1);
   const measuredFor = useRef(contentKey);
   if (measuredFor.current !== contentKey) {
     measuredFor.current = contentKey;
@@ -55,7 +58,10 @@ export function useToolbarFit(
     const element = bar.current;
     if (!element) return;
     // Drawn again before the resized frame is shown, so no frame shows the items overlapping.
-    const watcher = new ResizeObserver(() => flushSync(() => setWidth(element.clientWidth)));
+    const watcher = new ResizeObserver(() => {
+      const width = element.clientWidth;
+      if (width !== measuredAt.current) flushSync(() => setWidth(width));
+    });
     watcher.observe(element);
     return () => watcher.disconnect();
   }, [bar]);
@@ -66,6 +72,7 @@ export function useToolbarFit(
     const rest = flexible.current;
     // Not laid out (hidden, or no layout engine): nothing to fit yet.
     if (!element || !rest || element.clientWidth === 0) return;
+    measuredAt.current = element.clientWidth;
     needed.current.set(level, neededWidth(element, rest, flexibleMin));
     const next = nextFitLevel(level, needed.current, element.clientWidth, maxLevel);
     if (next !== level) setLevel(next);
