@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,8 +116,39 @@ struct Round {
   double before = 0, after = 0, idle = 0, to_first_rows = -1, to_rows = -1, to_processed = 0;
   std::vector<std::pair<double, double>> gaps;  // (page time, lateness)
   std::vector<std::pair<double, std::string>> profile;  // (page time, what)
+  std::vector<std::pair<std::string, double>> cpu;  // CPU seconds from the drop to all processed, by process
   bool ok = false;
 };
+
+// CPU seconds used so far by this process and each kind of process it started, by name.
+std::map<std::string, double> cpu_by_process() {
+  std::map<long, long> parent;
+  std::map<long, std::pair<std::string, double>> seen;
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    std::getline(in, line);
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    long ppid = 0;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %*c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &ppid, &utime,
+                    &stime) != 3)
+      continue;
+    parent[std::stol(name)] = ppid;
+    seen[std::stol(name)] = {line.substr(open + 1, close - open - 1), (utime + stime) / tick};
+  }
+  std::map<std::string, double> cpu;
+  for (const auto& [pid, what] : seen) {
+    long p = pid;
+    while (p > 1 && p != getpid()) p = parent.count(p) ? parent[p] : 0;
+    if (p == getpid()) cpu[what.first] += what.second;
+  }
+  return cpu;
+}
 
 size_t count_of(const Json& list, const char* value) {
   return size_t(std::count(list.begin(), list.end(), Json(value)));
@@ -140,9 +172,10 @@ Round run_round(Display* x, int number) {
   });
   run.drag_files_onto_empty_state("first-drop");
   Clock::time_point dropped{}, processed{};
+  std::map<std::string, double> cpu_at_drop, cpu_at_done;
   bool shot = false;
   run.step("twenty are listed and processed", [&] {
-    if (dropped == Clock::time_point{}) dropped = Clock::now();
+    if (dropped == Clock::time_point{}) dropped = Clock::now(), cpu_at_drop = cpu_by_process();
     run.probe();
     const Json& p = *run.page;
     if (!shot && p["rows"].size() >= 20) {
@@ -157,7 +190,7 @@ Round run_round(Display* x, int number) {
   double done_at = 0;
   run.step("two idle seconds", [&, ticks = 0]() mutable {
     run.probe();
-    if (ticks == 0) done_at = (*run.page)["now"].get<double>();
+    if (ticks == 0) done_at = (*run.page)["now"].get<double>(), cpu_at_done = cpu_by_process();
     return ++ticks >= 20;
   });
   run.time_limit = std::chrono::seconds(120);
@@ -197,6 +230,8 @@ Round run_round(Display* x, int number) {
     profile.emplace_back(drop_at + bucket * 50.0, std::to_string(n.first) + " rules inserted, " +
                                                       std::to_string(int(n.second)) + " ms");
   for (auto& [at, what] : profile) round.profile.emplace_back(at - drop_at, what);
+  for (const auto& [name, seconds] : cpu_at_done)
+    round.cpu.emplace_back(name, seconds - (cpu_at_drop.count(name) ? cpu_at_drop[name] : 0));
   round.ok = true;
   return round;
 }
@@ -227,8 +262,13 @@ int main(int argc, char** argv) {
     std::printf("  round %d: longest stall after the drop %.0f ms; while idle before it %.0f ms; idle after %.0f ms; "
                 "first rows %.0f ms and twenty rows %.0f ms after the drop; all processed in %.1f s\n",
                 i, r.after, r.before, r.idle, r.to_first_rows, r.to_rows, r.to_processed);
-    if (verbose)
+    if (verbose) {
+      std::printf("    CPU from the drop to all processed:");
+      for (const auto& [name, seconds] : r.cpu)
+        if (seconds >= 0.05) std::printf(" %s %.2f s,", name.c_str(), seconds);
+      std::printf("\n");
       for (const auto& [at, late] : r.gaps) std::printf("    %+7.0f ms: %.0f ms late\n", at, late);
+    }
     if (std::getenv("LUNVAR_BENCH_PROFILE")) {
       auto events = r.profile;
       std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
