@@ -1,6 +1,6 @@
-// The file table in a real engine (Debian's Chromium) with 10,000 rows: what is drawn while
-// scrolling and when it is first shown, the filter, the keys, pointer drags with the list scrolling by itself, the
-// one-time sort, the context menu and the column widths.
+// The file table in a real engine (Debian's Chromium) with 10,000 rows: what is drawn when it
+// is first shown and while scrolling, the filter, the keys, pointer drags with the list
+// scrolling by itself, the one-time sort, the context menu and the column widths.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startFileTablePage } from './support/fileTablePage.mjs';
