@@ -7,16 +7,17 @@ import { drawOutOfSight, ToolbarControlsWithFiles, warmPreviewProps, warmTablePr
 // State that shows a part (a dialog's `open`, say) is kept by the workspace, so a key or click
 // that shows one while its module loads shows it as soon as the module is in.
 
-type Part = { preload: () => Promise<unknown>; warm?: () => void };
+type Part = { preload: () => Promise<unknown>; warm?: () => Array<() => void> };
 const parts: Part[] = [];
 
 // `hidden`: props with which the part draws nothing (a closed dialog); it is not fetched for
 // them, and stays unmounted until it is fetched or shown. `warm`: what to draw once out of
-// sight, with the part, after its module is fetched while idle (see warmUp.tsx).
+// sight, with the part, after its module is fetched while idle (see warmUp.tsx); each drawing
+// in a task of its own.
 export function deferred<P extends object>(
   load: () => Promise<ComponentType<P>>,
   hidden?: ((props: P) => boolean) | null,
-  warm?: (Component: ComponentType<P>) => ReactNode,
+  warm?: (Component: ComponentType<P>) => ReactNode[],
 ): ComponentType<P> & Part {
   let loaded: ComponentType<P> | null = null;
   let pending: Promise<ComponentType<P>> | null = null;
@@ -53,7 +54,9 @@ export function deferred<P extends object>(
     const Shown = Component ?? (shown ? loaded : null);
     return Shown ? <Shown {...props} /> : null;
   }
-  const warmUp = warm && (() => void (shownOnce || !loaded || drawOutOfSight(warm(loaded))));
+  const warmUp =
+    warm &&
+    (() => (shownOnce || !loaded ? [] : warm(loaded).map((node) => () => void (shownOnce || drawOutOfSight(node)))));
   const part = Object.assign(DeferredPart, { preload, warm: warmUp });
   parts.push(part);
   return part;
@@ -68,17 +71,12 @@ const closed = (props: Open) => !props.open;
 export const FileTable = deferred(
   () => import('./FileTable').then((m) => m.FileTable),
   null,
-  (Table) => (
-    <>
-      <ToolbarControlsWithFiles />
-      <Table {...warmTableProps()} />
-    </>
-  ),
+  (Table) => [<ToolbarControlsWithFiles key="toolbar" />, <Table key="table" {...warmTableProps()} />],
 );
 export const PreviewPane = deferred(
   () => import('../preview/PreviewPane').then((m) => m.PreviewPane),
   null,
-  (Pane) => <Pane {...warmPreviewProps()} />,
+  (Pane) => [<Pane key="pane" {...warmPreviewProps()} />],
 );
 export const CapturePlace = deferred(() => import('./CapturePlace').then((m) => m.CapturePlace));
 export const DataRulesPanel = deferred(() => import('../dialogs/DataRulesPanel').then((m) => m.DataRulesPanel));
@@ -107,13 +105,14 @@ export async function preloadPartsAfterFirstPaint(): Promise<void> {
       () => true,
       () => false,
     );
-    if (!fetched || !part.warm) continue;
-    await idle();
-    try {
-      part.warm();
-    } catch (error) {
-      // Nothing is lost: the part then works out its styles when first shown.
-      console.error('[workspace] drawing a part ahead failed:', error);
+    for (const draw of (fetched && part.warm?.()) || []) {
+      await idle();
+      try {
+        draw();
+      } catch (error) {
+        // Nothing is lost: the part then works out its styles when first shown.
+        console.error('[workspace] drawing a part ahead failed:', error);
+      }
     }
   }
 }

@@ -77,19 +77,22 @@ describe('a deferred part drawn ahead', () => {
       return <span>{label}</span>;
     }
     const load = vi.fn(async () => Part);
-    const Deferred = deferred(load, null, (Component) => <Component label="ahead" />);
+    const Deferred = deferred(load, null, (Component) => [<Component key="1" label="ahead" />, <Component key="2" label="again" />]);
     // Not fetched by drawing ahead: before its module is in there is nothing to draw.
-    Deferred.warm?.();
+    expect(Deferred.warm?.()).toEqual([]);
     expect(load).not.toHaveBeenCalled();
-    expect(drawn).not.toHaveBeenCalled();
     await Deferred.preload();
-    Deferred.warm?.();
-    expect(drawn).toHaveBeenCalledWith('ahead');
+    const drawings = Deferred.warm?.() ?? [];
+    expect(drawn).not.toHaveBeenCalled();
+    drawings.forEach((draw) => draw());
+    expect(drawn.mock.calls).toEqual([['ahead'], ['again']]);
     expect(screen.queryByText('ahead')).toBeNull();
     await act(async () => void render(<Deferred label="shown" />));
     expect(screen.getByText('shown')).toBeTruthy();
     drawn.mockClear();
-    Deferred.warm?.();
+    // Shown in between: a drawing still to come is left out too.
+    drawings.forEach((draw) => draw());
+    expect(Deferred.warm?.()).toEqual([]);
     expect(drawn).not.toHaveBeenCalled();
   });
 });
