@@ -49,3 +49,9 @@ if(TARGET lunvar_next)
     UPDATE_TEST="bash ${PROJECT_SOURCE_DIR}/tests/e2e/lunvar_update_test.sh $<TARGET_FILE:lunvar> $<TARGET_FILE:lunvar_next> ${LUNVAR_NEXT_VERSION} ${PROJECT_BINARY_DIR}/release-key/lunvar.key ${UPDATE_ENDPOINT}")
   add_dependencies(road_e2e lunvar lunvar_next)
 endif()
+
+# Figures of the first drop in the program's window (run by hand: see the head of its source).
+lunvar_program_executable(lunvar_first_drop_bench ${PROJECT_SOURCE_DIR}/tests/bench/first_drop_bench.cpp
+  X11::X11 X11::Xtst GTest::gtest)
+target_compile_definitions(lunvar_first_drop_bench PRIVATE NODE_EXECUTABLE="${NODE_EXECUTABLE}"
+  SERVICE_DOUBLE_MAIN="${PROJECT_SOURCE_DIR}/tests/service-double/main.mjs")

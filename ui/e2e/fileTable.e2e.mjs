@@ -1,6 +1,6 @@
-// The file table in a real engine (Debian's Chromium) with 10,000 rows: what is drawn while
-// scrolling, the filter, the keys, pointer drags with the list scrolling by itself, the
-// one-time sort, the context menu and the column widths.
+// The file table in a real engine (Debian's Chromium) with 10,000 rows: what is drawn when it
+// is first shown and while scrolling, the filter, the keys, pointer drags with the list
+// scrolling by itself, the one-time sort, the context menu and the column widths.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startFileTablePage } from './support/fileTablePage.mjs';
@@ -91,6 +91,31 @@ test('10,000 rows: a window of them is drawn, scrolling three rows a frame leave
     assert.ok(Math.abs(end.rows.at(-1).bottom - end.bottom) < 1, 'the last row ends at the bottom');
     assert.equal(await numberOf(page, `f${ROWS - 1}`), '10000');
     assert.ok((await page.locator('[data-row-id]').count()) < 80);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a list shown anew draws the rows in sight first, and those beyond them for scrolling right after', async () => {
+  const { page, context, errors } = await table.open({
+    // How many rows the page held when it first held any.
+    init: () =>
+      new MutationObserver((_, watch) => {
+        const drawn = document.querySelectorAll('[data-row-id]').length;
+        if (drawn === 0) return;
+        watch.disconnect();
+        window.__firstDrawn = drawn;
+      }).observe(document, { childList: true, subtree: true }),
+  });
+  try {
+    const { rows, top, bottom } = await layout(page);
+    const inSight = rows.filter((r) => r.bottom > top && r.top < bottom).length;
+    const first = await page.evaluate(() => window.__firstDrawn);
+    assert.ok(first >= inSight && first <= inSight + 1, `${first} rows first, ${inSight} in sight`);
+    // Twelve beyond them, for scrolling.
+    await until(page, async () => (await page.locator('[data-row-id]').count()) >= inSight + 12, 'the rows beyond');
+    assertCovered(await layout(page));
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

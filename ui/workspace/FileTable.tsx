@@ -64,6 +64,8 @@ export interface FileTableProps extends Naming {
   onRetry(id: string): void;
   onClearFilter(): void;
   onRowContextMenu(file: FileEntry, x: number, y: number): void;
+  /** The height to draw rows for before the list is measured (drawn out of sight, say); none by default. */
+  unmeasuredHeight?: number;
 }
 
 interface VisibleRow {
@@ -166,15 +168,28 @@ export function FileTable(props: FileTableProps) {
     return [...rows, held].sort((a, b) => a - b);
   }, []);
 
+  // A list shown anew draws the rows in sight first and those beyond them, for scrolling,
+  // once that frame is drawn: the task that first shows the list is the shorter for it.
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setOverscan(OVERSCAN), 0)));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
+
   const virtualizer = useVirtualizer({
     count: noMatch ? 0 : visible.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => ROW_HEIGHT,
-    overscan: OVERSCAN,
+    overscan,
     getItemKey: (row) => visible[row].file.id,
     scrollMargin: bodyOffset,
     scrollPaddingStart: bodyOffset,
     rangeExtractor,
+    initialRect: { width: tableWidth, height: props.unmeasuredHeight ?? 0 },
   });
 
   const actions: RowActions = useMemo(

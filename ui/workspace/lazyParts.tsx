@@ -1,4 +1,5 @@
-import { useEffect, useState, type ComponentType } from 'react';
+import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
+import { drawOutOfSight, ToolbarControlsWithFiles, warmPreviewProps, warmTableProps } from './warmUp';
 
 // The parts of the workspace its first screen does not show, each in a module of its own: the
 // empty state paints without fetching or running them. A part is fetched when it is first
@@ -6,14 +7,17 @@ import { useEffect, useState, type ComponentType } from 'react';
 // State that shows a part (a dialog's `open`, say) is kept by the workspace, so a key or click
 // that shows one while its module loads shows it as soon as the module is in.
 
-type Part = { preload: () => Promise<unknown> };
+type Part = { preload: () => Promise<unknown>; warm?: () => Array<() => void> };
 const parts: Part[] = [];
 
 // `hidden`: props with which the part draws nothing (a closed dialog); it is not fetched for
-// them, and stays unmounted until it is fetched or shown.
+// them, and stays unmounted until it is fetched or shown. `warm`: what to draw once out of
+// sight, with the part, after its module is fetched while idle (see warmUp.tsx); each drawing
+// in a task of its own.
 export function deferred<P extends object>(
   load: () => Promise<ComponentType<P>>,
-  hidden?: (props: P) => boolean,
+  hidden?: ((props: P) => boolean) | null,
+  warm?: (Component: ComponentType<P>) => ReactNode[],
 ): ComponentType<P> & Part {
   let loaded: ComponentType<P> | null = null;
   let pending: Promise<ComponentType<P>> | null = null;
@@ -28,10 +32,13 @@ export function deferred<P extends object>(
     );
     return pending;
   };
+  // Drawn ahead only before it is first shown: by then its first drawing has done the same.
+  let shownOnce = false;
   // Mounted once its module is in and then kept, so a part shown before that keeps its state.
   function DeferredPart(props: P) {
     const [Component, setComponent] = useState<ComponentType<P> | null>(() => loaded);
     const shown = !hidden?.(props);
+    if (shown) shownOnce = true;
     useEffect(() => {
       if (Component || !shown) return;
       let live = true;
@@ -47,7 +54,10 @@ export function deferred<P extends object>(
     const Shown = Component ?? (shown ? loaded : null);
     return Shown ? <Shown {...props} /> : null;
   }
-  const part = Object.assign(DeferredPart, { preload });
+  const warmUp =
+    warm &&
+    (() => (shownOnce || !loaded ? [] : warm(loaded).map((node) => () => void (shownOnce || drawOutOfSight(node)))));
+  const part = Object.assign(DeferredPart, { preload, warm: warmUp });
   parts.push(part);
   return part;
 }
@@ -56,8 +66,18 @@ type Open = { open: boolean };
 const closed = (props: Open) => !props.open;
 
 // In the order they are fetched while idle: what the first drop shows, then the dialogs.
-export const FileTable = deferred(() => import('./FileTable').then((m) => m.FileTable));
-export const PreviewPane = deferred(() => import('../preview/PreviewPane').then((m) => m.PreviewPane));
+// The first drop shows the table, the empty preview and the toolbar's controls for files:
+// drawn ahead, that drop works out no style rule and runs no code for the first time.
+export const FileTable = deferred(
+  () => import('./FileTable').then((m) => m.FileTable),
+  null,
+  (Table) => [<ToolbarControlsWithFiles key="toolbar" />, <Table key="table" {...warmTableProps()} />],
+);
+export const PreviewPane = deferred(
+  () => import('../preview/PreviewPane').then((m) => m.PreviewPane),
+  null,
+  (Pane) => [<Pane key="pane" {...warmPreviewProps()} />],
+);
 export const CapturePlace = deferred(() => import('./CapturePlace').then((m) => m.CapturePlace));
 export const DataRulesPanel = deferred(() => import('../dialogs/DataRulesPanel').then((m) => m.DataRulesPanel));
 export const SettingsDialog = deferred(() => import('../dialogs/SettingsDialog').then((m) => m.SettingsDialog), closed);
@@ -81,6 +101,18 @@ export async function preloadPartsAfterFirstPaint(): Promise<void> {
   await nextFrame();
   for (const part of parts) {
     await idle();
-    await part.preload().catch(() => undefined);
+    const fetched = await part.preload().then(
+      () => true,
+      () => false,
+    );
+    for (const draw of (fetched && part.warm?.()) || []) {
+      await idle();
+      try {
+        draw();
+      } catch (error) {
+        // Nothing is lost: the part then works out its styles when first shown.
+        console.error('[workspace] drawing a part ahead failed:', error);
+      }
+    }
   }
 }

@@ -43,7 +43,7 @@ export function useToolbarFit(
   maxLevel: number,
 ): number {
   const [level, setLevel] = useState(0);
-  const [, setWidth] = useState(0);
+  const [width, setWidth] = useState(0);
   const needed = useRef(new Map<number, number>());
   // The bar's width when it was last measured: the observer's first report, of that same
   // width, needs no second drawing before the first frame.
@@ -66,7 +66,9 @@ export function useToolbarFit(
     return () => watcher.disconnect();
   }, [bar]);
 
-  // After every drawing, before it is shown: measured at this level, then moved if need be.
+  // After a drawing that can move the items, before it is shown: measured at this level, then
+  // moved if need be. Only then: measuring lays out the whole page at once, and the bar is
+  // drawn again with every change of the list.
   useLayoutEffect(() => {
     const element = bar.current;
     const rest = flexible.current;
@@ -76,7 +78,7 @@ export function useToolbarFit(
     needed.current.set(level, neededWidth(element, rest, flexibleMin));
     const next = nextFitLevel(level, needed.current, element.clientWidth, maxLevel);
     if (next !== level) setLevel(next);
-  });
+  }, [bar, flexible, flexibleMin, contentKey, maxLevel, level, width]);
 
   return level;
 }

@@ -36,8 +36,10 @@ export async function startFileTablePage() {
   const server = await startFileTableServer();
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 
-  async function open({ rows = 10_000, width, viewport = { width: 1400, height: 800 } } = {}) {
+  // `init`: a script run in the page before its own.
+  async function open({ rows = 10_000, width, viewport = { width: 1400, height: 800 }, init } = {}) {
     const context = await browser.newContext({ viewport });
+    if (init) await context.addInitScript(init);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (err) => errors.push(err));

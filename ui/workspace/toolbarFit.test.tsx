@@ -1,6 +1,6 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render } from '@testing-library/react';
 import { createElement, useRef } from 'react';
-import { act, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { nextFitLevel, useToolbarFit } from './toolbarFit';
 
 describe('nextFitLevel', () => {
@@ -18,7 +18,40 @@ describe('nextFitLevel', () => {
   });
 });
 
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+function Bar({ items, other }: { items: string; other: number }) {
+  const bar = useRef<HTMLDivElement | null>(null);
+  const rest = useRef<HTMLDivElement | null>(null);
+  const level = useToolbarFit(bar, rest, 100, items, 3);
+  return (
+    <div ref={bar} data-level={level} data-other={other}>
+      <span>{items}</span>
+      <div ref={rest} />
+    </div>
+  );
+}
+
 describe('useToolbarFit', () => {
+  it('measures the bar when its items change, not at every drawing of the page around it', () => {
+    // Measuring lays out the whole page: every other drawing of the workspace would pay for it.
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(900);
+    const measured = vi.spyOn(window, 'getComputedStyle');
+    const view = render(<Bar items="2 files" other={0} />);
+    const first = measured.mock.calls.length;
+    expect(first).toBeGreaterThan(0);
+    view.rerender(<Bar items="2 files" other={1} />);
+    view.rerender(<Bar items="2 files" other={2} />);
+    expect(measured.mock.calls.length).toBe(first);
+    view.rerender(<Bar items="3 files" other={2} />);
+    expect(measured.mock.calls.length).toBeGreaterThan(first);
+  });
+});
+
+describe('useToolbarFit and the size observer', () => {
   // The engine's observer reports a bar's size once when watching starts, then on each change.
   let report: () => void = () => {};
   class FakeResizeObserver {

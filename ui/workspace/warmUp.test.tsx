@@ -1,0 +1,98 @@
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { FileTable } from './FileTable';
+import { deferred } from './lazyParts';
+import { drawOutOfSight, ToolbarControlsWithFiles, warmTableProps } from './warmUp';
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+// happy-dom rejects a cancelled animation's `finished` promise unhandled, which browsers do not;
+// the toolkit then animates nothing, as where the engine has no animations.
+const animate = HTMLElement.prototype.animate;
+beforeAll(() => void Object.assign(HTMLElement.prototype, { animate: undefined }));
+afterAll(() => void Object.assign(HTMLElement.prototype, { animate }));
+
+const ruleCount = () =>
+  [...document.querySelectorAll('style')].reduce((n, el) => n + (el.sheet?.cssRules.length ?? 0), 0);
+
+const firstDrop = (viewed = true) => (
+  <>
+    <ToolbarControlsWithFiles />
+    <FileTable {...warmTableProps()} {...(viewed ? {} : { selectedFileId: null })} />
+  </>
+);
+
+describe('parts drawn out of sight', () => {
+  it('insert their style rules and leave nothing in the page to see, focus or read out', () => {
+    const page = document.body.innerHTML;
+    const focused = document.activeElement;
+    const rules = ruleCount();
+    drawOutOfSight(firstDrop());
+    expect(ruleCount()).toBeGreaterThan(rules);
+    expect(document.body.innerHTML).toBe(page);
+    expect(document.activeElement).toBe(focused);
+    expect(document.querySelector('[role="grid"], [role="row"], [role="toolbar"], input')).toBeNull();
+    // Drawn once: the table in the page then has no rule left to work out.
+    const warmed = ruleCount();
+    render(firstDrop());
+    expect(ruleCount()).toBe(warmed);
+  });
+
+  it('leave the part drawn in the page afterwards as it is without them', () => {
+    drawOutOfSight(firstDrop());
+    // A page with room for the rows: happy-dom lays nothing out.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(600);
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(1200);
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(new DOMRect(0, 0, 1200, 32));
+    render(firstDrop(false));
+    const rows = screen.getAllByRole('row').filter((row) => row.hasAttribute('data-row-id'));
+    expect(rows.length).toBeGreaterThan(2);
+    const pills: Record<string, [string, string]> = {
+      pending: ['pending', 'Pending'],
+      uploading: ['uploading', 'Uploading'],
+      processing: ['processing', 'Processing'],
+      review: ['completed', 'Review'],
+      done: ['completed', 'Done'],
+      failed: ['failed', 'Failed'],
+    };
+    for (const row of rows) {
+      const status = row.querySelector('[data-status]');
+      expect([status?.getAttribute('data-status'), status?.querySelector('[data-pill]')?.textContent]).toEqual(
+        pills[row.getAttribute('data-row-id')!],
+      );
+      expect(row.textContent).toContain(`${row.getAttribute('data-row-id')}.pdf`);
+    }
+    expect(screen.getByRole('textbox')).toBeTruthy();
+  });
+});
+
+describe('a deferred part drawn ahead', () => {
+  it('is drawn once its module is in, and not once it has been shown', async () => {
+    const drawn = vi.fn();
+    function Part({ label }: { label: string }) {
+      drawn(label);
+      return <span>{label}</span>;
+    }
+    const load = vi.fn(async () => Part);
+    const Deferred = deferred(load, null, (Component) => [<Component key="1" label="ahead" />, <Component key="2" label="again" />]);
+    // Not fetched by drawing ahead: before its module is in there is nothing to draw.
+    expect(Deferred.warm?.()).toEqual([]);
+    expect(load).not.toHaveBeenCalled();
+    await Deferred.preload();
+    const drawings = Deferred.warm?.() ?? [];
+    expect(drawn).not.toHaveBeenCalled();
+    drawings.forEach((draw) => draw());
+    expect(drawn.mock.calls).toEqual([['ahead'], ['again']]);
+    expect(screen.queryByText('ahead')).toBeNull();
+    await act(async () => void render(<Deferred label="shown" />));
+    expect(screen.getByText('shown')).toBeTruthy();
+    drawn.mockClear();
+    // Shown in between: a drawing still to come is left out too.
+    drawings.forEach((draw) => draw());
+    expect(Deferred.warm?.()).toEqual([]);
+    expect(drawn).not.toHaveBeenCalled();
+  });
+});
