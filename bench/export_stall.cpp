@@ -80,13 +80,71 @@ constexpr const char* kMeter = R"JS(
         return response;
       });
     };
-    new MutationObserver((list) => note('dom', list.length)).observe(document, {
+    // Each React commit: how many components it ran, the most frequent first.
+    window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+      supportsFiber: true, renderers: new Map(), isDisabled: false,
+      inject() { return 1; }, checkDCE() {}, onCommitFiberUnmount() {}, onPostCommitFiberRoot() {}, onScheduleFiberRoot() {},
+      onCommitFiberRoot(_id, root) {
+        const counts = {};
+        let total = 0;
+        const walk = (fiber) => {
+          for (let f = fiber; f; f = f.sibling) {
+            const before = f.alternate;
+            // Ran in this commit: its work flag, with props or state of its own this time.
+            const ran = (f.flags & 1) && (!before || before.memoizedProps !== f.memoizedProps || before.memoizedState !== f.memoizedState);
+            if (ran && typeof f.type === 'function') {
+              const name = f.type.displayName || f.type.name || '?';
+              counts[name] = (counts[name] ?? 0) + 1;
+              total++;
+            }
+            // A subtree the commit left alone keeps its children.
+            if (f.child && !(before && before.child === f.child)) walk(f.child);
+          }
+        };
+        walk(root.current.child);
+        if (total < 30) return note('commit', total);
+        const top = Object.entries(counts).sort((a, b) => b[1] - a[1]).slice(0, 12).map(([n, c]) => n + ':' + c).join(' ');
+        note('commit', total + ' ' + top);
+      },
+    };
+    // A large change says where: the parts of the document it touched, and how often.
+    const where = (node) => {
+      const el = node.nodeType === 1 ? node : node.parentElement;
+      const part = el?.closest('[data-row-id], [aria-label="App toolbar"], [role="dialog"], [data-preview-viewport], .fui-Toast, [data-workspace]');
+      if (!part) return el?.tagName ?? '?';
+      return part.hasAttribute('data-row-id') ? 'row' : part.hasAttribute('data-workspace') ? 'workspace ' + (el.className?.baseVal ?? el.className).toString().slice(0, 30) : part.getAttribute('aria-label') ?? part.className.toString().slice(0, 20);
+    };
+    new MutationObserver((list) => {
+      if (list.length < 20) return note('dom', list.length);
+      const parts = {};
+      for (const m of list) {
+        const key = where(m.target) + ':' + m.type + (m.attributeName ? '.' + m.attributeName : '');
+        parts[key] = (parts[key] ?? 0) + 1;
+      }
+      note('dom', list.length + ' ' + JSON.stringify(parts));
+    }).observe(document, {
       subtree: true, childList: true, attributes: true, characterData: true,
     });
   }
+  // With the trace on, style rules added meanwhile too (a component's first showing adds its own).
+  let rules = 0;
+  const ruleCount = () => {
+    let n = 0;
+    for (const sheet of document.styleSheets) {
+      try {
+        n += sheet.cssRules.length;
+      } catch {}
+    }
+    return n;
+  };
   setInterval(() => {
     const now = performance.now();
     const late = now - last - 20;
+    if (note) {
+      const count = ruleCount();
+      if (count !== rules) note('css', count - rules);
+      rules = count;
+    }
     meter.ticks++;
     meter.longest = Math.max(meter.longest, late);
     if (late > 33) meter.over++;
