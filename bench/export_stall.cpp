@@ -255,6 +255,9 @@ void print_range(const char* label, std::vector<double> v, const char* unit) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const bool log_late = std::getenv("EXPORT_STALL_LOG") != nullptr;
+  // Screenshots (where a step timed out, say) go under screens/ beside the executable.
+  std::error_code no_folder;
+  fs::current_path(fs::read_symlink("/proc/self/exe").parent_path(), no_folder);
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) return std::fprintf(stderr, "no display (Xvfb is missing)\n"), 1;
   if (lunvar::generate_context().extra_certificate.pem.empty())
