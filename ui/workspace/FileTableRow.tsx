@@ -75,7 +75,9 @@ function DragHandle({ id, disabled, styles }: { id: string; disabled: boolean; s
   );
 }
 
-function FieldCell({ file, fieldKey, rulesEnabled, rulesRailOpen, styles }: {
+// Kept apart from its row: a redraw of the row's status (a sync starting or ending) leaves
+// the fields and their tooltips as they are.
+const FieldCell = memo(function FieldCell({ file, fieldKey, rulesEnabled, rulesRailOpen, styles }: {
   styles: FileTableStyles;
   file: FileEntry;
   fieldKey: string;
@@ -118,7 +120,7 @@ function FieldCell({ file, fieldKey, rulesEnabled, rulesRailOpen, styles }: {
   ) : (
     cell
   );
-}
+});
 
 function StatusCell({ file, outputName, flags, onRetry, styles }: {
   styles: FileTableStyles;
@@ -264,4 +266,17 @@ function FileTableRowView(props: FileTableRowProps) {
   );
 }
 
-export const FileTableRow = memo(FileTableRowView);
+/**
+ * Same props, or props that differ only in a busy flag the row's marker does not show: a
+ * sync starting or ending then redraws only the rows whose marker it changes.
+ */
+export function sameRow(a: FileTableRowProps, b: FileTableRowProps): boolean {
+  for (const key of Object.keys(a) as (keyof FileTableRowProps)[]) {
+    if (key !== 'syncBusy' && a[key] !== b[key]) return false;
+  }
+  if (a.syncBusy === b.syncBusy) return true;
+  const output = renderedName(a.file, a.position, a.naming);
+  return syncMarker(a.file, output, a) === syncMarker(b.file, output, b);
+}
+
+export const FileTableRow = memo(FileTableRowView, sameRow);
