@@ -201,6 +201,13 @@ class MemoryMoments {
       note(moment);
       return true;
     });
+    // Time to look at the processes by hand: ROAD_MEMORY_HOLD=seconds at ROAD_MEMORY_HOLD_AT=moment.
+    const char* hold_at = std::getenv("ROAD_MEMORY_HOLD_AT");
+    if (hold_at && moment == hold_at)
+      run.step("held at " + moment, [ticks = std::make_shared<int>(0)] {
+        if (*ticks == 0) std::fprintf(stderr, "holding: program %d\n", int(getpid()));
+        return ++*ticks > 10 * std::atoi(std::getenv("ROAD_MEMORY_HOLD") ?: "60");
+      });
     if (!collect_) return;
     run.step("memory read after a collection: " + moment, [this, &run, moment, ticks = std::make_shared<int>(0)] {
       if ((*ticks)++ == 0) {
@@ -215,7 +222,14 @@ class MemoryMoments {
   }
 
   void note(const std::string& moment) const {
-    std::ofstream(log_, std::ios::app) << e2e::memory_report_line(moment, program_processes()) << "\n";
+    const std::vector<std::string> group = program_processes();
+    std::ofstream(log_, std::ios::app) << e2e::memory_report_line(moment, group) << "\n";
+    // Each process's map of its memory too, to see what holds it: ROAD_MEMORY_SMAPS=folder.
+    if (const char* folder = std::getenv("ROAD_MEMORY_SMAPS"))
+      for (const auto& pid : group) {
+        std::ifstream in(fs::path("/proc") / pid / "smaps");
+        std::ofstream(fs::path(folder) / (moment + "-" + e2e::process_memory(pid).name + "-" + pid)) << in.rdbuf();
+      }
   }
 
  private:
@@ -536,7 +550,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     memory = resident_memory();
     return true;
   });
-  run.time_limit = std::chrono::seconds(moments.on() ? 420 : 240);
+  run.time_limit = std::chrono::seconds(moments.on() ? 420 + std::atoi(std::getenv("ROAD_MEMORY_HOLD") ?: "0") : 240);
   run.run();
 
   EXPECT_EQ(run.failure, "");
