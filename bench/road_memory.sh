@@ -18,8 +18,10 @@
 # port), pinned to a few cores, after building the road test and the driver:
 #   /work/tools/build-test.sh 4 road_e2e road_memory_driver
 #   /work/tools/netns taskset -c 9-11 bench/road_memory.sh [rounds] [build folder]
-# ROAD_MEMORY_GC=1 adds, after each reading, one after a full collection of the page's
-# script objects. ROAD_MEMORY_KEEP=folder keeps each round's log and the road's output there.
+# ROAD_MEMORY_KEEP=folder keeps each round's log and the road's output there.
+# ROAD_MEMORY_INSPECT=1 runs instead one road that holds at each moment, where the page's
+# script objects are collected through WebKit's remote inspector and the engine splits the
+# page's memory (bench/road_memory_inspect.mjs): the script heap as it stays, and the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -94,6 +96,34 @@ road_round() {
   rm -rf "$root"
   root=
 }
+
+# One road held at each moment: a collection and the engine's split there, then the reading.
+inspect_round() {
+  root=$(mktemp -d)
+  . scripts/node-path
+  (cd "$root" && WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9333 ROAD_MEMORY_LOG=$root/moments.log ROAD_MEMORY_HOLD_AT=all \
+    ROAD_MEMORY_HOLD=12 "$road" >"$root/road.log" 2>&1; echo "ended $?" >>"$root/road.log") &
+  local seen=0 n line pid moment pids
+  while ! grep -q '^ended' "$root/road.log" 2>/dev/null; do
+    n=$(grep -c '^holding' "$root/road.log" 2>/dev/null || true)
+    if [ "${n:-0}" -gt "$seen" ]; then
+      seen=$n
+      line=$(grep '^holding' "$root/road.log" | tail -1)
+      pid=$(echo "$line" | awk '{print $3}') moment=$(echo "$line" | awk '{print $5}')
+      pids="$pid $(for p in $(pgrep -P "$pid"); do [[ $(cat "/proc/$p/comm") == WebKit* ]] && echo "$p"; done)"
+      printf '%-16s collected: %s\n' "$moment" "$(timeout 60 node --experimental-websocket --no-warnings bench/road_memory_inspect.mjs 127.0.0.1:9333)"
+      "$driver" report "$moment" $pids | awk '{printf "%-16s once %.0f MB | private:", $1, $2 / 1024; for (i = 6; i <= NF; i += 2) { split($(i + 1), a, "/"); printf " %s %.0f", $i, a[3] / 1024 } printf "\n"}'
+    fi
+    sleep 0.5
+  done
+  grep -q '^ended 0' "$root/road.log" || tail -30 "$root/road.log" >&2
+  rm -rf "$root"
+  root=
+}
+if [ -n "${ROAD_MEMORY_INSPECT:-}" ]; then
+  inspect_round
+  exit 0
+fi
 
 echo "load before: $(uptime)"
 for round in $(seq "$rounds"); do

@@ -20,13 +20,16 @@ std::optional<std::string> ensure_app_data_dir(const std::string& identifier) {
 
 namespace {
 
-// Freed memory goes back to the system now and then: the upload, file and bridge threads free
-// their buffers in the middle of the heap, where free() alone never returns them (15-20 MB
-// after twenty files). A trim of a heap this size takes a millisecond or two.
-constexpr guint kTrimSeconds = 15;
+// Freed memory goes back to the system soon after a burst of work: the upload, file and
+// bridge threads free their buffers in the middle of the heap, where free() alone never
+// returns them (10-20 MB after twenty files). Trimmed once 4 MB or more is held free; a trim
+// of a heap this size takes a millisecond or two.
+constexpr guint kTrimSeconds = 5;
+constexpr size_t kTrimFromBytes = 4 * 1024 * 1024;
 
 gboolean trim_heap(gpointer) {
-  malloc_trim(0);
+  const struct mallinfo2 heap = mallinfo2();
+  if (heap.fordblks >= kTrimFromBytes) malloc_trim(0);
   return G_SOURCE_CONTINUE;
 }
 

@@ -175,14 +175,11 @@ Memory resident_memory() {
 }
 
 // For the memory benchmark (bench/road_memory.sh): with ROAD_MEMORY_LOG set, the program's
-// memory at each moment of the road is appended to that file, a line each. With
-// ROAD_MEMORY_GC also set (and JSC_useDollarVM=1, which lets the page ask for a collection),
-// each reading is followed by one after a full collection, to tell garbage from what is held.
+// memory at each moment of the road is appended to that file, a line each.
 class MemoryMoments {
  public:
   MemoryMoments() {
     if (const char* path = std::getenv("ROAD_MEMORY_LOG")) log_ = path;
-    collect_ = std::getenv("ROAD_MEMORY_GC") != nullptr;
   }
   bool on() const { return !log_.empty(); }
 
@@ -201,24 +198,14 @@ class MemoryMoments {
       note(moment);
       return true;
     });
-    // Time to look at the processes by hand: ROAD_MEMORY_HOLD=seconds at ROAD_MEMORY_HOLD_AT=moment.
+    // Time to look at the processes by hand: ROAD_MEMORY_HOLD=seconds at ROAD_MEMORY_HOLD_AT=moment
+    // (or all of them).
     const char* hold_at = std::getenv("ROAD_MEMORY_HOLD_AT");
-    if (hold_at && moment == hold_at)
-      run.step("held at " + moment, [ticks = std::make_shared<int>(0)] {
-        if (*ticks == 0) std::fprintf(stderr, "holding: program %d\n", int(getpid()));
+    if (hold_at && (moment == hold_at || std::string(hold_at) == "all"))
+      run.step("held at " + moment, [moment, ticks = std::make_shared<int>(0)] {
+        if (*ticks == 0) std::fprintf(stderr, "holding: program %d at %s\n", int(getpid()), moment.c_str());
         return ++*ticks > 10 * std::atoi(std::getenv("ROAD_MEMORY_HOLD") ?: "60");
       });
-    if (!collect_) return;
-    run.step("memory read after a collection: " + moment, [this, &run, moment, ticks = std::make_shared<int>(0)] {
-      if ((*ticks)++ == 0) {
-        // $vm is there when the engine runs with JSC_useDollarVM=1.
-        run.eval("if (typeof $vm !== 'undefined') $vm.gc();");
-        return false;
-      }
-      if (*ticks < 30) return false;
-      note(moment + "-collected");
-      return true;
-    });
   }
 
   void note(const std::string& moment) const {
@@ -234,7 +221,6 @@ class MemoryMoments {
 
  private:
   std::string log_;
-  bool collect_ = false;
 };
 
 // A fresh token stored as the start script stores it, under the program's schema and the
@@ -550,7 +536,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     memory = resident_memory();
     return true;
   });
-  run.time_limit = std::chrono::seconds(moments.on() ? 420 + std::atoi(std::getenv("ROAD_MEMORY_HOLD") ?: "0") : 240);
+  run.time_limit = std::chrono::seconds(moments.on() ? 420 + 10 * std::atoi(std::getenv("ROAD_MEMORY_HOLD") ?: "0") : 240);
   run.run();
 
   EXPECT_EQ(run.failure, "");
