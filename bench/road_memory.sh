@@ -73,7 +73,7 @@ floor_round() {
   for _ in $(seq 100); do DISPLAY=":$(head -1 "$root/display")" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
   HOME=$root/home DISPLAY=":$(head -1 "$root/display")" "$driver" floor >"$root/floor.log" 2>/dev/null &
   floor=$!
-  for _ in $(seq 300); do grep -q painted "$root/floor.log" && break; sleep 0.1; done
+  for _ in $(seq 300); do grep -qs painted "$root/floor.log" && break; sleep 0.1; done
   grep -q painted "$root/floor.log" || { echo "the floor window did not paint" >&2; exit 1; }
   sleep 3
   echo "$1 floor $("$driver" report painted $(floor_processes "$floor"))" >>"$results"
