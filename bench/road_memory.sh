@@ -18,7 +18,8 @@
 # port), pinned to a few cores, after building the road test and the driver:
 #   /work/tools/build-test.sh 4 road_e2e road_memory_driver
 #   /work/tools/netns taskset -c 9-11 bench/road_memory.sh [rounds] [build folder]
-# ROAD_MEMORY_KEEP=folder keeps each round's log and the road's output there.
+# ROAD_MEMORY_KEEP=folder keeps each round's log and the road's output there;
+# ROAD_MEMORY_EACH_DIALOG=1 reads the program after each of the dialogs as well.
 # ROAD_MEMORY_INSPECT=1 runs instead one road that holds at each moment, where the page's
 # script objects are collected through WebKit's remote inspector and the engine splits the
 # page's memory (bench/road_memory_inspect.mjs): the script heap as it stays, and the rest.
@@ -85,7 +86,9 @@ floor_round() {
 road_round() {
   root=$(mktemp -d)
   local status=0
-  (cd "$root" && ROAD_MEMORY_LOG=$root/moments.log "$road" >"$root/road.log" 2>&1) || status=$?
+  # From its build folder, as CTest runs it (its fixtures are found from there; its
+  # screenshots go there).
+  (cd "$build/tests" && ROAD_MEMORY_LOG=$root/moments.log "$road" >"$root/road.log" 2>&1) || status=$?
   [ "$status" = 0 ] || echo "round $1: the road test failed (status $status); its readings are kept" >&2
   [ -s "$root/moments.log" ] || { tail -40 "$root/road.log" >&2; exit 1; }
   sed "s/^/$1 program /" "$root/moments.log" >>"$results"
@@ -101,7 +104,7 @@ road_round() {
 inspect_round() {
   root=$(mktemp -d)
   . scripts/node-path
-  (cd "$root" && WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9333 ROAD_MEMORY_LOG=$root/moments.log ROAD_MEMORY_HOLD_AT=all \
+  (cd "$build/tests" && WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9333 ROAD_MEMORY_LOG=$root/moments.log ROAD_MEMORY_HOLD_AT=all \
     ROAD_MEMORY_HOLD=12 "$road" >"$root/road.log" 2>&1; echo "ended $?" >>"$root/road.log") &
   local seen=0 n line pid moment pids
   while ! grep -q '^ended' "$root/road.log" 2>/dev/null; do

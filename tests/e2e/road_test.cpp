@@ -471,10 +471,20 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
 
   // The viewed file's info and report dialogs, then the menu's account and release notes.
   std::vector<std::string> dialogs_seen;
+  // ROAD_MEMORY_EACH_DIALOG=1: a reading after each of them too.
+  const bool each_dialog = std::getenv("ROAD_MEMORY_EACH_DIALOG") != nullptr;
+  const auto after_dialog = [&](const std::string& moment) {
+    if (each_dialog) moments.step(run, moment, 20);
+  };
+  after_dialog("shortcuts");
   open_and_close_dialog(run, "File info", {"fileInfo"}, "road-file-info-dialog.png", dialogs_seen);
+  after_dialog("file-info");
   open_and_close_dialog(run, "Report this file", {"report"}, "road-report-dialog.png", dialogs_seen);
+  after_dialog("report");
   open_and_close_dialog(run, "Account", {"menu", "account"}, "road-account-dialog.png", dialogs_seen);
+  after_dialog("account");
   open_and_close_dialog(run, "What's new", {"menu", "whatsNew"}, "road-whats-new-dialog.png", dialogs_seen);
+  after_dialog("whats-new");
 
   // The template: the settings dialog adds the original name, and saves.
   run.click_until("the settings dialog opens", "settingsButton", [](const Json& p) { return p["settings"].get<bool>(); });
@@ -488,6 +498,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     return false;
   });
 
+  after_dialog("settings");
   // A data rule: in the rail, rules on and the titles in Title Case, applied.
   run.click_until("the data-rules rail opens", "rulesButton", [](const Json& p) { return p["rail"].get<bool>(); });
   click_when_shown(run, "the rules are switched on", "rulesSwitch");
