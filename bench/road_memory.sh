@@ -105,9 +105,9 @@ inspect_round() {
   root=$(mktemp -d)
   . scripts/node-path
   (cd "$build/tests" && WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9333 ROAD_MEMORY_LOG=$root/moments.log ROAD_MEMORY_HOLD_AT=all \
-    ROAD_MEMORY_HOLD=12 "$road" >"$root/road.log" 2>&1; echo "ended $?" >>"$root/road.log") &
-  local seen=0 n line pid moment pids
-  while ! grep -q '^ended' "$root/road.log" 2>/dev/null; do
+    ROAD_MEMORY_HOLD=12 "$road" >"$root/road.log" 2>&1) &
+  local held=$! seen=0 n line pid moment pids
+  while kill -0 "$held" 2>/dev/null; do
     n=$(grep -c '^holding' "$root/road.log" 2>/dev/null || true)
     if [ "${n:-0}" -gt "$seen" ]; then
       seen=$n
@@ -119,7 +119,7 @@ inspect_round() {
     fi
     sleep 0.5
   done
-  grep -q '^ended 0' "$root/road.log" || tail -30 "$root/road.log" >&2
+  wait "$held" || tail -30 "$root/road.log" >&2
   rm -rf "$root"
   root=
 }
