@@ -1,50 +1,57 @@
 #!/usr/bin/env bash
-# Memory of the program as it runs for a user, as scripts/start starts it (the development
-# build against the service double): its own process and the web engine's processes it
-# starts, each round in a fresh home on a virtual display with a window manager. Twenty
-# drawings are dropped onto the window with the real pointer, processed, then four are viewed
-# in turn from the keyboard (Ctrl+Down). In MB, after start, after processing, after viewing,
-# 30 s after that, and 10 s into a restart over the same list: resident once (each page
-# counted once however many of the program's processes map it: what the program costs a
-# machine where nothing else runs WebKit), the sum of resident (VmRSS, shared libraries
-# counted in each process), of proportional (Pss: shared pages split between all processes of
-# the machine that map them) and of private pages.
-# Run as root (page frames), after building the program and the driver:
-#   cmake --build build-dev --target lunvar road_memory_driver  (build-dev as scripts/start makes it)
-#   bench/road_memory.sh [rounds] [build folder]
-# ROAD_MEMORY_DRAWINGS=folder drops twenty copies of its PDFs in turn instead (the A0 sheets
-# of ui/bench/a0Sheets.mjs, say). ROAD_MEMORY_SHOT=file.png keeps a screenshot of the last
-# state, ROAD_MEMORY_LOG=file the program's output; ROAD_MEMORY_HOLD=seconds leaves the
-# program up that long to look at.
+# Memory of the program along the whole road, beside its floor, rounds interleaved. Each
+# round: the floor, a bare WebKitGTK window of the program's size and settings loading an
+# empty page (road_memory_driver floor, on a display of its own with a window manager), read
+# 3 s after its paint and 30 s after; then the road test (tests/e2e/road_test.cpp: twenty
+# drawings dropped with the real pointer, processed, four viewed, the dialogs, the template
+# and a rule, rename and export, a restart), which reads the program at each moment of it:
+# first paint, processed, each sheet viewed once its drawing has settled, after the
+# dialogs, after export, 30 s later left alone ("end") and after the restart. The road test
+# runs the program in its own process, as all the end-to-end tests do; that process holds
+# the test's few steps besides.
+# In MB: resident once (each page counted once however many of the program's processes map
+# it: what the program costs a machine where nothing else runs WebKit; the headline), the
+# sums of proportional (Pss: shared pages split between all processes of the machine that map
+# them, other helpers' WebKit too) and of private pages; min/median/max over the rounds and
+# the ratio of the medians to the floor's (its 30 s reading).
+# Run as root (page frames), in a network namespace of its own (the road's double has a fixed
+# port), pinned to a few cores, after building the road test and the driver:
+#   /work/tools/build-test.sh 4 road_e2e road_memory_driver
+#   /work/tools/netns taskset -c 9-11 bench/road_memory.sh [rounds] [build folder]
+# ROAD_MEMORY_KEEP=folder keeps each round's log and the road's output there;
+# ROAD_MEMORY_EACH_DIALOG=1 reads the program after each of the dialogs as well.
+# ROAD_MEMORY_INSPECT=1 runs instead one road that holds at each moment, where the page's
+# script objects are collected through WebKit's remote inspector and the engine splits the
+# page's memory (bench/road_memory_inspect.mjs): the script heap as it stays, and the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rounds=${1:-3}
-build=${2:-build-dev}
-for tool in Xvfb openbox xdotool sqlite3 dbus-run-session gnome-keyring-daemon secret-tool; do
+rounds=${1:-5}
+build=$(realpath "${2:-build-test}")
+for tool in Xvfb openbox xprop python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 driver=$build/bench/road_memory_driver
-[ -x "$build/lunvar" ] && [ -x "$driver" ] || { echo "build $build/lunvar and $driver first" >&2; exit 1; }
-# Each round on a session bus of its own, for the secret store the program reads its token from.
-if [ -z "${ROAD_MEMORY_SESSION:-}" ]; then
-  echo "MB: resident once (each page counted once across the processes), sum of rss, of pss and of private;"
-  echo "    then rss/pss/private of each kind of process"
-  printf '%-10s %7s %7s %7s %7s\n' phase once rss pss private
-  for round in $(seq "$rounds"); do
-    echo "round $round"
-    ROAD_MEMORY_SESSION=1 dbus-run-session -- "$0" 1 "$build" 2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry' -e '^GNOME_KEYRING' >&2)
-  done
-  exit 0
-fi
-. scripts/node-path
-# The double's port is the one the build's service address names (scripts/start: 47321; a
-# build of this benchmark's own on another port does not wait for the road test to end).
-port=$(sed -n 's|^SERVICE_API_BASE_URL:STRING=https://127.0.0.1:\([0-9]*\)/.*|\1|p' "$build/CMakeCache.txt")
-[ -n "$port" ] || { echo "$build is not built against a local double (see scripts/start)" >&2; exit 1; }
+road=$build/tests/road_e2e
+[ -x "$road" ] && [ -x "$driver" ] || { echo "build $road and $driver first" >&2; exit 1; }
+results=$(mktemp)
+keep=${ROAD_MEMORY_KEEP:-}
+[ -n "$keep" ] && mkdir -p "$keep"
 
-# The program's process and its web engine's processes: "pid name rss_kb pss_kb private_kb" each.
-measure() {
-  local pid=$1 all=$1 open=$1 next p
+cleanup() {
+  local p
+  for p in ${floor:-} ${wm:-} ${xvfb:-}; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  if [ -n "${root:-}" ]; then rm -rf "$root"; fi
+  floor= wm= xvfb= root=
+  return 0
+}
+trap 'cleanup; rm -f "$results"' EXIT
+
+# The driver's floor window and the engine's processes it started.
+floor_processes() {
+  local all=$1 open=$1 next p
   while [ -n "$open" ]; do
     next=
     for p in $open; do next="$next $(pgrep -P "$p" || true)"; done
@@ -52,117 +59,122 @@ measure() {
     all="$all $open"
   done
   for p in $all; do
-    local name
-    name=$(awk '/^Name:/ {print $2}' "/proc/$p/status" 2>/dev/null) || continue
-    [ "$p" = "$pid" ] || [[ $name == WebKit* ]] || continue
-    echo "$p $name $(awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {v += $2} END {print r, p, v}' "/proc/$p/smaps_rollup")"
+    [ "$p" = "$1" ] || [[ $(cat "/proc/$p/comm" 2>/dev/null) == WebKit* ]] && echo "$p"
   done
 }
 
-# One line of the report: phase, then totals and each kind of process.
-report() {
-  local lines
-  lines=$(measure "$2")
-  echo "$lines" | awk -v phase="$1" -v unique="$("$driver" resident $(echo "$lines" | awk '{print $1}'))" '
-    { kind = NR == 1 ? "program" : $2; rss[kind] += $3; pss[kind] += $4; own[kind] += $5; r += $3; p += $4; v += $5 }
-    END {
-      printf "%-10s %7.0f %7.0f %7.0f %7.0f |", phase, unique / 1024, r / 1024, p / 1024, v / 1024
-      for (k in rss) printf " %s %.0f/%.0f/%.0f", k, rss[k] / 1024, pss[k] / 1024, own[k] / 1024
-      printf "\n"
-    }'
-}
-
-# Stops what a round started: the program, the double (its standard input closes), the window
-# manager and the display.
-cleanup() {
-  local p
-  for p in ${pid:-} ${wm:-} ${xvfb:-}; do
-    kill "$p" 2>/dev/null || true
-    wait "$p" 2>/dev/null || true
-  done
-  if [ -n "${lifeline:-}" ]; then exec {lifeline}>&-; fi
-  if [ -n "${root:-}" ]; then rm -rf "$root"; fi
-  pid= lifeline= wm= xvfb= root=
-  return 0
-}
-trap cleanup EXIT
-
-run_round() {
-  local home token log window
-  # The build's service address is fixed; another run of the program against the double (the
-  # road test, say) holds it for a while.
-  for _ in $(seq 600); do ss -ltn "sport = :$port" | grep -q LISTEN || break; sleep 1; done
+floor_round() {
   root=$(mktemp -d)
-  home=$root/home
-  mkdir -p "$home" "$home/drawings"
+  mkdir -p "$root/home"
   Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp 5>"$root/display" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -1 "$root/display")"
-  openbox >/dev/null 2>&1 &
+  DISPLAY=":$(head -1 "$root/display")" openbox >/dev/null 2>&1 &
   wm=$!
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-  export HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME=
-  unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
-  printf '\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets >/dev/null 2>&1
-  token=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
-  printf %s "$token" | secret-tool store --label="Lunvar (lunvar_token)" xdg:schema com.korvenhall.lunvar key lunvar_token
-  log=$root/double.log
-  exec {lifeline}> >(node tests/service-double/main.mjs --port "$port" --token "$token" --until-stdin-closes >"$log" 2>&1)
-  for _ in $(seq 100); do grep -q listening "$log" && break; sleep 0.1; done
-  grep -q listening "$log" || { cat "$log" >&2; echo "the double did not start (is port $port taken?)" >&2; exit 1; }
-  if [ -n "${ROAD_MEMORY_DRAWINGS:-}" ]; then
-    # Twenty copies of the folder's PDFs in turn (the preview's A0 sheets, say).
-    local sheets=("$ROAD_MEMORY_DRAWINGS"/*.pdf)
-    for i in $(seq 0 19); do cp "${sheets[i % ${#sheets[@]}]}" "$home/drawings/sheet-$((100 + i)).pdf"; done
-  else
-    # The drawings the road drops: nineteen of one sheet and the sideways one.
-    for i in $(seq 101 119); do cp tests/fixtures/pdf/A-101.pdf "$home/drawings/A-$i.pdf"; done
-    cp tests/fixtures/pdf/S-201-turned.pdf "$home/drawings/"
-  fi
-
-  "$build/lunvar" >"$root/program.log" 2>&1 &
-  pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lunvar$' | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  sleep 5
-  report started "$pid"
-  "$driver" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$home"/drawings/*.pdf
-  local db=$home/.config/com.korvenhall.lunvar/lunvar.db finished=0
-  for _ in $(seq 600); do
-    finished=$(sqlite3 -readonly "$db" "SELECT count(*) FROM session_files WHERE status = 'completed'" 2>/dev/null || echo 0)
-    [ "$finished" -ge 20 ] && break
-    sleep 0.5
-  done
-  [ "$finished" -ge 20 ] || echo "only $finished of 20 processed" >&2
+  for _ in $(seq 100); do DISPLAY=":$(head -1 "$root/display")" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  HOME=$root/home DISPLAY=":$(head -1 "$root/display")" "$driver" floor >"$root/floor.log" 2>/dev/null &
+  floor=$!
+  for _ in $(seq 300); do grep -qs painted "$root/floor.log" && break; sleep 0.1; done
+  grep -q painted "$root/floor.log" || { echo "the floor window did not paint" >&2; exit 1; }
   sleep 3
-  report processed "$pid"
-  # The preview's empty place takes the keyboard; each Ctrl+Down shows the next file.
-  "$driver" keys $((X + 700)) $((Y + 800)) 4
-  sleep 3
-  report viewed "$pid"
-  # A while later, left alone: what the engine gives back by itself.
-  sleep 30
-  report settled "$pid"
-  [ -n "${ROAD_MEMORY_SHOT:-}" ] && import -window root "$ROAD_MEMORY_SHOT" 2>/dev/null || true
-  # The program's output kept: ROAD_MEMORY_LOG=file.
-  [ -n "${ROAD_MEMORY_LOG:-}" ] && cp "$root/program.log" "$ROAD_MEMORY_LOG"
-  # Time to look at the processes by hand: ROAD_MEMORY_HOLD=seconds.
-  if [ -n "${ROAD_MEMORY_HOLD:-}" ]; then
-    echo "holding: program $pid, display $DISPLAY"
-    sleep "$ROAD_MEMORY_HOLD"
-  fi
-  # Started again over the same list, as the road ends: what a restart gives back.
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do xdotool search --onlyvisible --name '^Lunvar$' >/dev/null || break; sleep 0.1; done
-  "$build/lunvar" >>"$root/program.log" 2>&1 &
-  pid=$!
-  timeout 60 xdotool search --sync --onlyvisible --name '^Lunvar$' >/dev/null
-  sleep 10
-  report restarted "$pid"
-
+  echo "$1 floor $("$driver" report painted $(floor_processes "$floor"))" >>"$results"
+  sleep 27
+  echo "$1 floor $("$driver" report floor $(floor_processes "$floor"))" >>"$results"
   cleanup
 }
 
-run_round
+road_round() {
+  root=$(mktemp -d)
+  local status=0
+  # From its build folder, as CTest runs it (its fixtures are found from there; its
+  # screenshots go there).
+  (cd "$build/tests" && ROAD_MEMORY_LOG=$root/moments.log "$road" >"$root/road.log" 2>&1) || status=$?
+  [ "$status" = 0 ] || echo "round $1: the road test failed (status $status); its readings are kept" >&2
+  [ -s "$root/moments.log" ] || { tail -40 "$root/road.log" >&2; exit 1; }
+  sed "s/^/$1 program /" "$root/moments.log" >>"$results"
+  if [ -n "$keep" ]; then
+    cp "$root/road.log" "$keep/road-$1.log"
+    cp "$root/moments.log" "$keep/moments-$1.log"
+  fi
+  rm -rf "$root"
+  root=
+}
+
+# One road held at each moment: a collection and the engine's split there, then the reading.
+inspect_round() {
+  root=$(mktemp -d)
+  . scripts/node-path
+  (cd "$build/tests" && WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9333 ROAD_MEMORY_LOG=$root/moments.log ROAD_MEMORY_HOLD_AT=all \
+    ROAD_MEMORY_HOLD=12 "$road" >"$root/road.log" 2>&1) &
+  local held=$! seen=0 n line pid moment pids
+  while kill -0 "$held" 2>/dev/null; do
+    n=$(grep -c '^holding' "$root/road.log" 2>/dev/null || true)
+    if [ "${n:-0}" -gt "$seen" ]; then
+      seen=$n
+      line=$(grep '^holding' "$root/road.log" | tail -1)
+      pid=$(echo "$line" | awk '{print $3}') moment=$(echo "$line" | awk '{print $5}')
+      pids="$pid $(for p in $(pgrep -P "$pid"); do [[ $(cat "/proc/$p/comm") == WebKit* ]] && echo "$p"; done)"
+      printf '%-16s collected: %s\n' "$moment" "$(timeout 60 node --experimental-websocket --no-warnings bench/road_memory_inspect.mjs 127.0.0.1:9333)"
+      "$driver" report "$moment" $pids | awk '{printf "%-16s once %.0f MB | private:", $1, $2 / 1024; for (i = 6; i <= NF; i += 2) { split($(i + 1), a, "/"); printf " %s %.0f", $i, a[3] / 1024 } printf "\n"}'
+    fi
+    sleep 0.5
+  done
+  wait "$held" || tail -30 "$root/road.log" >&2
+  rm -rf "$root"
+  root=
+}
+if [ -n "${ROAD_MEMORY_INSPECT:-}" ]; then
+  inspect_round
+  exit 0
+fi
+
+echo "load before: $(uptime)"
+for round in $(seq "$rounds"); do
+  # The floor first in odd rounds and last in even ones, so a change in the machine's load
+  # falls on both.
+  if [ $((round % 2)) = 1 ]; then floor_round "$round"; road_round "$round"; else road_round "$round"; floor_round "$round"; fi
+  echo "round $round done: $(uptime)"
+done
+[ -n "$keep" ] && cp "$results" "$keep/results.txt"
+
+python3 - "$results" <<'EOF'
+import sys, statistics
+rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
+# round kind moment once rss pss private [name rss/pss/private]...
+order, values, parts = [], {}, {}
+for r in rows:
+    key = (r[1], r[2])
+    if key not in values:
+        order.append(key)
+        values[key] = []
+    values[key].append([int(v) / 1024 for v in r[3:7]])
+    kinds = {}
+    for i in range(7, len(r), 2):
+        kinds[r[i]] = kinds.get(r[i], 0) + int(r[i + 1].split('/')[2]) / 1024
+    for name, own in kinds.items():
+        parts.setdefault(key, {}).setdefault(name, []).append(own)
+def mmm(v):
+    v = sorted(v)
+    return v[0], statistics.median(v), v[-1]
+floor = values.get(('floor', 'floor'))
+if not floor:
+    sys.exit('no floor readings')
+fo, fp, fv = (statistics.median(x[i] for x in floor) for i in (0, 2, 3))
+print('MB, min/median/max over %d rounds; ratio = program median / floor median (floor: its 30 s reading)' % len(floor))
+print('%-22s %-17s %-6s %-17s %-6s %-17s' % ('moment', 'once', 'ratio', 'proportional', 'ratio', 'private'))
+for key in order:
+    v = values[key]
+    o, p, own = (mmm([x[i] for x in v]) for i in (0, 2, 3))
+    name = key[1] if key[0] == 'program' else 'floor ' + key[1]
+    print('%-22s %5.0f/%5.0f/%5.0f %5.2fx %5.0f/%5.0f/%5.0f %5.2fx %5.0f/%5.0f/%5.0f' % (
+        name, *o, o[1] / fo, *p, p[1] / fp, *own))
+print()
+print('private MB of each kind of process, medians (a kind with several processes summed):')
+for key in order:
+    kinds = {}
+    for name, v in parts[key].items():
+        kinds[name] = statistics.median(v)
+    name = key[1] if key[0] == 'program' else 'floor ' + key[1]
+    print('%-22s %s' % (name, '  '.join('%s %.0f' % kv for kv in kinds.items())))
+EOF
+echo "load after: $(uptime)"

@@ -8,8 +8,14 @@
 //   road_memory_driver resident PID... the resident memory of those processes together, in kB,
 //                                      each page counted once however many of them map it
 //                                      (page frame numbers: needs root)
+//   road_memory_driver report MOMENT PID...
+//                                      a line of the benchmark's log for those processes
+//   road_memory_driver floor           the floor: a bare WebKitGTK window of the program's
+//                                      size, title bar and web settings, loading an empty
+//                                      page; prints "painted" once it has drawn, stays up
 // Exits 0 once the drop was taken (its data asked for) or the keys were sent.
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +26,7 @@
 
 #include <unistd.h>
 
+#include "config/context.h"
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/resident_memory.h"
 
@@ -60,6 +67,50 @@ void ctrl_down(Display* x) {
   XFlush(x);
 }
 
+// Reported by the page in the frame after its first one.
+void on_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  std::printf("painted\n");
+  std::fflush(stdout);
+}
+
+// As the program's window: its size, hidden title, web settings and data folders.
+int floor_window() {
+  const shell::Context ctx = lunvar::generate_context();
+  const shell::WindowConfig& config = ctx.config.windows.at(0);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), int(config.width), int(config.height));
+  GtkWidget* header = gtk_event_box_new();
+  gtk_widget_set_no_show_all(header, TRUE);
+  gtk_window_set_titlebar(GTK_WINDOW(window), header);
+  const std::string home = g_get_home_dir();
+  const std::string data = home + "/.local/share/floor/webview", cache = home + "/.cache/floor/webview";
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* script = webkit_user_script_new(
+      "requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.painted.postMessage(0)));",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-received::painted", G_CALLBACK(on_painted), nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, "painted");
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_html(view, "<!DOCTYPE html><html><head></head><body></body></html>", nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +118,12 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", e2e::unique_resident_kb(std::vector<std::string>(argv + 2, argv + argc)));
     return 0;
   }
+  if (argc >= 3 && std::string(argv[1]) == "report") {
+    std::printf("%s\n", e2e::memory_report_line(argv[2], std::vector<std::string>(argv + 3, argv + argc)).c_str());
+    return 0;
+  }
   gtk_init(&argc, &argv);
+  if (argc >= 2 && std::string(argv[1]) == "floor") return floor_window();
   Display* x = gdk_x11_get_default_xdisplay();
   if (argc >= 5 && std::string(argv[1]) == "keys") {
     const int tx = std::atoi(argv[2]), ty = std::atoi(argv[3]), n = std::atoi(argv[4]);

@@ -155,6 +155,7 @@ class GtkPlatform final : public Platform {
  private:
   WebKitWebContext* web_context(const WindowConfig& config) {
     if (context_) return context_;
+    limit_network_process_memory();
     WebKitWebsiteDataManager* data = nullptr;
     if (config.incognito) {
       data = webkit_website_data_manager_new_ephemeral();
@@ -203,6 +204,25 @@ class GtkPlatform final : public Platform {
     if (!asset_taken)
       add("asset", services::asset_protocol(app_.origin(), app_.config().asset_protocol), false);
     return context_;
+  }
+
+  // The network process keeps the heap its requests used long after they are answered (20 MB
+  // after twenty files' calls). Past the strict threshold (26 MB; it starts at 11-20) it
+  // gives its free memory back to the system, which only a strict release does; it only
+  // serves the page's calls, so nothing waits on the page's thread, and it is never killed
+  // (kill threshold 0).
+  static void limit_network_process_memory() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, 64);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.3);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.4);
+    webkit_memory_pressure_settings_set_kill_threshold(settings, 0);
+    webkit_memory_pressure_settings_set_poll_interval(settings, 10);
+    webkit_website_data_manager_set_memory_pressure_settings(settings);
+    webkit_memory_pressure_settings_free(settings);
   }
 
   void allow_extra_certificate() {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ const std::string kProbe = e2e::workspace_probe(R"JS(
     number: panel?.querySelector('input')?.value ?? null,
     ready: !!panel && [...panel.querySelectorAll('input, textarea')].some((f) => !f.disabled),
     armed: !!document.querySelector('[data-ocr-overlay]'),
+    drawn: !!document.querySelector('[data-page-wrapper]') && !document.querySelector('[data-preview-message]'),
     line: line ? middle(line) : null,
     focus: active ? active.tagName + ':' + (active.getAttribute('aria-label') ?? '') : '',
     editing: !!active && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA' || active.isContentEditable),
@@ -138,9 +140,8 @@ long status_field(const fs::path& status, const std::string& field, std::string*
   return value;
 }
 
-Memory resident_memory() {
-  Memory memory;
-  memory.program_kb = status_field("/proc/self/status", "VmRSS");
+// This process (the test runs the program in it) and the web engine's processes it started.
+std::vector<std::string> program_processes() {
   // Descendants of this process, by their parents.
   std::map<long, std::vector<long>> children;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -155,15 +156,72 @@ Memory resident_memory() {
     open.pop_back();
     for (long child : children[pid]) open.push_back(child);
     std::string name;
-    const long rss = status_field(fs::path("/proc") / std::to_string(pid) / "status", "VmRSS", &name);
-    if (name.rfind("WebKit", 0) != 0) continue;  // the service double is no part of the program
-    memory.web_kb += rss;
+    status_field(fs::path("/proc") / std::to_string(pid) / "status", "PPid", &name);
+    if (name.rfind("WebKit", 0) == 0) group.push_back(std::to_string(pid));  // the service double is no part of the program
+  }
+  return group;
+}
+
+Memory resident_memory() {
+  Memory memory;
+  const std::vector<std::string> group = program_processes();
+  memory.program_kb = status_field("/proc/self/status", "VmRSS");
+  for (size_t i = 1; i < group.size(); ++i) {
+    memory.web_kb += status_field(fs::path("/proc") / group[i] / "status", "VmRSS");
     ++memory.web_processes;
-    group.push_back(std::to_string(pid));
   }
   memory.once_kb = e2e::unique_resident_kb(group);
   return memory;
 }
+
+// For the memory benchmark (bench/road_memory.sh): with ROAD_MEMORY_LOG set, the program's
+// memory at each moment of the road is appended to that file, a line each.
+class MemoryMoments {
+ public:
+  MemoryMoments() {
+    if (const char* path = std::getenv("ROAD_MEMORY_LOG")) log_ = path;
+  }
+  bool on() const { return !log_.empty(); }
+
+  // A step that waits until `ready` has held for `settle` ticks of 100 ms, then reads.
+  void step(ProgramRun& run, const std::string& moment, int settle, std::function<bool(const Json&)> ready = {}) {
+    if (!on()) return;
+    run.step("memory read: " + moment, [this, &run, moment, settle, ready, held = std::make_shared<int>(0)] {
+      if (ready) {
+        run.probe();
+        if (!run.page || !ready(*run.page)) {
+          *held = 0;
+          return false;
+        }
+      }
+      if (++*held < settle) return false;
+      note(moment);
+      return true;
+    });
+    // Time to look at the processes by hand: ROAD_MEMORY_HOLD=seconds at ROAD_MEMORY_HOLD_AT=moment
+    // (or all of them).
+    const char* hold_at = std::getenv("ROAD_MEMORY_HOLD_AT");
+    if (hold_at && (moment == hold_at || std::string(hold_at) == "all"))
+      run.step("held at " + moment, [moment, ticks = std::make_shared<int>(0)] {
+        if (*ticks == 0) std::fprintf(stderr, "holding: program %d at %s\n", int(getpid()), moment.c_str());
+        return ++*ticks > 10 * std::atoi(std::getenv("ROAD_MEMORY_HOLD") ?: "60");
+      });
+  }
+
+  void note(const std::string& moment) const {
+    const std::vector<std::string> group = program_processes();
+    std::ofstream(log_, std::ios::app) << e2e::memory_report_line(moment, group) << "\n";
+    // Each process's map of its memory too, to see what holds it: ROAD_MEMORY_SMAPS=folder.
+    if (const char* folder = std::getenv("ROAD_MEMORY_SMAPS"))
+      for (const auto& pid : group) {
+        std::ifstream in(fs::path("/proc") / pid / "smaps");
+        std::ofstream(fs::path(folder) / (moment + "-" + e2e::process_memory(pid).name + "-" + pid)) << in.rdbuf();
+      }
+  }
+
+ private:
+  std::string log_;
+};
 
 // A fresh token stored as the start script stores it, under the program's schema and the
 // key lunvar_token; empty when the store refused it.
@@ -252,6 +310,8 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
   if (lunvar::generate_context().extra_certificate.pem.empty())
     GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
   if (!e2e::PrivateKeyring::installed()) GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon";
+  // Measured, the program keeps to the malloc arenas it sets itself when it starts.
+  if (std::getenv("ROAD_MEMORY_LOG")) mallopt(M_ARENA_MAX, 2);
   e2e::TempHome home("lunvar-road-e2e");
   // As the start script runs it: a fresh token in the desktop's secret store, where the
   // program finds it, and a double that admits that token only.
@@ -279,6 +339,9 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     run.screenshot("road-empty.png");
     return true;
   });
+  MemoryMoments moments;
+  const auto drawn = [](const Json& p) { return p["drawn"].get<bool>(); };
+  moments.step(run, "first-paint", 1);
   run.drag_files_onto_empty_state("road");
 
   Clock::time_point dropped{}, processed{};
@@ -298,6 +361,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     run.screenshot("road-processed.png");
     return true;
   });
+  moments.step(run, "processed", 30);
 
   // Three reviews, each: the next file comes into view (Mod+Down), "c" arms the capture of the
   // sheet number, a click on a line of the drawing's text takes it, Mod+Enter accepts.
@@ -320,6 +384,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
           return p["ready"].get<bool>() && !viewed(p).empty() && !(n > 0 && was_reviewed(viewed(p)));
         },
         30);
+    moments.step(run, "viewed-" + std::to_string(n + 1), 20, drawn);
     // The panel gives its first field the keyboard once the file is in view; out of it first
     // (once: the reports trail the keys by a tick, and a second Escape would close the file),
     // so that "c" arms the capture instead of being typed.
@@ -391,6 +456,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     run.key("r");
     return true;
   });
+  moments.step(run, "viewed-4-turned", 30, drawn);
   // The screenshot once the dialog has faded in.
   run.act(
       "? opens the keyboard's shortcuts dialog", [&](const Json&) { run.key("question"); },
@@ -405,10 +471,20 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
 
   // The viewed file's info and report dialogs, then the menu's account and release notes.
   std::vector<std::string> dialogs_seen;
+  // ROAD_MEMORY_EACH_DIALOG=1: a reading after each of them too.
+  const bool each_dialog = std::getenv("ROAD_MEMORY_EACH_DIALOG") != nullptr;
+  const auto after_dialog = [&](const std::string& moment) {
+    if (each_dialog) moments.step(run, moment, 20);
+  };
+  after_dialog("shortcuts");
   open_and_close_dialog(run, "File info", {"fileInfo"}, "road-file-info-dialog.png", dialogs_seen);
+  after_dialog("file-info");
   open_and_close_dialog(run, "Report this file", {"report"}, "road-report-dialog.png", dialogs_seen);
+  after_dialog("report");
   open_and_close_dialog(run, "Account", {"menu", "account"}, "road-account-dialog.png", dialogs_seen);
+  after_dialog("account");
   open_and_close_dialog(run, "What's new", {"menu", "whatsNew"}, "road-whats-new-dialog.png", dialogs_seen);
+  after_dialog("whats-new");
 
   // The template: the settings dialog adds the original name, and saves.
   run.click_until("the settings dialog opens", "settingsButton", [](const Json& p) { return p["settings"].get<bool>(); });
@@ -422,6 +498,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     return false;
   });
 
+  after_dialog("settings");
   // A data rule: in the rail, rules on and the titles in Title Case, applied.
   run.click_until("the data-rules rail opens", "rulesButton", [](const Json& p) { return p["rail"].get<bool>(); });
   click_when_shown(run, "the rules are switched on", "rulesSwitch");
@@ -441,6 +518,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     return false;
   });
   run.click_until("the rail closes", "rulesButton", [](const Json& p) { return !p["rail"].get<bool>(); });
+  moments.step(run, "dialogs", 20);
 
   // Renamed in place on disk, then exported as copies.
   run.click_until("checking all rows offers Rename All", "checkAll", [](const Json& p) { return e2e::button_enabled(p, "Rename All"); });
@@ -459,6 +537,9 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     run.screenshot("road-exported.png");
     return true;
   });
+  moments.step(run, "exported", 20);
+  // Left alone a while: what the engine gives back by itself.
+  moments.step(run, "end", 300);
   // Measured while the program is still up after the road's work, before a restart gives
   // back what the work took.
   Memory memory;
@@ -466,7 +547,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     memory = resident_memory();
     return true;
   });
-  run.time_limit = std::chrono::seconds(240);
+  run.time_limit = std::chrono::seconds(moments.on() ? 420 + 10 * std::atoi(std::getenv("ROAD_MEMORY_HOLD") ?: "0") : 240);
   run.run();
 
   EXPECT_EQ(run.failure, "");
@@ -544,6 +625,7 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
     again.screenshot("road-export-unchanged.png");
     return true;
   });
+  moments.step(again, "restarted", 20);
   again.run();
   EXPECT_EQ(again.failure, "");
   EXPECT_EQ(again.done, again.step_names());
@@ -571,6 +653,8 @@ TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
   XCloseDisplay(x);
 
 #ifdef UPDATE_TEST
+  // The benchmark reads the road's memory only.
+  if (moments.on()) return;
   // Last, the installed program itself, on this home, keyring and list: it finds a signed
   // update on a loopback release host, installs it and comes back up on the new version.
   // Its screenshots go with the road's; the user's files stay as they were.

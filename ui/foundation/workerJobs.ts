@@ -1,5 +1,7 @@
 // Jobs run in one worker of our own, matched to their answers by id. A worker that dies fails
-// its jobs, and the next job starts a new one.
+// its jobs, and the next job starts a new one. A worker left without jobs for a while is
+// stopped: its script engine and the libraries it loaded hold 10-20 MB the user no longer
+// uses, and the next job starts it again in a fraction of a second.
 
 /** Makes the worker; tests hand in a stand-in. */
 export type WorkerFactory = () => Worker;
@@ -13,16 +15,35 @@ export interface WorkerJobTexts {
   unreadable: string;
 }
 
+/** How long a worker without jobs is kept for the next one. */
+export const WORKER_IDLE_MS = 10_000;
+
 export function createWorkerJobs<Job extends object, Answer extends JobAnswer, Result>(
   factory: WorkerFactory,
   result: (answer: Answer) => Result,
   texts: WorkerJobTexts,
+  idleMs: number = WORKER_IDLE_MS,
 ) {
   let worker: Worker | null = null;
   let nextId = 1;
   const pending = new Map<number, { resolve(value: Result): void; reject(err: Error): void }>();
+  let idleTimer: ReturnType<typeof setTimeout> | undefined;
+
+  function stopWhenIdle(): void {
+    clearTimeout(idleTimer);
+    idleTimer = undefined;
+    if (pending.size > 0 || !worker) return;
+    idleTimer = setTimeout(() => {
+      idleTimer = undefined;
+      if (pending.size > 0) return;
+      worker?.terminate();
+      worker = null;
+    }, idleMs);
+  }
 
   function stop(reason: string): void {
+    clearTimeout(idleTimer);
+    idleTimer = undefined;
     worker?.terminate();
     worker = null;
     const jobs = [...pending.values()];
@@ -39,6 +60,7 @@ export function createWorkerJobs<Job extends object, Answer extends JobAnswer, R
       pending.delete(data.id);
       if (typeof data.error === 'string') job.reject(new Error(data.error));
       else job.resolve(result(data));
+      stopWhenIdle();
     };
     started.onerror = (event) => {
       event.preventDefault?.();
@@ -54,11 +76,14 @@ export function createWorkerJobs<Job extends object, Answer extends JobAnswer, R
     return new Promise((resolve, reject) => {
       const id = nextId++;
       pending.set(id, { resolve, reject });
+      clearTimeout(idleTimer);
+      idleTimer = undefined;
       try {
         running().postMessage({ ...job, id }, transfer);
       } catch (err) {
         pending.delete(id);
         reject(err instanceof Error ? err : new Error(String(err)));
+        stopWhenIdle();
       }
     });
   };

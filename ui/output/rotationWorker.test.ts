@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { WORKER_IDLE_MS } from '../foundation/workerJobs';
 import { createRotationWorker } from './rotationWorker';
 import type { RotationJob, RotationReply } from './rotationWorker';
 
@@ -57,5 +58,40 @@ describe('createRotationWorker', () => {
     expect(started).toHaveLength(2);
     started[1].answer({ id: started[1].jobs[0].id, bytes: new Uint8Array([3]) });
     expect(await next).toEqual(new Uint8Array([3]));
+  });
+
+  describe('a worker left without jobs', () => {
+    afterEach(() => void vi.useRealTimers());
+
+    it('is stopped after the idle time, kept while jobs come sooner, and started again for the next', async () => {
+      vi.useFakeTimers();
+      const { started, factory } = fakeWorkers();
+      const editor = createRotationWorker(factory);
+      const answerLast = async (n: number) => {
+        const jobs = started[n].jobs;
+        started[n].answer({ id: jobs[jobs.length - 1].id, bytes: new Uint8Array([7]) });
+      };
+      const first = editor.rotate(new Uint8Array([1]), 90);
+      // Busy for longer than the idle time: a job in hand keeps its worker.
+      vi.advanceTimersByTime(WORKER_IDLE_MS * 2);
+      expect(started[0].terminated).toBe(false);
+      await answerLast(0);
+      await first;
+      vi.advanceTimersByTime(WORKER_IDLE_MS - 1);
+      // A job within the idle time goes to the same worker and starts the wait afresh.
+      const second = editor.rotate(new Uint8Array([2]), 90);
+      expect(started).toHaveLength(1);
+      await answerLast(0);
+      await second;
+      vi.advanceTimersByTime(WORKER_IDLE_MS - 1);
+      expect(started[0].terminated).toBe(false);
+      vi.advanceTimersByTime(1);
+      expect(started[0].terminated).toBe(true);
+
+      const third = editor.rotate(new Uint8Array([3]), 90);
+      expect(started).toHaveLength(2);
+      await answerLast(1);
+      expect(await third).toEqual(new Uint8Array([7]));
+    });
   });
 });

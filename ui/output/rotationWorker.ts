@@ -12,10 +12,10 @@ export type RotationReply = { id: number; bytes: Uint8Array } | { id: number; er
 
 export type { WorkerFactory };
 
-const startRotationWorker: WorkerFactory = () =>
+export const startRotationWorker: WorkerFactory = () =>
   new Worker(new URL('./rotatePdf.worker.ts', import.meta.url), { type: 'module', name: 'pdf-rotation' });
 
-export function createRotationWorker(factory: WorkerFactory = startRotationWorker) {
+export function createRotationWorker(factory: WorkerFactory = startRotationWorker, idleMs?: number) {
   const run = createWorkerJobs<Omit<RotationJob, 'id'>, RotationReply & { error?: string }, Uint8Array>(
     factory,
     (reply) => (reply as { bytes: Uint8Array }).bytes,
@@ -23,6 +23,7 @@ export function createRotationWorker(factory: WorkerFactory = startRotationWorke
       stopped: (why) => `The PDF editor stopped: ${why}`,
       unreadable: 'The PDF editor sent an answer that could not be read',
     },
+    idleMs,
   );
   return {
     /** The document turned and checked in the worker. The caller's bytes are copied, not taken. */
