@@ -8,8 +8,9 @@
 // (the baseline), then all forty are exported into the emptied folder. A 20 ms page timer
 // measures how late it runs: the longest lateness and how many ticks were over 33 ms (two
 // frames), idle and exporting, with min/median/max over the rounds.
-//   /work/tools/netns taskset -c CORES build-test/bench/export_stall_bench [ROUNDS]
-// (a build with the double as its service, as /work/tools/build-test.sh makes it; five
+//   unshare -n sh -c 'ip link set lo up && exec taskset -c CORES build-test/bench/export_stall_bench [ROUNDS]'
+// (a network namespace of its own, as the double has a fixed port; build-test configured as
+// scripts/test configures it, with the double as its service; five
 // rounds by default). EXPORT_STALL_LOG=1 traces the page and prints each tick over 25 ms late
 // with what the page began meanwhile (bridge calls and answers, worker messages, fetches,
 // changes to the document), in ms after the tick before.
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
   e2e::use_private_display();
   if (!std::getenv("DISPLAY")) return std::fprintf(stderr, "no display (Xvfb is missing)\n"), 1;
   if (lunvar::generate_context().extra_certificate.pem.empty())
-    return std::fprintf(stderr, "build with the double as the service (/work/tools/build-test.sh)\n"), 1;
+    return std::fprintf(stderr, "build with the double as the service (build-test, as scripts/test configures it)\n"), 1;
   if (!e2e::PrivateKeyring::installed()) return std::fprintf(stderr, "needs dbus-daemon and gnome-keyring-daemon\n"), 1;
   e2e::TempHome home("lunvar-export-stall");
   e2e::PrivateKeyring keyring(home.dir());

@@ -16,8 +16,9 @@
 # the ratio of the medians to the floor's (its 30 s reading).
 # Run as root (page frames), in a network namespace of its own (the road's double has a fixed
 # port), pinned to a few cores, after building the road test and the driver:
-#   /work/tools/build-test.sh 4 road_e2e road_memory_driver
-#   /work/tools/netns taskset -c 9-11 bench/road_memory.sh [rounds] [build folder]
+# (build-test configured as scripts/test configures it, with the double as the service)
+#   cmake --build build-test --target road_e2e road_memory_driver
+#   unshare -n sh -c 'ip link set lo up && exec taskset -c 9-11 bench/road_memory.sh [rounds] [build folder]'
 # ROAD_MEMORY_KEEP=folder keeps each round's log and the road's output there;
 # ROAD_MEMORY_EACH_DIALOG=1 reads the program after each of the dialogs as well.
 # ROAD_MEMORY_INSPECT=1 runs instead one road that holds at each moment, where the page's
