@@ -11,14 +11,15 @@
 //   road_memory_driver shot FILE.png   the screen as it is drawn
 //   road_memory_driver dropkey WINDOW X Y LIST:X,Y,W,H VIEW:X,Y,W,H FILE...
 //                                      drops FILEs at X,Y as above and gives the keyboard to
-//                                      the X window WINDOW, waits until the LIST box of
-//                                      the screen no longer looks as it did before the drag
-//                                      (the rows are shown), then, as a practised user would,
+//                                      the X window WINDOW, waits until the LIST box of the
+//                                      screen no longer looks as it did before the drag (the
+//                                      first row is shown), then, as a practised user would,
 //                                      30 ms later presses Ctrl+Down (view the first file) and
-//                                      times it from the key to the VIEW box changing on the
-//                                      screen; four more Ctrl+Down follow 400 ms apart, each
-//                                      timed the same way. Prints "listed MS" (from the drop)
-//                                      and "key N MS" lines.
+//                                      times it from the key to the screen answering it (the
+//                                      LIST or the VIEW box changing: the row marked viewed, the
+//                                      viewer opening); four more Ctrl+Down follow 400 ms apart,
+//                                      each timed the same way. Prints "listed MS" (from the
+//                                      drop) and "key N MS" lines.
 // A FILE argument @PATH stands for the paths listed in PATH, one a line.
 // Exits 0 once the drop was taken (its data asked for) or the keys were sent.
 #include <gtk/gtk.h>
@@ -87,17 +88,6 @@ std::vector<unsigned long> pixels(Display* x, const Box& box) {
 
 double ms_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
-// Polls the box every 2 ms until it differs from `before`; the time that took, or -1 after
-// `limit_ms`.
-double until_changed(Display* x, const Box& box, const std::vector<unsigned long>& before, double limit_ms) {
-  const auto start = std::chrono::steady_clock::now();
-  while (ms_since(start) < limit_ms) {
-    if (pixels(x, box) != before) return ms_since(start);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return -1;
 }
 
 void ctrl_down(Display* x) {
@@ -221,9 +211,16 @@ int main(int argc, char** argv) {
   if (listed < 0) return 1;
   pump(30);
   for (int n = 1; n <= 5; ++n) {
-    const std::vector<unsigned long> before = pixels(x, view);
+    // Read before the key, so the time runs from the key itself.
+    std::vector<std::vector<unsigned long>> before{pixels(x, list), pixels(x, view)};
+    const auto pressed = std::chrono::steady_clock::now();
     ctrl_down(x);
-    std::printf("key %d %.0f\n", n, until_changed(x, view, before, 30000));
+    double shown = -1;
+    while (ms_since(pressed) < 30000 && shown < 0) {
+      if (pixels(x, list) != before[0] || pixels(x, view) != before[1]) shown = ms_since(pressed);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::printf("key %d %.0f\n", n, shown);
     std::fflush(stdout);
     pump(400);
   }

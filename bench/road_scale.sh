@@ -5,7 +5,8 @@
 # fresh home on a virtual display:
 #   listed   ms from the drop to the rows on the screen
 #   key1     ms from the first Ctrl+Down after that (30 ms after the rows show) to the screen
-#            showing the file viewed; keys2-5 the next four, 400 ms apart (their slowest)
+#            answering it (the row marked viewed or the viewer opening); keys2-5 the next four,
+#            400 ms apart (their slowest)
 #   done     s from the drop to every file processed
 #   peak     MB, the most the program's processes held (their proportional set sizes, Pss,
 #            summed; sampled every second from the drop to settled)
@@ -18,8 +19,12 @@
 #   bench/road_scale.sh [count] [rounds] [build folder]
 # The benchmark's pointer, keys and screen reads work on the window's own boxes: the list's
 # rows under the toolbar, the viewer on the right. ROAD_SCALE_SHOTS=folder keeps a screenshot
-# of each state; ROAD_SCALE_LOG=folder the program's output and each round's memory samples.
+# of each state; ROAD_SCALE_LOG=folder the program's output and each round's memory samples;
+# ROAD_SCALE_KB=N makes each drawing N KB larger (incompressible), for copies that cross the
+# bridge as large files.
 set -euo pipefail
+# Read whole before it runs, so an edit while a long run goes on does not reach it.
+{
 cd "$(dirname "$0")/.."
 count=${1:-1000}
 rounds=${2:-1}
@@ -33,7 +38,7 @@ driver=$build/bench/road_memory_driver
 if [ -z "${ROAD_SCALE_SESSION:-}" ]; then
   drawings=$(mktemp -d)
   trap 'rm -rf "$drawings"' EXIT
-  node bench/road_scale_drawings.mjs "$drawings" "$count"
+  node bench/road_scale_drawings.mjs "$drawings" "$count" "${ROAD_SCALE_KB:-0}"
   echo "$count drawings ($(du -sh "$drawings" | cut -f1)); load: $(uptime | sed 's/.*load/load/')"
   printf '%-6s %7s %6s %6s %6s %6s %8s %7s %6s %6s %6s %6s\n' round listed key1 keys2-5 done peak settled export peak end later web
   for round in $(seq "$rounds"); do
@@ -105,13 +110,20 @@ shot() { [ -n "${ROAD_SCALE_SHOTS:-}" ] && mkdir -p "$ROAD_SCALE_SHOTS" && "$dri
 start_program() {
   "$build/lunvar" >>"$root/program.log" 2>&1 &
   pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lunvar$' | head -1)
+  # Searched for again while windows come and go (a search that meets one going fails).
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --name '^Lunvar$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { echo "the program's window did not show" >&2; exit 1; }
 }
 stop_program() {
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   pid=
-  for _ in $(seq 50); do xdotool search --onlyvisible --name '^Lunvar$' >/dev/null || break; sleep 0.1; done
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^Lunvar$' >/dev/null 2>&1 || break; sleep 0.1; done
 }
 count_rows() { sqlite3 -readonly "$db" "$1" 2>/dev/null || echo 0; }
 
@@ -134,7 +146,7 @@ run_round() {
   token=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
   printf %s "$token" | secret-tool store --label="Lunvar (lunvar_token)" xdg:schema com.korvenhall.lunvar key lunvar_token
   log=$root/double.log
-  exec {lifeline}> >(node tests/service-double/main.mjs --port "$port" --token "$token" --until-stdin-closes >"$log" 2>&1)
+  exec {lifeline}> >(node tests/service-double/main.mjs --port "$port" --token "$token" --credits $((count + 100)) --until-stdin-closes >"$log" 2>&1)
   for _ in $(seq 100); do grep -q listening "$log" && break; sleep 0.1; done
   grep -q listening "$log" || { cat "$log" >&2; echo "the double did not start (is port $port taken?)" >&2; exit 1; }
   ls -d "$ROAD_SCALE_DRAWINGS"/*.pdf >"$root/list"
@@ -152,9 +164,10 @@ run_round() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   sleep 5
   shot started
-  # The boxes the driver watches: a strip of the list under the toolbar and column headers
-  # (the empty state's card is lower), and the viewer's top part on the right.
-  local list="$((X + 40)),$((Y + 110)),400,24" view="$((X + WIDTH / 2 - 200)),$((Y + HEIGHT - 400)),400,250"
+  # The boxes the driver watches: the first row's number and name (under the toolbar and the
+  # column headers, where the empty state's card does not reach), and the middle of the
+  # viewer below the list.
+  local list="$((X + 40)),$((Y + 124)),400,18" view="$((X + WIDTH / 2 - 200)),$((Y + HEIGHT - 400)),400,250"
   start_sampling drop
   local dropped_at keys listed
   dropped_at=$(date +%s.%N)
@@ -210,3 +223,5 @@ run_round() {
 }
 
 run_round
+exit
+}

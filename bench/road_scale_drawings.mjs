@@ -1,11 +1,15 @@
 // Writes COUNT small drawings into FOLDER for bench/road_scale.sh, each its own sheet: the
 // number, title and project vary, as do the page's size and turn, so no two files are alike.
-//   node bench/road_scale_drawings.mjs FOLDER COUNT
+// With KB, each also carries that many kilobytes of incompressible data (as a scan would),
+// so that copies large enough to be handled as large files can be followed.
+//   node bench/road_scale_drawings.mjs FOLDER COUNT [KB]
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { PDFDocument, StandardFonts, degrees, rgb } from '../ui/node_modules/pdf-lib/cjs/index.js';
+import { randomBytes } from 'node:crypto';
+import { PDFDocument, PDFName, StandardFonts, degrees, rgb } from '../ui/node_modules/pdf-lib/cjs/index.js';
 
-const [folder, countText] = process.argv.slice(2);
+const [folder, countText, kbText = '0'] = process.argv.slice(2);
+const padding = Number(kbText) * 1024;
 const count = Number(countText);
 if (!folder || !Number.isInteger(count) || count < 1) {
   console.error('usage: node bench/road_scale_drawings.mjs FOLDER COUNT');
@@ -44,5 +48,6 @@ for (let i = 0; i < count; i++) {
   page.drawText(title, { x: w - 252, y: 70, size: 12, font: bold });
   page.drawText(number, { x: w - 140, y: 36, size: 24, font: bold });
   if (i % 17 === 5) page.setRotation(degrees(90));
+  if (padding > 0) pdf.catalog.set(PDFName.of('ScanData'), pdf.context.register(pdf.context.stream(randomBytes(padding))));
   await writeFile(join(folder, `drawing-${String(i + 1).padStart(5, '0')}.pdf`), await pdf.save({ useObjectStreams: false }));
 }
