@@ -43,7 +43,7 @@ export function useToolbarFit(
   maxLevel: number,
 ): number {
   const [level, setLevel] = useState(0);
-  const [, setWidth] = useState(0);
+  const [width, setWidth] = useState(0);
   const needed = useRef(new Map<number, number>());
   const measuredFor = useRef(contentKey);
   if (measuredFor.current !== contentKey) {
@@ -60,7 +60,9 @@ export function useToolbarFit(
     return () => watcher.disconnect();
   }, [bar]);
 
-  // After every drawing, before it is shown: measured at this level, then moved if need be.
+  // After a drawing that may have changed the items' widths or the bar's, before it is shown:
+  // measured at this level, then moved if need be. Other drawings (a status change in a long
+  // list) do not pay for a layout here.
   useLayoutEffect(() => {
     const element = bar.current;
     const rest = flexible.current;
@@ -69,7 +71,7 @@ export function useToolbarFit(
     needed.current.set(level, neededWidth(element, rest, flexibleMin));
     const next = nextFitLevel(level, needed.current, element.clientWidth, maxLevel);
     if (next !== level) setLevel(next);
-  });
+  }, [bar, flexible, flexibleMin, contentKey, maxLevel, level, width]);
 
   return level;
 }
