@@ -23,7 +23,6 @@ import { DropOverlay } from './DropOverlay';
 import { EmptyState } from './EmptyState';
 
 import { focusRow } from './focusRow';
-import { useFramedFiles } from './framedFiles';
 import { shownTopHeight } from './splitLayout';
 import { useFileDrops } from './useFileDrops';
 import { useSplitDivider } from './useSplitDivider';
@@ -99,8 +98,9 @@ export function WorkspaceView() {
       captureArmed: s.captureArmed,
     })),
   );
-  const settings = useFileStore(
+  const fs = useFileStore(
     useShallow((s) => ({
+      files: s.files,
       filenameTemplate: s.filenameTemplate,
       prefixWidth: s.prefixWidth,
       prefixStart: s.prefixStart,
@@ -114,8 +114,6 @@ export function WorkspaceView() {
       autoExport: s.autoExport,
     })),
   );
-  const files = useFramedFiles();
-  const fs = { ...settings, files };
   const derived = derive({ ...fs, selection: ui.selection, filterQuery: ui.filterQuery });
   const outOfCredits = useCreditsStore(creditsExhausted);
   const { releases, lastSeen } = useReleasesStore(useShallow((s) => ({ releases: s.releases, lastSeen: s.lastSeen })));
