@@ -13,6 +13,19 @@
 //   road_memory_driver floor           the floor: a bare WebKitGTK window of the program's
 //                                      size, title bar and web settings, loading an empty
 //                                      page; prints "painted" once it has drawn, stays up
+//   road_memory_driver shot FILE.png   the screen as it is drawn
+//   road_memory_driver dropkey WINDOW X Y LIST:X,Y,W,H VIEW:X,Y,W,H FILE...
+//                                      drops FILEs at X,Y as above and gives the keyboard to
+//                                      the X window WINDOW, waits until the LIST box of the
+//                                      screen no longer looks as it did before the drag (the
+//                                      first row is shown), then, as a practised user would,
+//                                      30 ms later presses Ctrl+Down (view the first file) and
+//                                      times it from the key to the screen answering it (the
+//                                      LIST or the VIEW box changing: the row marked viewed, the
+//                                      viewer opening); four more Ctrl+Down follow 400 ms apart,
+//                                      each timed the same way. Prints "listed MS" (from the
+//                                      drop) and "key N MS" lines.
+// A FILE argument @PATH stands for the paths listed in PATH, one a line.
 // Exits 0 once the drop was taken (its data asked for) or the keys were sent.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -20,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +70,31 @@ void pump(int ms) {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// A box of the screen, "X,Y,W,H" in root points.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+bool parse_box(const char* text, Box& box) {
+  return std::sscanf(text, "%d,%d,%d,%d", &box.x, &box.y, &box.w, &box.h) == 4 && box.w > 0 && box.h > 0;
+}
+
+// The box's pixels as the screen holds them now.
+std::vector<unsigned long> pixels(Display* x, const Box& box) {
+  std::vector<unsigned long> out;
+  XImage* image = XGetImage(x, DefaultRootWindow(x), box.x, box.y, box.w, box.h, AllPlanes, ZPixmap);
+  if (!image) return out;
+  out.reserve(size_t(box.w) * box.h);
+  for (int j = 0; j < box.h; ++j)
+    for (int i = 0; i < box.w; ++i) out.push_back(XGetPixel(image, i, j));
+  XDestroyImage(image);
+  return out;
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 void ctrl_down(Display* x) {
@@ -138,20 +177,46 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "shot") {
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    const bool saved = shot && gdk_pixbuf_save(shot, argv[2], "png", nullptr, nullptr);
+    if (shot) g_object_unref(shot);
+    return saved ? 0 : 1;
+  }
+  const bool timed = argc >= 2 && std::string(argv[1]) == "dropkey";
+  Box list, view;
+  if (timed && (argc < 8 || !parse_box(argv[5], list) || !parse_box(argv[6], view))) {
+    std::fprintf(stderr, "usage: road_memory_driver dropkey WINDOW X Y LIST:X,Y,W,H VIEW:X,Y,W,H FILE...\n");
+    return 2;
+  }
   if (argc < 4) {
     std::fprintf(stderr, "usage: road_memory_driver X Y FILE... | road_memory_driver keys X Y N\n");
     return 2;
   }
-  const int tx = std::atoi(argv[1]), ty = std::atoi(argv[2]);
-  for (int i = 3; i < argc; ++i) {
-    gchar* uri = g_filename_to_uri(argv[i], nullptr, nullptr);
+  const int first = timed ? 3 : 1;
+  const int tx = std::atoi(argv[first]), ty = std::atoi(argv[first + 1]);
+  std::vector<std::string> paths;
+  for (int i = timed ? 7 : 3; i < argc; ++i) {
+    if (argv[i][0] != '@') {
+      paths.emplace_back(argv[i]);
+      continue;
+    }
+    std::ifstream listed(argv[i] + 1);
+    for (std::string line; std::getline(listed, line);)
+      if (!line.empty()) paths.push_back(line);
+  }
+  for (const auto& path : paths) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri) {
-      std::fprintf(stderr, "not an absolute path: %s\n", argv[i]);
+      std::fprintf(stderr, "not an absolute path: %s\n", path.c_str());
       return 2;
     }
     uris.emplace_back(uri);
     g_free(uri);
   }
+  const std::vector<unsigned long> empty_list = timed ? pixels(x, list) : std::vector<unsigned long>();
+  std::vector<unsigned long> overlay_look;
   // The source in the screen's bottom right corner, clear of the program's window.
   const int sx = WidthOfScreen(DefaultScreenOfDisplay(x)) - 120, sy = HeightOfScreen(DefaultScreenOfDisplay(x)) - 120;
   e2e::uri_drag_source(sx - 100, sy - 100, 200, G_CALLBACK(offer), nullptr);
@@ -170,10 +235,50 @@ int main(int argc, char** argv) {
       XFlush(x);
       pump(50);
     }
+    if (timed) overlay_look = pixels(x, list);
     XTestFakeButtonEvent(x, 1, False, CurrentTime);
     XFlush(x);
+    if (timed) {
+      // Told at once when the drop is taken, so the times count from the drop.
+      for (int i = 0; i < 400 && !taken; ++i) pump(5);
+      if (taken) break;
+    }
     pump(2000);
   }
   if (!taken) std::fprintf(stderr, "the window never took the drop\n");
-  return taken ? 0 : 1;
+  if (!taken || !timed) return taken ? 0 : 1;
+  const auto dropped = std::chrono::steady_clock::now();
+  // The drag source took the keyboard when it was pressed; the user comes back to the program
+  // (as its window manager gives it the keyboard, with no click into the page).
+  XSetInputFocus(x, Window(std::strtoul(argv[2], nullptr, 0)), RevertToParent, CurrentTime);
+  XFlush(x);
+  // The drop overlay goes, then the rows come: the list box looks neither as it did before
+  // the drag nor as it did with the overlay over it.
+  double listed = -1;
+  while (ms_since(dropped) < 600000) {
+    const std::vector<unsigned long> now = pixels(x, list);
+    if (now != empty_list && now != overlay_look) {
+      listed = ms_since(dropped);
+      break;
+    }
+    pump(2);
+  }
+  std::printf("listed %.0f\n", listed);
+  if (listed < 0) return 1;
+  pump(30);
+  for (int n = 1; n <= 5; ++n) {
+    // Read before the key, so the time runs from the key itself.
+    std::vector<std::vector<unsigned long>> before{pixels(x, list), pixels(x, view)};
+    const auto pressed = std::chrono::steady_clock::now();
+    ctrl_down(x);
+    double shown = -1;
+    while (ms_since(pressed) < 30000 && shown < 0) {
+      if (pixels(x, list) != before[0] || pixels(x, view) != before[1]) shown = ms_since(pressed);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::printf("key %d %.0f\n", n, shown);
+    std::fflush(stdout);
+    pump(400);
+  }
+  return 0;
 }

@@ -40,6 +40,9 @@ lunvar_double_window_test(ui_capture_e2e ui_capture_test.cpp)
 lunvar_double_window_test(ui_whats_new_e2e ui_whats_new_test.cpp)
 # At the smallest window: the capture hint, the settings dialog, the rail, the shortcuts.
 lunvar_double_window_test(ui_small_window_e2e ui_small_window_test.cpp)
+# 1,500 drawings in one drop, without the service: listed in order, keys at once on the right rows.
+lunvar_double_window_test(ui_large_drop_e2e ui_large_drop_test.cpp)
+target_link_libraries(ui_large_drop_e2e PRIVATE PkgConfig::SQLITE3)
 
 # The whole road: drop, process, review, rename, export and restart, against the double.
 lunvar_double_window_test(road_e2e road_test.cpp)

@@ -92,6 +92,17 @@ describe('changes of the whole list made at the same time', () => {
     expect(ids(restarted.state().files)).toEqual(shown);
   });
 
+  it('a file the database refuses keeps none of the others out, and they stay in order', async () => {
+    await start([]);
+    s.db.exec("CREATE TRIGGER refuse BEFORE INSERT ON session_files WHEN NEW.filename = 'bad.pdf' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const names = ['a.pdf', 'bad.pdf', 'c.pdf', 'd.pdf'];
+    const added = await s.state().addFileEntries(names.map((name) => ({ name, localPath: `/p/${name}` })));
+    expect(added.map((f) => f.filename)).toEqual(['a.pdf', 'c.pdf', 'd.pdf']);
+    expect(ids(s.state().files)).toEqual(ids(added));
+    expect(storedOrder().map((r) => r.id)).toEqual(ids(added));
+  });
+
   it('two overlapping reorders leave memory and database in the later order, without a tie', async () => {
     await start(['a', 'b', 'c', 'd'].map((id) => ({ id })));
     await Promise.all([s.state().reorderFiles(['d', 'c', 'b', 'a']), s.state().reorderFiles(['b', 'a', 'd', 'c'])]);

@@ -4,7 +4,7 @@ import { isInShell } from '../foundation/environment';
 import { getLocalFileSize, uploadLocalFile } from '../foundation/hostBridge';
 import { loadBinding } from '../foundation/loadBinding';
 import { api, ApiException } from '../service/api';
-import { insertSessionFile, type SessionFile } from '../store/sessionFiles';
+import { insertSessionFile, insertSessionFiles, type SessionFile } from '../store/sessionFiles';
 import { activeRules, withEffective } from './effectiveFields';
 import type { FileEntry, FileStoreActions, StoreContext } from './fileStoreState';
 import { askAboutDocument } from './polling';
@@ -115,12 +115,19 @@ export function uploadActions(ctx: StoreContext): Pick<FileStoreActions, 'addFil
       if (ctx.initializing) await ctx.initializing.catch(() => undefined);
       // One batch after another, so the stored positions run in the order the list shows.
       return ctx.enqueueList(async () => {
-        const rows: SessionFile[] = [];
-        for (const entry of entries) {
-          try {
-            rows.push(await insertSessionFile(crypto.randomUUID(), entry.name, entry.localPath, 0));
-          } catch (err) {
-            console.warn('[add] entry failed', entry.name, err);
+        let rows: SessionFile[] = [];
+        const fresh = entries.map((entry) => ({ id: crypto.randomUUID(), filename: entry.name, localPath: entry.localPath }));
+        try {
+          rows = await insertSessionFiles(fresh);
+        } catch (err) {
+          // One entry the database refuses must not keep the others out: each on its own.
+          console.warn('[add] adding the files together failed, adding each alone:', err);
+          for (const entry of fresh) {
+            try {
+              rows.push(await insertSessionFile(entry.id, entry.filename, entry.localPath, 0));
+            } catch (entryErr) {
+              console.warn('[add] entry failed', entry.filename, entryErr);
+            }
           }
         }
         let added: FileEntry[] = [];

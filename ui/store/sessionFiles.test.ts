@@ -86,6 +86,26 @@ describe('session file rows', () => {
     expect(files.map((f) => f.sort_order).sort()).toEqual([0, 1, 2]);
   });
 
+  it('adds a long list together, in its order, after the highest position', async () => {
+    await store.insertSessionFile('gone', 'gone.pdf', null, null);
+    await store.insertSessionFile('kept', 'kept.pdf', '/kept.pdf', 1);
+    await store.deleteSessionFiles(['gone']);
+    const many = Array.from({ length: 3000 }, (_, i) => ({ id: `n${i}`, filename: `${3000 - i}.pdf`, localPath: `/plans/ä ${i}.pdf` }));
+    const added = await store.insertSessionFiles(many);
+    expect(added.map((f) => [f.id, f.filename, f.local_path, f.sort_order])).toEqual(
+      many.map((f, i) => [f.id, f.filename, f.localPath, i + 2]),
+    );
+    expect(added[0]).toMatchObject({ status: 'pending', metadata: {}, file_size: 0, auto_fields: [] });
+    expect(await store.insertSessionFiles([])).toEqual([]);
+  });
+
+  it('adds none of a list when one of it is refused', async () => {
+    await store.insertSessionFile('a', 'a.pdf', null, null);
+    const list = [{ id: 'b', filename: 'b.pdf', localPath: null }, { id: 'a', filename: 'again.pdf', localPath: null }];
+    await expect(store.insertSessionFiles(list)).rejects.toThrow(/UNIQUE constraint failed/);
+    expect(db.rows('SELECT id, filename FROM session_files')).toEqual([{ id: 'a', filename: 'a.pdf' }]);
+  });
+
   it('rejects a duplicate id and leaves the row as it was', async () => {
     await store.insertSessionFile('a', 'a.pdf', null, null);
     await expect(store.insertSessionFile('a', 'other.pdf', null, null)).rejects.toThrow(/UNIQUE constraint failed/);

@@ -152,6 +152,37 @@ export async function insertSessionFile(
   return toSessionFile(rows[0]);
 }
 
+/** A file to add: its id, its name and where it is. */
+export interface NewSessionFile {
+  id: string;
+  filename: string;
+  localPath: string | null;
+}
+
+/**
+ * Adds files at the end of the list in the given order, in one statement, so a drop of
+ * thousands costs two calls to the database rather than two per file; all are added or none.
+ * The files travel as one JSON list: a value per row would meet SQLite's limit on bound values.
+ */
+export async function insertSessionFiles(files: readonly NewSessionFile[]): Promise<LoadedSessionFile[]> {
+  if (files.length === 0) return [];
+  const db = await openSessionDatabase();
+  const list = JSON.stringify(files.map((f) => [f.id, f.filename, f.localPath]));
+  await db.execute(
+    'INSERT INTO session_files (id, filename, local_path, sort_order, file_size, status, metadata) ' +
+      "SELECT json_extract(entry.value, '$[0]'), json_extract(entry.value, '$[1]'), json_extract(entry.value, '$[2]'), " +
+      "last.position + entry.key, 0, 'pending', '{}' " +
+      'FROM json_each($1) AS entry, (SELECT COALESCE(MAX(sort_order), -1) + 1 AS position FROM session_files) AS last ' +
+      'ORDER BY entry.key',
+    [list],
+  );
+  const rows = await db.select(
+    "SELECT * FROM session_files WHERE id IN (SELECT json_extract(value, '$[0]') FROM json_each($1)) ORDER BY sort_order ASC",
+    [list],
+  );
+  return rows.map(toSessionFile);
+}
+
 export async function listSessionFiles(): Promise<LoadedSessionFile[]> {
   const db = await openSessionDatabase();
   // Ties after an interrupted reorder must not reshuffle the list (and the prefixes) at start.

@@ -90,6 +90,9 @@ const DROP_HOLD_MS = 1000;
 
 /** Dragged rows move up and down only. */
 const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });
+// The same values at every drawing, so the drag context does not take each one as a change.
+const MODIFIERS = [verticalOnly];
+const AUTO_SCROLL = { threshold: { x: 0, y: 0.15 } };
 
 const sum = (widths: ColumnWidths) => COLUMNS.reduce((total, { id }) => total + widths[id], 0);
 
@@ -114,7 +117,16 @@ export function FileTable(props: FileTableProps) {
     });
     return rows;
   }, [files, query]);
-  const rowOf = useMemo(() => new Map(visible.map((v, row) => [v.file.id, row])), [visible]);
+  // Kept while the rows' ids are: a status change of one file in a long list builds neither
+  // the ids nor the row index again, and the virtualiser keeps its layout of the rows.
+  const shownIds = useRef<string[]>([]);
+  const ids = useMemo(() => {
+    const next = visible.map((v) => v.file.id);
+    const last = shownIds.current;
+    return last.length === next.length && last.every((id, i) => id === next[i]) ? last : next;
+  }, [visible]);
+  shownIds.current = ids;
+  const rowOf = useMemo(() => new Map(ids.map((id, row) => [id, row])), [ids]);
   const latestVisible = useRef(visible);
   latestVisible.current = visible;
   const noMatch = useMemo(
@@ -180,12 +192,13 @@ export function FileTable(props: FileTableProps) {
     };
   }, []);
 
+  const itemKey = useCallback((row: number) => ids[row], [ids]);
   const virtualizer = useVirtualizer({
     count: noMatch ? 0 : visible.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => ROW_HEIGHT,
     overscan,
-    getItemKey: (row) => visible[row].file.id,
+    getItemKey: itemKey,
     scrollMargin: bodyOffset,
     scrollPaddingStart: bodyOffset,
     rangeExtractor,
@@ -467,8 +480,8 @@ export function FileTable(props: FileTableProps) {
   return (
     <DndContext
       sensors={sensors}
-      modifiers={[verticalOnly]}
-      autoScroll={{ threshold: { x: 0, y: 0.15 } }}
+      modifiers={MODIFIERS}
+      autoScroll={AUTO_SCROLL}
       onDragStart={onDragStart}
       onDragMove={onDragMove}
       onDragEnd={onDragEnd}

@@ -94,6 +94,32 @@ describe('StyleMirror', () => {
     expect(document.querySelectorAll('style[data-webkit-paint-mirror]')).toHaveLength(1);
   });
 
+  it('leaves the body\'s own changes alone, but not a style element that comes with them', async () => {
+    StyleMirror.install(WEBKIT_GTK);
+    nextFrame();
+    vi.advanceTimersByTime(300);
+    nextFrame();
+    await mutationsDelivered();
+    requestFrame.mockClear();
+
+    const rows = document.createElement('div');
+    document.body.appendChild(rows);
+    for (let i = 0; i < 5; i++) rows.appendChild(document.createElement('div')).textContent = `row ${i}`;
+    rows.firstChild!.remove();
+    await mutationsDelivered();
+    expect(requestFrame).not.toHaveBeenCalled();
+
+    const portal = document.createElement('div');
+    portal.appendChild(document.createElement('style')).textContent = '.portal { color: red; }';
+    document.body.appendChild(portal);
+    await mutationsDelivered();
+    expect(requestFrame).toHaveBeenCalledTimes(1);
+    nextFrame();
+    expect(mirror()!.textContent).toContain('.portal');
+    portal.remove();
+    rows.remove();
+  });
+
   it('refreshes again after 50 and 300 ms', () => {
     StyleMirror.install(WEBKIT_GTK);
     nextFrame();

@@ -27,6 +27,26 @@ function schedule(): void {
   window.requestAnimationFrame(refresh);
 }
 
+const isStyle = (node: Node | null): boolean => node instanceof Element && node.localName === 'style';
+const holdsStyle = (node: Node): boolean => isStyle(node) || (node instanceof Element && node.querySelector('style') !== null);
+
+/**
+ * Whether the changes can change the page's rules or put something after the mirror: style
+ * elements coming, going or changing, anything in the head. The rest of the page changes all
+ * the time (a long list while its files process), and gathering the text of every rule at each
+ * of those frames cost the interface thread a few milliseconds and left that much garbage.
+ */
+function concernsRules(records: readonly MutationRecord[]): boolean {
+  const head = document.head;
+  return records.some(
+    (r) =>
+      isStyle(r.target) ||
+      (head !== null && head.contains(r.target)) ||
+      Array.from(r.addedNodes).some(holdsStyle) ||
+      Array.from(r.removedNodes).some(holdsStyle),
+  );
+}
+
 function mirrorText(mirror: HTMLStyleElement | null): string {
   let text = '';
   for (const el of Array.from(document.querySelectorAll('style'))) {
@@ -69,7 +89,9 @@ export const StyleMirror = {
       schedule();
       return result;
     };
-    const observer = new MutationObserver(schedule);
+    const observer = new MutationObserver((records) => {
+      if (concernsRules(records)) schedule();
+    });
     observer.observe(document.documentElement, OBSERVE);
     state = { element: null, scheduled: false, observer, originalInsertRule, timers: [] };
     schedule();

@@ -24,6 +24,9 @@ function followFileList(view: WorkspaceStore): () => void {
   return FileStore.subscribe((state, previous) => {
     if (state.files === previous.files) return;
     const { selection } = view.getState();
+    // Nothing checked and no anchor: nothing to follow, and no two lists of ids to build at
+    // every status change of a long list.
+    if (selection.checkedIds.size === 0 && selection.anchor === null) return;
     const next = followList(
       selection,
       previous.files.map((f) => f.id),
