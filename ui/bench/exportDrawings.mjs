@@ -7,36 +7,7 @@
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { PDFDocument, PDFName, StandardFonts, degrees, rgb } from 'pdf-lib';
-
-function lineWork(seed, lines) {
-  let state = seed;
-  const next = () => (state = (state * 48271) % 2147483647) % 1200;
-  const ops = ['0.4 w'];
-  for (let i = 0; i < lines; i++) ops.push(`${next()} ${next() % 790} m ${next()} ${next() % 790} l S`);
-  return ops.join('\n');
-}
-
-function addMarks(doc, page, p, marks) {
-  const annots = [];
-  for (let m = 0; m < marks; m++) {
-    const x = (m * 37) % 1200;
-    const y = (m * 53) % 780;
-    annots.push(
-      doc.context.register(
-        doc.context.obj({
-          Type: 'Annot',
-          Subtype: 'Square',
-          Rect: [x, y, x + 10, y + 10],
-          C: [1, 0, 0],
-          Border: [0, 0, 1],
-          NM: `mark-${p}-${m}`,
-          Contents: `Revision cloud ${m} on sheet ${p + 1}`,
-        }),
-      ),
-    );
-  }
-  if (annots.length) page.node.set(PDFName.of('Annots'), doc.context.obj(annots));
-}
+import { addMarks, lineWork } from './largePdfs.mjs';
 
 /** One drawing: a title-block sheet of `lines` strokes, then `pages - 1` marked-up sheets. */
 export async function drawing({ number, title, pages, lines, marks, sideways }) {
