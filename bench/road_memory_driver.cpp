@@ -42,6 +42,7 @@
 
 #include "config/context.h"
 #include "tests/e2e/drag_source.h"
+#include "tests/bench/floor_window.h"
 #include "tests/e2e/resident_memory.h"
 
 // Last: Xlib's macros clash with the headers above.
@@ -116,25 +117,8 @@ void on_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
 int floor_window() {
   const shell::Context ctx = lunvar::generate_context();
   const shell::WindowConfig& config = ctx.config.windows.at(0);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), int(config.width), int(config.height));
-  GtkWidget* header = gtk_event_box_new();
-  gtk_widget_set_no_show_all(header, TRUE);
-  gtk_window_set_titlebar(GTK_WINDOW(window), header);
   const std::string home = g_get_home_dir();
-  const std::string data = home + "/.local/share/floor/webview", cache = home + "/.cache/floor/webview";
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-  webkit_settings_set_enable_developer_extras(settings, config.devtools);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  auto [window, view] = bench::floor_window(config, home + "/.local/share/floor/webview", home + "/.cache/floor/webview");
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   WebKitUserScript* script = webkit_user_script_new(
       "requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.painted.postMessage(0)));",
@@ -143,7 +127,6 @@ int floor_window() {
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-received::painted", G_CALLBACK(on_painted), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "painted");
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_html(view, "<!DOCTYPE html><html><head></head><body></body></html>", nullptr);
   gtk_widget_show_all(window);
   gtk_main();

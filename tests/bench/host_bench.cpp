@@ -32,6 +32,7 @@
 #include "shell/core/app.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/serve/serve_request.h"
+#include "tests/bench/floor_window.h"
 #include "tests/unit/fake_reply_sink.h"
 
 namespace fs = std::filesystem;
@@ -245,26 +246,9 @@ int paint_floor(const std::string& html = "<!DOCTYPE html><html><head></head><bo
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   const shell::Context ctx = lunvar::generate_context();
   const shell::WindowConfig& config = ctx.config.windows.at(0);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), int(config.width), int(config.height));
-  GtkWidget* header = gtk_event_box_new();
-  gtk_widget_set_no_show_all(header, TRUE);
-  gtk_window_set_titlebar(GTK_WINDOW(window), header);
-  const std::string data = std::string(getenv("XDG_DATA_HOME")) + "/floor/webview";
-  const std::string cache = std::string(getenv("XDG_CACHE_HOME")) + "/floor/webview";
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-  webkit_settings_set_enable_developer_extras(settings, config.devtools);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  auto [window, view] = bench::floor_window(config, std::string(getenv("XDG_DATA_HOME")) + "/floor/webview",
+                                            std::string(getenv("XDG_CACHE_HOME")) + "/floor/webview");
   attach_paint_probe(view);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_html(view, html.c_str(), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
