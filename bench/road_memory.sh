@@ -26,6 +26,7 @@
 # page's memory (bench/road_memory_inspect.mjs): the script heap as it stays, and the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/process_tree.sh
 rounds=${1:-5}
 build=$(realpath "${2:-build-test}")
 for tool in Xvfb openbox xprop python3; do
@@ -52,14 +53,8 @@ trap 'cleanup; rm -f "$results"' EXIT
 
 # The driver's floor window and the engine's processes it started.
 floor_processes() {
-  local all=$1 open=$1 next p
-  while [ -n "$open" ]; do
-    next=
-    for p in $open; do next="$next $(pgrep -P "$p" || true)"; done
-    open=$(echo $next)
-    all="$all $open"
-  done
-  for p in $all; do
+  local p
+  for p in $(process_tree "$1"); do
     [ "$p" = "$1" ] || [[ $(cat "/proc/$p/comm" 2>/dev/null) == WebKit* ]] && echo "$p"
   done
 }

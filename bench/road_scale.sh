@@ -35,6 +35,7 @@ done
 driver=$build/bench/road_memory_driver
 [ -x "$build/lunvar" ] && [ -x "$driver" ] || { echo "build $build/lunvar and $driver first" >&2; exit 1; }
 . scripts/node-path
+. bench/process_tree.sh
 if [ -z "${ROAD_SCALE_SESSION:-}" ]; then
   drawings=$(mktemp -d)
   trap 'rm -rf "$drawings"' EXIT
@@ -53,14 +54,8 @@ port=$(sed -n 's|^SERVICE_API_BASE_URL:STRING=https://127.0.0.1:\([0-9]*\)/.*|\1
 
 # The program's process and its web engine's processes.
 processes() {
-  local all=$1 open=$1 next p
-  while [ -n "$open" ]; do
-    next=
-    for p in $open; do next="$next $(pgrep -P "$p" || true)"; done
-    open=$(echo $next)
-    all="$all $open"
-  done
-  for p in $all; do
+  local p
+  for p in $(process_tree "$1"); do
     local name
     name=$(awk '/^Name:/ {print $2}' "/proc/$p/status" 2>/dev/null) || continue
     [ "$p" = "$1" ] || [[ $name == WebKit* ]] || continue
