@@ -122,6 +122,20 @@ stop_program() {
 }
 count_rows() { sqlite3 -readonly "$db" "$1" 2>/dev/null || echo 0; }
 
+# Until QUERY counts COUNT rows, at most TRIES half seconds; prints the count it reached.
+wait_rows() {
+  local n=0
+  for _ in $(seq "$3"); do
+    n=$(count_rows "$1")
+    [ "$n" -ge "$2" ] && break
+    sleep 0.5
+  done
+  echo "$n"
+}
+
+# Whole seconds since the `date +%s.%N` reading given.
+seconds_since() { echo "$(date +%s.%N) $1" | awk '{printf "%.0f", $1 - $2}'; }
+
 run_round() {
   local home token log
   for _ in $(seq 600); do ss -ltn "sport = :$port" | grep -q LISTEN || break; sleep 1; done
@@ -169,13 +183,9 @@ run_round() {
   keys=$("$driver" dropkey "$window" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$list" "$view" "@$root/list")
   listed=$(echo "$keys" | awk '$1 == "listed" {print $2}')
   shot listed
-  local finished=0 done_s
-  for _ in $(seq 3600); do
-    finished=$(count_rows "SELECT count(*) FROM session_files WHERE status = 'completed'")
-    [ "$finished" -ge "$count" ] && break
-    sleep 0.5
-  done
-  done_s=$(echo "$(date +%s.%N) $dropped_at" | awk '{printf "%.0f", $1 - $2}')
+  local finished done_s
+  finished=$(wait_rows "SELECT count(*) FROM session_files WHERE status = 'completed'" "$count" 3600)
+  done_s=$(seconds_since "$dropped_at")
   [ "$finished" -ge "$count" ] || { echo "only $finished of $count processed" >&2; done_s="-"; }
   shot processed
   sleep 30
@@ -188,16 +198,12 @@ run_round() {
   # Restarted with the output folder set: the whole list is exported.
   stop_program
   sqlite3 "$db" "INSERT OR REPLACE INTO app_state (key, value) VALUES ('output_directory', '$root/out')"
-  local started_at exported=0 export_s
+  local started_at exported export_s
   started_at=$(date +%s.%N)
   start_program
   start_sampling export
-  for _ in $(seq 7200); do
-    exported=$(count_rows "SELECT count(*) FROM session_files WHERE exported_at IS NOT NULL")
-    [ "$exported" -ge "$count" ] && break
-    sleep 0.5
-  done
-  export_s=$(echo "$(date +%s.%N) $started_at" | awk '{printf "%.0f", $1 - $2}')
+  exported=$(wait_rows "SELECT count(*) FROM session_files WHERE exported_at IS NOT NULL" "$count" 7200)
+  export_s=$(seconds_since "$started_at")
   [ "$exported" -ge "$count" ] || { echo "only $exported of $count exported" >&2; export_s="-"; }
   local at_end later web
   at_end=$(pss_mb "$pid")
