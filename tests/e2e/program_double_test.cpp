@@ -17,6 +17,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_test_start.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/window_steps.h"
@@ -53,10 +54,7 @@ std::string probe(int port, const std::string& file, std::uintmax_t size) {
 }
 
 TEST(ProgramAgainstDouble, UploadsOverHttpsTrustingTheDoublesCertificate) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-double-e2e");
   double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN);
   const std::string file = LUNVAR_FIXTURES "/pdf/A-101.pdf";

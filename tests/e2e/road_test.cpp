@@ -31,6 +31,7 @@
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/private_keyring.h"
 #include "tests/e2e/resident_memory.h"
+#include "tests/e2e/window_test_start.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
@@ -305,10 +306,7 @@ size_t count_of(const Json& list, const char* value) {
 }
 
 TEST(Road, TwentyDrawingsDroppedProcessedAndReviewedFromTheKeyboard) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   if (!e2e::PrivateKeyring::installed()) GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon";
   // Measured, the program keeps to the malloc arenas it sets itself when it starts.
   if (std::getenv("ROAD_MEMORY_LOG")) mallopt(M_ARENA_MAX, 2);

@@ -28,6 +28,7 @@
 #include "tests/e2e/drag_source.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_test_start.h"
 #include "tests/integration/service_double.h"
 // Last: it brings Xlib, whose macros clash with the headers above.
 #include "tests/e2e/window_pointer.h"
@@ -95,10 +96,7 @@ constexpr const char* kProbe = R"JS(
 )JS";
 
 TEST(CaptureWindow, SheetNumberAndTitleClickedOnTheDrawing) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-capture-e2e");
   // The build's service address is fixed: the double listens there.
   double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321", "--step-ms", "200"});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/private_display.h"
+#include "tests/e2e/window_test_start.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
 
@@ -54,8 +55,7 @@ std::vector<std::string> stored_names(const fs::path& db_path) {
 }
 
 TEST(LargeDrop, EveryFileIsListedInOrderAndKeysAtOnceActOnTheRightRows) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-large-drop-e2e");
   without_session_bus(home);
   Display* x = XOpenDisplay(nullptr);

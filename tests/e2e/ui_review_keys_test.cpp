@@ -16,6 +16,7 @@
 #include "config/context.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
+#include "tests/e2e/window_test_start.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
@@ -120,10 +121,7 @@ void add_by_ctrl_o(ReviewRun& run, const fs::path& folder, size_t count) {
 }
 
 TEST(ReviewByKeyboard, ThreeDrawingsAddedWithCtrlOAreReviewedByKeysAlone) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-review-keys-e2e");
   // The secret store then answers at once that it is not there.
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.dir() + "/no-bus").c_str(), 1);
@@ -184,10 +182,7 @@ TEST(ReviewByKeyboard, ThreeDrawingsAddedWithCtrlOAreReviewedByKeysAlone) {
 // armed, while the page in view is still the previous file's. Each turn lands on the file
 // moved to and starts from that file's own rotation; capture stays armed on the file moved to.
 TEST(ReviewByKeyboard, ATurnAndACaptureRightAfterAMoveLandOnTheFileMovedTo) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-review-speed-e2e");
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.dir() + "/no-bus").c_str(), 1);
   double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321"});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/private_display.h"
+#include "tests/e2e/window_test_start.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
@@ -113,10 +114,7 @@ bool overlap(const Json& a, const Json& b) {
 }
 
 TEST(SmallWindow, CaptureHintOutputFolderRulesRailAndShortcutsFitTheSmallestWindow) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-small-window-e2e");
   double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321", "--step-ms", "200"});
   Display* x = XOpenDisplay(nullptr);

@@ -10,6 +10,7 @@
 
 #include "shell/net/http_client.h"
 #include "tests/e2e/private_display.h"
+#include "tests/e2e/window_test_start.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
@@ -84,10 +85,7 @@ void set_web_page(const double_test::ServiceDouble& service, const std::string& 
 }
 
 TEST(WhatsNewWindow, TheFramedReleasePageCannotMoveOrReloadTheWindow) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-whats-new-e2e");
   without_session_bus(home);
   double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321"});

@@ -16,6 +16,7 @@
 
 #include "shell/gtk/window_state.h"
 #include "tests/e2e/private_display.h"
+#include "tests/e2e/window_test_start.h"
 #include "tests/integration/service_double.h"
 // Last: it brings in Xlib.
 #include "tests/e2e/program_run.h"
@@ -182,10 +183,7 @@ TEST(WorkspaceWindow, TheToolbarKeepsEveryItemInSightInTheLeastWindow) {
 }
 
 TEST(WorkspaceWindow, DroppedPdfsUploadSixAtATimeAndAreRenamedAndExportedFromTheToolbar) {
-  e2e::use_private_display();
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  if (lunvar::generate_context().extra_certificate.pem.empty())
-    GTEST_SKIP() << "built without EXTRA_TRUSTED_CERTIFICATE (scripts/test sets it to the double's)";
+  START_WINDOW_TEST_AGAINST_THE_DOUBLE();
   e2e::TempHome home("lunvar-workspace-double-e2e");
   // At the build's own service address; the page signs in with the double's token.
   double_test::ServiceDouble service(NODE_EXECUTABLE, SERVICE_DOUBLE_MAIN, {"--port", "47321"});
