@@ -203,19 +203,32 @@ TEST(ShellWebView, LocalStorageSurvivesARestart) {
   EXPECT_EQ(h.reported, "kept");
 }
 
+// The service's web site on loopback over HTTPS, with a certificate of its own; port 0 when it
+// did not say where it listens.
+struct WebSite {
+  node_test::NodeServer server{{NODE_EXECUTABLE, std::string(SHELL_E2E_FIXTURES) + "/web_site.mjs"}};
+  int port = 0;
+  std::string certificate_file;
+
+  WebSite() {
+    char file[4096] = {0};
+    if (std::sscanf(server.first_line().c_str(), "web site listening: %d certificate %4095s", &port, file) != 2) port = 0;
+    certificate_file = file;
+  }
+  std::string host() const { return "localhost:" + std::to_string(port); }
+};
+
 }  // namespace
 
 // The service's web site may be shown in a frame (the release notes are), a link followed to
 // it goes to the system's opener, and no other foreign site loads in a frame.
 TEST(ShellBridge, OnlyAFrameShowsTheWebSiteAndOnlyItsPagesWithoutTheBridge) {
-  node_test::NodeServer site({NODE_EXECUTABLE, std::string(SHELL_E2E_FIXTURES) + "/web_site.mjs"});
-  int port = 0;
-  char cert_file[4096] = {0};
-  ASSERT_EQ(std::sscanf(site.first_line().c_str(), "web site listening: %d certificate %4095s", &port, cert_file), 2)
-      << site.first_line();
-  const std::string web = "localhost:" + std::to_string(port);
+  WebSite site;
+  ASSERT_NE(site.port, 0) << site.server.first_line();
+  const int port = site.port;
+  const std::string web = site.host();
   Harness h;
-  h.extra_certificate = {read_text(cert_file), {"localhost", "127.0.0.1"}};
+  h.extra_certificate = {read_text(site.certificate_file), {"localhost", "127.0.0.1"}};
   // The open scope as the program's configuration makes it for this web domain.
   h.plugins = {{"shell", {{"open", "^(/.+|https://([a-z0-9-]+\\.)?" + web + "(/.*)?)$"}}}};
   h.start_query = "?port=" + std::to_string(port);
@@ -260,14 +273,12 @@ TEST(ShellWebView, TrustsTheExtraCertificateOnItsHostsOnly) {
 // of the app's page or shown on its own, learns nothing from it: a present file fails
 // exactly as a missing one does.
 TEST(ShellLocalFiles, OnlyTheAppsOwnPagesReadThemAndOtherPagesCannotTellPresentFromMissing) {
-  node_test::NodeServer site({NODE_EXECUTABLE, std::string(SHELL_E2E_FIXTURES) + "/web_site.mjs"});
-  int port = 0;
-  char cert_file[4096] = {0};
-  ASSERT_EQ(std::sscanf(site.first_line().c_str(), "web site listening: %d certificate %4095s", &port, cert_file), 2)
-      << site.first_line();
-  const std::string web = "localhost:" + std::to_string(port);
+  WebSite site;
+  ASSERT_NE(site.port, 0) << site.server.first_line();
+  const int port = site.port;
+  const std::string web = site.host();
   Harness h;
-  h.extra_certificate = {read_text(cert_file), {"localhost", "127.0.0.1"}};
+  h.extra_certificate = {read_text(site.certificate_file), {"localhost", "127.0.0.1"}};
   h.plugins = {{"shell", {{"open", "^(/.+|https://([a-z0-9-]+\\.)?" + web + "(/.*)?)$"}}}};
   h.local_files = {true, {"**"}, {}, false};
   // A 3x2 picture, and a script that counts its runs.
