@@ -2,6 +2,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { defineConfig } from 'vite';
+import { firstScreenPlugin } from './scripts/firstScreenPlugin';
 
 // Build settings arrive from CMake as environment variables of the build step only;
 // the running program reads none.
@@ -10,21 +11,24 @@ const webDomain = process.env.SERVICE_WEB_DOMAIN ?? 'lunvar.app';
 // The version is written once, in the program's configuration.
 const version: string = JSON.parse(readFileSync(join(__dirname, '../config/bundle.json'), 'utf8')).version;
 
+const define = {
+  __OBJECT_STORE_DOMAIN__: setting('OBJECT_STORE_DOMAIN', 'amazonaws.com'),
+  __SERVICE_API_BASE_URL__: setting('SERVICE_API_BASE_URL', 'https://api.lunvar.app/api/v1'),
+  __SERVICE_WEB_DOMAIN__: JSON.stringify(webDomain),
+  // The web site's address; a development build points it at the local double.
+  __SERVICE_WEB_SITE__: JSON.stringify(process.env.SERVICE_WEB_SITE || `https://${webDomain}`),
+  __APP_VERSION__: JSON.stringify(version),
+  // The account dialog's maker line.
+  __MAKER_NAME__: setting('MAKER_NAME', 'Korvenhall'),
+  __MAKER_CONTACT__: setting('MAKER_CONTACT', ''),
+};
+
 export default defineConfig({
   root: __dirname,
   base: '/',
   esbuild: { jsx: 'automatic' },
-  define: {
-    __OBJECT_STORE_DOMAIN__: setting('OBJECT_STORE_DOMAIN', 'amazonaws.com'),
-    __SERVICE_API_BASE_URL__: setting('SERVICE_API_BASE_URL', 'https://api.lunvar.app/api/v1'),
-    __SERVICE_WEB_DOMAIN__: JSON.stringify(webDomain),
-    // The web site's address; a development build points it at the local double.
-    __SERVICE_WEB_SITE__: JSON.stringify(process.env.SERVICE_WEB_SITE || `https://${webDomain}`),
-    __APP_VERSION__: JSON.stringify(version),
-    // The account dialog's maker line.
-    __MAKER_NAME__: setting('MAKER_NAME', 'Korvenhall'),
-    __MAKER_CONTACT__: setting('MAKER_CONTACT', ''),
-  },
+  define,
+  plugins: [firstScreenPlugin(__dirname, define)],
   // Workers are modules, so they may share chunks and load parts lazily as the page does.
   worker: { format: 'es' },
   build: {

@@ -122,20 +122,32 @@ void bench_main_module() {
 // First paint, measured in a child process of its own so each round starts cold: from the
 // parent's spawn to the frame after the page's first content (for the program, the first
 // thing its root element shows; for the floor, its empty body). Both kinds report through
-// the same injected script and message handler, so the probe costs them alike.
+// the same injected script and message handler, so the probe costs them alike. Where the
+// start page holds a first screen drawn at build time, the report waits until the page's own
+// first render has replaced it ("takeover", the frame after that), and says when it painted.
 constexpr const char* kPaintProbe = R"JS(
 (() => {
-  const ready = () => document.readyState !== 'loading' &&
-    (!document.getElementById('root') || document.getElementById('root').childElementCount > 0);
+  const root = () => document.getElementById('root');
+  const ready = () => document.readyState !== 'loading' && (!root() || root().childElementCount > 0);
+  const drawn = () => root()?.querySelector(':scope > [data-first-screen]');
+  const report = (paint, takeover) => window.webkit.messageHandlers.benchPaint.postMessage(paint + ' ' + JSON.stringify({
+    // When the start page's response was in: the floor's page is given, the program's fetched.
+    response: performance.getEntriesByType('navigation')[0]?.responseEnd,
+    domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
+    takeover,
+    sent: performance.now(),
+    seen: window.benchSeen,
+    paints: performance.getEntriesByType('paint').map((p) => [p.name, Math.round(p.startTime)]),
+    resources: performance.getEntriesByType('resource').map((r) => [r.name.replace(/.*\//, ''), Math.round(r.startTime), Math.round(r.responseEnd)]),
+    marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
+    measures: performance.getEntriesByType('measure').map((m) => [m.name, Math.round(m.duration)]),
+  }));
   // Content seen in a frame's callback is drawn in that frame; the next callback runs after it.
+  const afterTakeover = (paint) => drawn() || root().childElementCount === 0
+    ? requestAnimationFrame(() => afterTakeover(paint))
+    : requestAnimationFrame(() => report(paint, performance.now()));
   const check = () => ready()
-    ? requestAnimationFrame(() => window.webkit.messageHandlers.benchPaint.postMessage(performance.now() + ' ' + JSON.stringify({
-      // When the start page's response was in: the floor's page is given, the program's fetched.
-      response: performance.getEntriesByType('navigation')[0]?.responseEnd,
-      domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
-      marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
-      measures: performance.getEntriesByType('measure').map((m) => [m.name, Math.round(m.duration)]),
-    })))
+    ? (window.benchSeen = performance.now(), requestAnimationFrame(() => (drawn() ? afterTakeover : report)(performance.now())))
     : requestAnimationFrame(check);
   requestAnimationFrame(check);
 })();
@@ -188,7 +200,11 @@ void on_painted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   const long long now = steady_ns();
   char* page = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
   const auto [pss, own] = memory_of_process_tree();
-  std::printf("painted %lld %ld %ld %s\n", now, pss, own, page);
+  // The paint's moment on this clock: the report may have been sent some frames after it.
+  const double paint_ms = std::atof(page);
+  const char* sent = std::strstr(page, "\"sent\":");
+  const long long painted = sent ? now - (long long)((std::atof(sent + 7) - paint_ms) * 1e6) : now;
+  std::printf("painted %lld %ld %ld %s\n", painted, pss, own, page);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -211,14 +227,46 @@ class MemoryStore : public shell::services::secret::SecretStore {
   void remove(const std::string&) override {}
 };
 
-int paint_program() {
+// The window's content as a picture: once the page has settled, or, with scripts off, the start
+// page's own drawing alone. For comparing what the first screen shows, pixel for pixel.
+struct Snapshot {
+  bool scripts;
+  std::string out;
+};
+
+void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* snapshot = static_cast<Snapshot*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (!surface) {
+    std::fprintf(stderr, "snapshot: %s\n", error->message);
+    std::_Exit(1);
+  }
+  std::_Exit(cairo_surface_write_to_png(surface, snapshot->out.c_str()) == CAIRO_STATUS_SUCCESS ? 0 : 1);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  // Long enough for the start-up's reads and the style mirror's late refreshes.
+  g_timeout_add(3000, [](gpointer view) {
+    webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 nullptr, on_snapshot, g_object_get_data(G_OBJECT(view), "bench-snapshot"));
+    return G_SOURCE_REMOVE;
+  }, view);
+  g_object_set_data(G_OBJECT(view), "bench-snapshot", data);
+}
+
+int paint_program(Snapshot* snapshot = nullptr) {
   mallopt(M_ARENA_MAX, 2);
   shell::Builder builder;
   host::register_services(builder, std::make_shared<MemoryStore>());
   builder.command_handler(host::host_commands().handler());
-  builder.setup([](shell::App& app) {
+  builder.setup([snapshot](shell::App& app) {
     host::startup_hook(app);
-    attach_paint_probe(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(app.windows()[0]->native_window()))));
+    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(app.windows()[0]->native_window())));
+    if (!snapshot) return attach_paint_probe(view);
+    webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view), snapshot->scripts);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), snapshot);
   });
   auto app = std::move(builder).build(lunvar::generate_context());
   if (auto error = shell::gtk::run(*app)) std::fprintf(stderr, "%s\n", error->c_str());
@@ -257,8 +305,9 @@ int paint_floor(const std::string& html = "<!DOCTYPE html><html><head></head><bo
 
 // Milliseconds from spawning `self --paint KIND` to its paint, in a fresh home; -1 on failure.
 // `memory`: the child's (pss, private) kB at its paint; `layout`, when given: the page's
-// "layout" measure in ms.
-double paint_round(const char* kind, std::pair<long, long>* memory, double* layout = nullptr) {
+// "layout" measure in ms; `takeover`, when given: ms from spawning to the frame after the page's
+// own first render replaced a first screen drawn at build time (-1 when there was none).
+double paint_round(const char* kind, std::pair<long, long>* memory, double* layout = nullptr, double* takeover = nullptr) {
   char home_template[] = "/tmp/bench-paint-XXXXXX";
   const fs::path home = ::mkdtemp(home_template);
   gchar** env = g_get_environ();
@@ -282,6 +331,8 @@ double paint_round(const char* kind, std::pair<long, long>* memory, double* layo
     ms = (painted - spawned) / 1e6;
     const char* measure = std::strstr(out, "[\"layout\",");
     if (layout && measure) *layout = std::atof(measure + std::strlen("[\"layout\","));
+    const char* taken = std::strstr(out, "\"takeover\":");
+    if (takeover) *takeover = taken ? ms + std::atof(taken + std::strlen("\"takeover\":")) - page_ms : -1;
     // The page's own clock starts when its navigation does: what came before is the host's.
     if (getenv("LUNVAR_BENCH_VERBOSE")) {
       const char* details = std::strchr(out, '{');
@@ -301,12 +352,14 @@ void bench_first_paint() {
     std::printf("first paint: skipped (no display)\n");
     return;
   }
-  constexpr int kRounds = 5;
-  std::vector<double> program, floor, program_pss, floor_pss, program_own, floor_own;
+  const int rounds = getenv("LUNVAR_BENCH_ROUNDS") ? std::max(1, std::atoi(getenv("LUNVAR_BENCH_ROUNDS"))) : 5;
+  std::vector<double> program, floor, program_pss, floor_pss, program_own, floor_own, takeover;
   // Alternating, so a change in the machine's load falls on both.
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     std::pair<long, long> p{}, f{};
-    program.push_back(paint_round("program", &p));
+    double taken = -1;
+    program.push_back(paint_round("program", &p, nullptr, &taken));
+    if (taken >= 0) takeover.push_back(taken);
     floor.push_back(paint_round("floor", &f));
     program_pss.push_back(p.first / 1024.0), program_own.push_back(p.second / 1024.0);
     floor_pss.push_back(f.first / 1024.0), floor_own.push_back(f.second / 1024.0);
@@ -319,7 +372,12 @@ void bench_first_paint() {
   const auto p = stats(program), f = stats(floor);
   std::printf("start to first paint, min/median/max of %d: program %.0f/%.0f/%.0f ms, floor %.0f/%.0f/%.0f ms, "
               "ratio %.2fx of the medians, %.2fx of the minimums\n",
-              kRounds, p[0], p[1], p[2], f[0], f[1], f[2], p[1] / f[1], p[0] / f[0]);
+              rounds, p[0], p[1], p[2], f[0], f[1], f[2], p[1] / f[1], p[0] / f[0]);
+  if (!takeover.empty()) {
+    const auto t = stats(takeover);
+    std::printf("start to the page's own first render in place of the build's drawing, min/median/max of %zu: "
+                "%.0f/%.0f/%.0f ms, %.2fx the floor's median\n", takeover.size(), t[0], t[1], t[2], t[1] / f[1]);
+  }
   // Proportional memory counts shared libraries by how many processes of the whole machine map
   // them (other programs' WebKit too); private memory is what these processes alone hold.
   for (auto [name, prog, bare] : {std::tuple{"proportional", program_pss, floor_pss}, std::tuple{"private", program_own, floor_own}}) {
@@ -352,6 +410,11 @@ void bench_font_stack() {
 }
 
 int main(int argc, char** argv) {
+  // `--snapshot program|drawing OUT.png`, in a home of the caller's choosing.
+  if (argc == 4 && std::string_view(argv[1]) == "--snapshot") {
+    Snapshot snapshot{std::string_view(argv[2]) != "drawing", argv[3]};
+    return paint_program(&snapshot);
+  }
   if (argc == 3 && std::string_view(argv[1]) == "--paint") {
     const std::string_view kind = argv[2];
     if (kind == "floor") return paint_floor();
@@ -359,6 +422,8 @@ int main(int argc, char** argv) {
     return paint_program();
   }
   bench_first_paint();
+  // `first-paint`: that figure alone, for runs side by side with another build.
+  if (argc == 2 && std::string_view(argv[1]) == "first-paint") return 0;
   bench_font_stack();
   bench_main_module();
   bench_read_local_file();

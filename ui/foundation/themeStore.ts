@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 
-const STORAGE_KEY = 'lunvar_theme_dark';
+export const THEME_STORAGE_KEY = 'lunvar_theme_dark';
 
 export interface ThemeState {
   dark: boolean;
@@ -10,7 +10,7 @@ export interface ThemeState {
 
 function readStored(): boolean {
   try {
-    return localStorage.getItem(STORAGE_KEY) === '1';
+    return localStorage.getItem(THEME_STORAGE_KEY) === '1';
   } catch {
     return false;
   }
@@ -18,7 +18,7 @@ function readStored(): boolean {
 
 function store(dark: boolean): void {
   try {
-    localStorage.setItem(STORAGE_KEY, dark ? '1' : '0');
+    localStorage.setItem(THEME_STORAGE_KEY, dark ? '1' : '0');
   } catch {
     // Storage can be unavailable or full; the choice then lasts for this page only.
   }

@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useEffect, type ComponentType, type ReactNode } from 'react';
 import { FluentProvider } from '@fluentui/react-components';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { ResizeHandles } from '../foundation/ResizeHandles';
@@ -36,7 +36,8 @@ function AppLayout() {
   );
 }
 
-export function RootView() {
+// The page routes by its address's hash; the build's drawing of the first screen has no address.
+export function RootView({ Router = HashRouter }: { Router?: ComponentType<{ children?: ReactNode }> }) {
   const dark = useThemeStore((s) => s.dark);
 
   useEffect(() => {
@@ -46,9 +47,9 @@ export function RootView() {
 
   return (
     <FluentProvider theme={dark ? DARK_THEME : LIGHT_THEME} style={{ height: '100%' }}>
-      <HashRouter>
+      <Router>
         <AppLayout />
-      </HashRouter>
+      </Router>
       <ResizeHandles />
     </FluentProvider>
   );
