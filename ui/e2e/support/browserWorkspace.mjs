@@ -59,6 +59,9 @@ export async function startBrowserWorkspace() {
     const errors = [];
     page.on('pageerror', (err) => errors.push(err));
     await page.goto(`http://127.0.0.1:${port}/`);
+    // The start page's drawing of the first screen answers no click: tests act once the page
+    // has drawn itself in its place.
+    await page.waitForFunction(() => !document.querySelector('#root > [data-first-screen]'));
     return { page, context, errors };
   }
 
