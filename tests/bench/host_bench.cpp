@@ -1,6 +1,8 @@
 // Measures the host's hot paths; prints figures, asserts nothing.
-//   xvfb-run -a -s "-screen 0 1920x1200x24" taskset -c 2-5 tests/lunvar_host_bench
-// (a display for the first-paint figures; pinned cores narrow their spread on a busy machine)
+//   xvfb-run -a -s "-screen 0 1920x1200x24" taskset -c 2-5 tests/lunvar_host_bench [first-paint]
+// (a display for the first-paint figures; pinned cores narrow their spread on a busy machine;
+// LUNVAR_BENCH_ROUNDS sets their rounds, LUNVAR_BENCH_VERBOSE prints each round's page timings)
+//   tests/lunvar_host_bench --snapshot program|drawing OUT.png   (the window's content, see below)
 #include <gtk/gtk.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -136,9 +138,9 @@ constexpr const char* kPaintProbe = R"JS(
     domContentLoaded: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart,
     takeover,
     sent: performance.now(),
+    // The frame whose callback first saw the content, and the engine's own first-contentful-paint.
     seen: window.benchSeen,
     paints: performance.getEntriesByType('paint').map((p) => [p.name, Math.round(p.startTime)]),
-    resources: performance.getEntriesByType('resource').map((r) => [r.name.replace(/.*\//, ''), Math.round(r.startTime), Math.round(r.responseEnd)]),
     marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
     measures: performance.getEntriesByType('measure').map((m) => [m.name, Math.round(m.duration)]),
   }));

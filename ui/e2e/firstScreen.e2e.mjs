@@ -31,8 +31,8 @@ after(async () => {
 });
 
 /** A page of its own context; `dark` is the stored theme, `run` whether the main module loads. */
-async function openPage({ dark, run, userAgent }) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, ...(userAgent ? { userAgent } : {}) });
+async function openPage({ dark, run, userAgent, viewport = { width: 1400, height: 900 } }) {
+  const context = await browser.newContext({ viewport, ...(userAgent ? { userAgent } : {}) });
   await context.addInitScript((dark) => localStorage.setItem('lunvar_theme_dark', dark ? '1' : '0'), dark);
   // Nothing from the service or its site: the first screen needs neither.
   await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());
@@ -53,10 +53,15 @@ async function settled(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
-for (const dark of [false, true]) {
-  test(`the drawing shows what the page then shows (${dark ? 'dark' : 'light'} theme)`, async () => {
-    const drawing = await openPage({ dark, run: false });
-    const live = await openPage({ dark, run: true });
+// The program's window at its first size, and at the least size it may be restored to.
+for (const [name, dark, viewport] of [
+  ['light', false, { width: 1400, height: 900 }],
+  ['dark', true, { width: 1400, height: 900 }],
+  ['light-least', false, { width: 900, height: 600 }],
+]) {
+  test(`the drawing shows what the page then shows (${name})`, async () => {
+    const drawing = await openPage({ dark, run: false, viewport });
+    const live = await openPage({ dark, run: true, viewport });
     try {
       await drawing.page.locator('#root > [data-first-screen] [data-empty-state]').waitFor();
       await drawing.page.evaluate(() => document.fonts.ready);
@@ -66,13 +71,20 @@ for (const dark of [false, true]) {
       if (!drawn.equals(shown)) {
         const dir = new URL('../test-results/first-screen/', import.meta.url).pathname;
         mkdirSync(dir, { recursive: true });
-        writeFileSync(`${dir}${dark ? 'dark' : 'light'}-drawing.png`, drawn);
-        writeFileSync(`${dir}${dark ? 'dark' : 'light'}-page.png`, shown);
+        writeFileSync(`${dir}${name}-drawing.png`, drawn);
+        writeFileSync(`${dir}${name}-page.png`, shown);
         assert.fail(`the drawing differs from the page; both saved in ${dir}`);
       }
       // The page took the drawing's place: one workspace, one title bar, one toolkit provider.
       assert.equal(await live.page.locator('[data-title-bar]').count(), 1);
       assert.equal(await live.page.locator('#root > .fui-FluentProvider').count(), 1);
+      // The toolkit took the drawing's style elements as its own rather than adding a second set.
+      const buckets = await live.page.evaluate(() =>
+        [...document.querySelectorAll('style[data-make-styles-bucket]')].map((el) =>
+          ['data-make-styles-bucket', 'data-priority', 'media'].map((name) => el.getAttribute(name)).join(' '),
+        ),
+      );
+      assert.deepEqual(buckets, [...new Set(buckets)]);
       const background = (page) =>
         page.evaluate(() => getComputedStyle(document.querySelector('#root > .fui-FluentProvider')).backgroundColor);
       assert.equal(await background(drawing.page), await background(live.page));

@@ -28,14 +28,15 @@ export function firstScreenPlugin(root: string, define: Record<string, string>):
           const emptyRoot = '<div id="root"></div>';
           if (!html.includes(emptyRoot) || !html.includes('</head>')) throw new Error('first screen: index.html has no empty root');
           // A module script in the page holds back the first frame until it has run, so the main
-          // module is only fetched while the page parses, and run once the frame that shows the
-          // drawing is drawn (a task queued in that frame's callback runs after it).
+          // module is only fetched while the page parses, and run once the drawing is on screen:
+          // it is seen in one frame's callback and drawn by the next one. A page out of sight
+          // gets no frames, hence the timer.
           const main = /<script type="module" crossorigin src="([^"]+)"><\/script>/.exec(html);
           if (!main) throw new Error('first screen: index.html has no main module');
           const start =
             `<script>(()=>{let go=()=>{go=null;const s=document.createElement('script');` +
             `s.type='module';s.crossOrigin='';s.src=${JSON.stringify(main[1])};document.head.append(s)};` +
-            `requestAnimationFrame(()=>setTimeout(()=>go&&go()));setTimeout(()=>go&&go(),250)})()</script>`;
+            `requestAnimationFrame(()=>requestAnimationFrame(()=>setTimeout(()=>go&&go())));setTimeout(()=>go&&go(),500)})()</script>`;
           return html
             .replace(main[0], `<link rel="modulepreload" crossorigin href="${main[1]}">`)
             .replace('</head>', `${drawn.head}</head>`)
