@@ -140,6 +140,7 @@ constexpr const char* kPaintProbe = R"JS(
     sent: performance.now(),
     // The frame whose callback first saw the content, and the engine's own first-contentful-paint.
     seen: window.benchSeen,
+    imagesIn: window.benchImagesIn,
     paints: performance.getEntriesByType('paint').map((p) => [p.name, Math.round(p.startTime)]),
     marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
     measures: performance.getEntriesByType('measure').map((m) => [m.name, Math.round(m.duration)]),
@@ -149,7 +150,8 @@ constexpr const char* kPaintProbe = R"JS(
     ? requestAnimationFrame(() => afterTakeover(paint))
     : requestAnimationFrame(() => report(paint, performance.now()));
   const check = () => ready()
-    ? (window.benchSeen = performance.now(), requestAnimationFrame(() => (drawn() ? afterTakeover : report)(performance.now())))
+    ? (window.benchSeen = performance.now(), window.benchImagesIn = [...document.images].every((i) => i.complete),
+      requestAnimationFrame(() => (drawn() ? afterTakeover : report)(performance.now())))
     : requestAnimationFrame(check);
   requestAnimationFrame(check);
 })();
