@@ -21,7 +21,8 @@
 # rows under the toolbar, the viewer on the right. ROAD_SCALE_SHOTS=folder keeps a screenshot
 # of each state; ROAD_SCALE_LOG=folder the program's output and each round's memory samples;
 # ROAD_SCALE_KB=N makes each drawing N KB larger (incompressible), for copies that cross the
-# bridge as large files.
+# bridge as large files. ROAD_SCALE_KEYS=1 ends each round once the keys are timed (listed, key1
+# and keys2-5 only), for runs that measure just those.
 set -euo pipefail
 # Read whole before it runs, so an edit while a long run goes on does not reach it.
 {
@@ -41,7 +42,11 @@ if [ -z "${ROAD_SCALE_SESSION:-}" ]; then
   trap 'rm -rf "$drawings"' EXIT
   node bench/road_scale_drawings.mjs "$drawings" "$count" "${ROAD_SCALE_KB:-0}"
   echo "$count drawings ($(du -sh "$drawings" | cut -f1)); load: $(uptime | sed 's/.*load/load/')"
-  printf '%-6s %7s %6s %6s %6s %6s %8s %7s %6s %6s %6s %6s\n' round listed key1 keys2-5 done peak settled export peak end later web
+  if [ -n "${ROAD_SCALE_KEYS:-}" ]; then
+    printf '%-6s %7s %6s %6s\n' round listed key1 keys2-5
+  else
+    printf '%-6s %7s %6s %6s %6s %6s %8s %7s %6s %6s %6s %6s\n' round listed key1 keys2-5 done peak settled export peak end later web
+  fi
   for round in $(seq "$rounds"); do
     ROAD_SCALE_SESSION=1 ROAD_SCALE_ROUND=$round ROAD_SCALE_DRAWINGS=$drawings \
       dbus-run-session -- "$0" "$count" 1 "$build" 2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry' -e '^GNOME_KEYRING' >&2)
@@ -183,6 +188,14 @@ run_round() {
   keys=$("$driver" dropkey "$window" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$list" "$view" "@$root/list")
   listed=$(echo "$keys" | awk '$1 == "listed" {print $2}')
   shot listed
+  if [ -n "${ROAD_SCALE_KEYS:-}" ]; then
+    printf '%-6s %7s %6s %6s\n' "$ROAD_SCALE_ROUND" "$listed" \
+      "$(echo "$keys" | awk '$1 == "key" && $2 == 1 {print $3}')" \
+      "$(echo "$keys" | awk '$1 == "key" && $2 > 1 && $3 > m {m = $3} END {print m}')"
+    stop_sampling
+    cleanup
+    return
+  fi
   local finished done_s
   finished=$(wait_rows "SELECT count(*) FROM session_files WHERE status = 'completed'" "$count" 3600)
   done_s=$(seconds_since "$dropped_at")
