@@ -141,6 +141,14 @@ wait_rows() {
 # Whole seconds since the `date +%s.%N` reading given.
 seconds_since() { echo "$(date +%s.%N) $1" | awk '{printf "%.0f", $1 - $2}'; }
 
+# Keeps the program's output and the named samples of this round in ROAD_SCALE_LOG, if set.
+keep_log() {
+  [ -n "${ROAD_SCALE_LOG:-}" ] || return 0
+  mkdir -p "$ROAD_SCALE_LOG"
+  local f
+  for f in program.log "$@"; do cp "$root/$f" "$ROAD_SCALE_LOG/round$ROAD_SCALE_ROUND-$f"; done
+}
+
 run_round() {
   local home token log
   for _ in $(seq 600); do ss -ltn "sport = :$port" | grep -q LISTEN || break; sleep 1; done
@@ -193,6 +201,7 @@ run_round() {
       "$(echo "$keys" | awk '$1 == "key" && $2 == 1 {print $3}')" \
       "$(echo "$keys" | awk '$1 == "key" && $2 > 1 && $3 > m {m = $3} END {print m}')"
     stop_sampling
+    keep_log samples-drop
     cleanup
     return
   fi
@@ -229,10 +238,7 @@ run_round() {
     "$(echo "$keys" | awk '$1 == "key" && $2 == 1 {print $3}')" \
     "$(echo "$keys" | awk '$1 == "key" && $2 > 1 && $3 > m {m = $3} END {print m}')" \
     "$done_s" "$drop_peak" "$settled" "$export_s" "$(peak "$root/samples-export")" "$at_end" "$later" "$web"
-  if [ -n "${ROAD_SCALE_LOG:-}" ]; then
-    mkdir -p "$ROAD_SCALE_LOG"
-    for f in program.log samples-drop samples-export; do cp "$root/$f" "$ROAD_SCALE_LOG/round$ROAD_SCALE_ROUND-$f"; done
-  fi
+  keep_log samples-drop samples-export
   cleanup
 }
 
