@@ -20,8 +20,9 @@
 # The benchmark's pointer, keys and screen reads work on the window's own boxes: the list's
 # rows under the toolbar, the viewer on the right. ROAD_SCALE_SHOTS=folder keeps a screenshot
 # of each state; ROAD_SCALE_LOG=folder the program's output and each round's memory samples;
-# ROAD_SCALE_KB=N makes each drawing N KB larger (incompressible), for copies that cross the
-# bridge as large files. ROAD_SCALE_KEYS=1 ends each round once the keys are timed (listed, key1
+# ROAD_DRIVER_WATCH_MS=N tells each change of the list's box in the N ms after the rows show,
+# before any key (it should tell none). ROAD_SCALE_KB=N makes each drawing N KB larger
+# (incompressible), for copies that cross the bridge as large files. ROAD_SCALE_KEYS=1 ends each round once the keys are timed (listed, key1
 # and keys2-5 only), for runs that measure just those.
 set -euo pipefail
 # Read whole before it runs, so an edit while a long run goes on does not reach it.
@@ -187,9 +188,10 @@ run_round() {
   sleep 5
   shot started
   # The boxes the driver watches: the first row's number and name (under the toolbar and the
-  # column headers, where the empty state's card does not reach), and the middle of the
-  # viewer below the list.
-  local list="$((X + 40)),$((Y + 124)),400,18" view="$((X + WIDTH / 2 - 200)),$((Y + HEIGHT - 400)),400,250"
+  # column headers, where the empty state's card does not reach; right of the row's check box
+  # and grip, which go on changing for a few hundred ms after the row shows and were taken for
+  # the answer to the key), and the middle of the viewer below the list.
+  local list="$((X + 75)),$((Y + 124)),400,18" view="$((X + WIDTH / 2 - 200)),$((Y + HEIGHT - 400)),400,250"
   start_sampling drop
   local dropped_at keys listed
   dropped_at=$(date +%s.%N)
