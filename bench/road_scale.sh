@@ -22,8 +22,9 @@
 # of each state; ROAD_SCALE_LOG=folder the program's output and each round's memory samples;
 # ROAD_DRIVER_WATCH_MS=N tells each change of the list's box in the N ms after the rows show,
 # before any key (it should tell none). ROAD_SCALE_KB=N makes each drawing N KB larger
-# (incompressible), for copies that cross the bridge as large files. ROAD_SCALE_KEYS=1 ends each round once the keys are timed (listed, key1
-# and keys2-5 only), for runs that measure just those.
+# (incompressible), for copies that cross the bridge as large files. ROAD_SCALE_KEYS=1 ends
+# each round once the keys are timed (listed, key1 and keys2-5 only), for runs that measure
+# just those (bench/road_scale_keys.sh compares builds so, round by round).
 set -euo pipefail
 # Read whole before it runs, so an edit while a long run goes on does not reach it.
 {
