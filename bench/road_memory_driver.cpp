@@ -30,6 +30,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,27 @@ int main(int argc, char** argv) {
   }
   std::printf("listed %.0f\n", listed);
   if (listed < 0) return 1;
+  // A check of the boxes: with ROAD_DRIVER_WATCH_MS=N, the LIST box is watched for N ms with
+  // no key pressed, and each change is told (where in the box): a box that goes on changing
+  // after the rows show would be taken for the screen answering a key.
+  if (const char* watch = std::getenv("ROAD_DRIVER_WATCH_MS")) {
+    std::vector<unsigned long> last = pixels(x, list);
+    const auto from = std::chrono::steady_clock::now();
+    while (ms_since(from) < std::atoi(watch)) {
+      std::vector<unsigned long> now = pixels(x, list);
+      if (now != last) {
+        int x0 = list.w, x1 = -1, y0 = list.h, y1 = -1;
+        for (int j = 0; j < list.h; ++j)
+          for (int i = 0; i < list.w; ++i)
+            if (now[size_t(j) * list.w + i] != last[size_t(j) * list.w + i]) {
+              x0 = std::min(x0, i), x1 = std::max(x1, i), y0 = std::min(y0, j), y1 = std::max(y1, j);
+            }
+        std::fprintf(stderr, "list changed %.0f ms after listed: x %d-%d, y %d-%d of the box\n", ms_since(from), x0, x1, y0, y1);
+      }
+      last = std::move(now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   pump(30);
   for (int n = 1; n <= 5; ++n) {
     // Read before the key, so the time runs from the key itself.

@@ -20,8 +20,11 @@
 # The benchmark's pointer, keys and screen reads work on the window's own boxes: the list's
 # rows under the toolbar, the viewer on the right. ROAD_SCALE_SHOTS=folder keeps a screenshot
 # of each state; ROAD_SCALE_LOG=folder the program's output and each round's memory samples;
-# ROAD_SCALE_KB=N makes each drawing N KB larger (incompressible), for copies that cross the
-# bridge as large files.
+# ROAD_DRIVER_WATCH_MS=N tells each change of the list's box in the N ms after the rows show,
+# before any key (it should tell none). ROAD_SCALE_KB=N makes each drawing N KB larger
+# (incompressible), for copies that cross the bridge as large files. ROAD_SCALE_KEYS=1 ends
+# each round once the keys are timed (listed, key1 and keys2-5 only), for runs that measure
+# just those (bench/road_scale_keys.sh compares builds so, round by round).
 set -euo pipefail
 # Read whole before it runs, so an edit while a long run goes on does not reach it.
 {
@@ -41,7 +44,11 @@ if [ -z "${ROAD_SCALE_SESSION:-}" ]; then
   trap 'rm -rf "$drawings"' EXIT
   node bench/road_scale_drawings.mjs "$drawings" "$count" "${ROAD_SCALE_KB:-0}"
   echo "$count drawings ($(du -sh "$drawings" | cut -f1)); load: $(uptime | sed 's/.*load/load/')"
-  printf '%-6s %7s %6s %6s %6s %6s %8s %7s %6s %6s %6s %6s\n' round listed key1 keys2-5 done peak settled export peak end later web
+  if [ -n "${ROAD_SCALE_KEYS:-}" ]; then
+    printf '%-6s %7s %6s %6s\n' round listed key1 keys2-5
+  else
+    printf '%-6s %7s %6s %6s %6s %6s %8s %7s %6s %6s %6s %6s\n' round listed key1 keys2-5 done peak settled export peak end later web
+  fi
   for round in $(seq "$rounds"); do
     ROAD_SCALE_SESSION=1 ROAD_SCALE_ROUND=$round ROAD_SCALE_DRAWINGS=$drawings \
       dbus-run-session -- "$0" "$count" 1 "$build" 2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry' -e '^GNOME_KEYRING' >&2)
@@ -136,6 +143,14 @@ wait_rows() {
 # Whole seconds since the `date +%s.%N` reading given.
 seconds_since() { echo "$(date +%s.%N) $1" | awk '{printf "%.0f", $1 - $2}'; }
 
+# Keeps the program's output and the named samples of this round in ROAD_SCALE_LOG, if set.
+keep_log() {
+  [ -n "${ROAD_SCALE_LOG:-}" ] || return 0
+  mkdir -p "$ROAD_SCALE_LOG"
+  local f
+  for f in program.log "$@"; do cp "$root/$f" "$ROAD_SCALE_LOG/round$ROAD_SCALE_ROUND-$f"; done
+}
+
 run_round() {
   local home token log
   for _ in $(seq 600); do ss -ltn "sport = :$port" | grep -q LISTEN || break; sleep 1; done
@@ -174,15 +189,25 @@ run_round() {
   sleep 5
   shot started
   # The boxes the driver watches: the first row's number and name (under the toolbar and the
-  # column headers, where the empty state's card does not reach), and the middle of the
-  # viewer below the list.
-  local list="$((X + 40)),$((Y + 124)),400,18" view="$((X + WIDTH / 2 - 200)),$((Y + HEIGHT - 400)),400,250"
+  # column headers, where the empty state's card does not reach; right of the row's check box
+  # and grip, which go on changing for a few hundred ms after the row shows and were taken for
+  # the answer to the key), and the middle of the viewer below the list.
+  local list="$((X + 75)),$((Y + 124)),400,18" view="$((X + WIDTH / 2 - 200)),$((Y + HEIGHT - 400)),400,250"
   start_sampling drop
   local dropped_at keys listed
   dropped_at=$(date +%s.%N)
   keys=$("$driver" dropkey "$window" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$list" "$view" "@$root/list")
   listed=$(echo "$keys" | awk '$1 == "listed" {print $2}')
   shot listed
+  if [ -n "${ROAD_SCALE_KEYS:-}" ]; then
+    printf '%-6s %7s %6s %6s\n' "$ROAD_SCALE_ROUND" "$listed" \
+      "$(echo "$keys" | awk '$1 == "key" && $2 == 1 {print $3}')" \
+      "$(echo "$keys" | awk '$1 == "key" && $2 > 1 && $3 > m {m = $3} END {print m}')"
+    stop_sampling
+    keep_log samples-drop
+    cleanup
+    return
+  fi
   local finished done_s
   finished=$(wait_rows "SELECT count(*) FROM session_files WHERE status = 'completed'" "$count" 3600)
   done_s=$(seconds_since "$dropped_at")
@@ -216,10 +241,7 @@ run_round() {
     "$(echo "$keys" | awk '$1 == "key" && $2 == 1 {print $3}')" \
     "$(echo "$keys" | awk '$1 == "key" && $2 > 1 && $3 > m {m = $3} END {print m}')" \
     "$done_s" "$drop_peak" "$settled" "$export_s" "$(peak "$root/samples-export")" "$at_end" "$later" "$web"
-  if [ -n "${ROAD_SCALE_LOG:-}" ]; then
-    mkdir -p "$ROAD_SCALE_LOG"
-    for f in program.log samples-drop samples-export; do cp "$root/$f" "$ROAD_SCALE_LOG/round$ROAD_SCALE_ROUND-$f"; done
-  fi
+  keep_log samples-drop samples-export
   cleanup
 }
 

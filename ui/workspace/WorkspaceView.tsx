@@ -25,6 +25,7 @@ import { EmptyState } from './EmptyState';
 import { focusRow } from './focusRow';
 import { shownTopHeight } from './splitLayout';
 import { useFileDrops } from './useFileDrops';
+import { useShownAfterPaint } from './shownAfterPaint';
 import { useSplitDivider } from './useSplitDivider';
 import { useStartUp } from './useStartUp';
 import { useViewedMissing } from './viewedMissing';
@@ -179,6 +180,9 @@ export function WorkspaceView() {
   });
 
   const viewedFile = derived.viewedFile;
+  // The row marked viewed and the viewer answer the key first; the panel, the costliest part of
+  // a first viewing, comes in the next frame into the place kept for it.
+  const panelShown = useShownAfterPaint(viewedFile !== null);
   const previewDocument = useMemo(
     () => (viewedFile ? toPreviewDocument(viewedFile) : null),
     // Rebuilt only when a field the preview reads changes, so the pane is not redrawn on every update.
@@ -256,15 +260,17 @@ export function WorkspaceView() {
             </div>
             {viewedFile ? (
               <div className={styles.sidebar} data-capture-place="">
-                <CapturePlace
-                  ref={captureRef}
-                  file={viewedFile}
-                  filenamePreview={derived.filenamePreview}
-                  hasNext={derived.hasNext}
-                  activeRules={derived.activeRules}
-                  ops={ops}
-                  view={view}
-                />
+                {panelShown ? (
+                  <CapturePlace
+                    ref={captureRef}
+                    file={viewedFile}
+                    filenamePreview={derived.filenamePreview}
+                    hasNext={derived.hasNext}
+                    activeRules={derived.activeRules}
+                    ops={ops}
+                    view={view}
+                  />
+                ) : null}
               </div>
             ) : null}
           </div>

@@ -1,5 +1,12 @@
 import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
-import { drawOutOfSight, ToolbarControlsWithFiles, warmPreviewProps, warmTableProps } from './warmUp';
+import {
+  drawOutOfSight,
+  ToolbarControlsWithFiles,
+  warmCaptureProps,
+  warmPreviewProps,
+  warmTableProps,
+  warmViewedPreviewProps,
+} from './warmUp';
 
 // The parts of the workspace its first screen does not show, each in a module of its own: the
 // empty state paints without fetching or running them. A part is fetched when it is first
@@ -66,8 +73,9 @@ type Open = { open: boolean };
 const closed = (props: Open) => !props.open;
 
 // In the order they are fetched while idle: what the first drop shows, then the dialogs.
-// The first drop shows the table, the empty preview and the toolbar's controls for files:
-// drawn ahead, that drop works out no style rule and runs no code for the first time.
+// The first drop shows the table, the empty preview and the toolbar's controls for files; the
+// first file viewed, the viewer's toolbar and the capture panel: drawn ahead, neither works
+// out a style rule or runs code for the first time.
 export const FileTable = deferred(
   () => import('./FileTable').then((m) => m.FileTable),
   null,
@@ -76,9 +84,13 @@ export const FileTable = deferred(
 export const PreviewPane = deferred(
   () => import('../preview/PreviewPane').then((m) => m.PreviewPane),
   null,
-  (Pane) => [<Pane key="pane" {...warmPreviewProps()} />],
+  (Pane) => [<Pane key="pane" {...warmPreviewProps()} />, <Pane key="viewed" {...warmViewedPreviewProps()} />],
 );
-export const CapturePlace = deferred(() => import('./CapturePlace').then((m) => m.CapturePlace));
+export const CapturePlace = deferred(
+  () => import('./CapturePlace').then((m) => m.CapturePlace),
+  null,
+  (Place) => warmCaptureProps().map((props) => <Place key={props.file.id} {...props} />),
+);
 export const DataRulesPanel = deferred(() => import('../dialogs/DataRulesPanel').then((m) => m.DataRulesPanel));
 export const SettingsDialog = deferred(() => import('../dialogs/SettingsDialog').then((m) => m.SettingsDialog), closed);
 export const ShortcutsDialog = deferred(() => import('../dialogs/ShortcutsDialog').then((m) => m.ShortcutsDialog), closed);

@@ -1,8 +1,27 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, screen } from '@testing-library/react';
+import { PreviewPane } from '../preview/PreviewPane';
+import { CapturePlace } from './CapturePlace';
 import { FileTable } from './FileTable';
 import { deferred } from './lazyParts';
-import { drawOutOfSight, ToolbarControlsWithFiles, warmTableProps } from './warmUp';
+import {
+  drawOutOfSight,
+  ToolbarControlsWithFiles,
+  warmCaptureProps,
+  warmPreviewProps,
+  warmTableProps,
+  warmViewedPreviewProps,
+} from './warmUp';
+
+// Nothing drawn ahead opens a sheet: the renderer is not needed.
+const opened = vi.hoisted(() => [] as unknown[]);
+vi.mock('../preview/pdfRenderer', () => ({
+  openPdf: (bytes: unknown) => {
+    opened.push(bytes);
+    throw new Error('not here');
+  },
+  isRenderCancellation: () => false,
+}));
 
 afterEach(() => {
   cleanup();
@@ -66,6 +85,57 @@ describe('parts drawn out of sight', () => {
       expect(row.textContent).toContain(`${row.getAttribute('data-row-id')}.pdf`);
     }
     expect(screen.getByRole('textbox')).toBeTruthy();
+  });
+});
+
+// What the first viewing of a file shows, beside the table: the viewer with its toolbar and the
+// capture panel, of a file on its way and of one to review.
+const firstView = () => [
+  <PreviewPane key="empty" {...warmPreviewProps()} />,
+  <PreviewPane key="viewed" {...warmViewedPreviewProps()} />,
+  ...warmCaptureProps().map((props) => <CapturePlace key={props.file.id} {...props} />),
+];
+
+describe('the first view drawn out of sight', () => {
+  it('inserts its style rules, and leaves nothing to see, focus, read out or run later', async () => {
+    const field = document.body.appendChild(document.createElement('input'));
+    field.focus();
+    const page = document.body.innerHTML;
+    const rules = ruleCount();
+    const fetching = vi.spyOn(globalThis, 'fetch');
+    for (const node of firstView()) drawOutOfSight(node);
+    expect(ruleCount()).toBeGreaterThan(rules);
+    // Past the panel's delay before it focuses a field, and the viewer's before it loads a sheet.
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    expect(document.body.innerHTML).toBe(page);
+    expect(document.activeElement).toBe(field);
+    expect(document.querySelector('[role="toolbar"], [role="region"], [data-capture-panel], textarea')).toBeNull();
+    expect(fetching).not.toHaveBeenCalled();
+    expect(opened).toEqual([]);
+    field.remove();
+  });
+
+  it('is drawn in the page afterwards as without it, with no rule left to work out', () => {
+    for (const node of firstView()) drawOutOfSight(node);
+    const warmed = ruleCount();
+    const [, viewed, onItsWay, toReview] = firstView();
+    render(
+      <>
+        {viewed}
+        {toReview}
+      </>,
+    );
+    expect(ruleCount()).toBe(warmed);
+    expect(screen.getByRole('toolbar')).toBeTruthy();
+    expect(screen.getByRole('region', { name: 'Document page' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: /Accept/ })).toBeTruthy();
+    expect(screen.getByText('A-101 Plan.pdf')).toBeTruthy();
+    expect(screen.getByDisplayValue('A-101')).toBeTruthy();
+    cleanup();
+    render(onItsWay);
+    expect(ruleCount()).toBe(warmed);
+    expect(screen.getByRole('button', { name: /Next/ })).toBeTruthy();
+    expect(screen.queryByDisplayValue('A-101')).toBeNull();
   });
 });
 

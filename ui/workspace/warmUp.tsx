@@ -4,14 +4,18 @@
 // the table pays for neither. The drawing goes into an element that is never in the document,
 // so nothing of it is shown, takes the focus or is read out, and it is taken down at once.
 import type { ReactNode } from 'react';
-import { Button, Caption1, Input, Spinner, Toolbar, ToolbarToggleButton } from '@fluentui/react-components';
-import { ArrowExportRegular, DismissRegular, PanelRightExpandRegular, SearchRegular } from '@fluentui/react-icons';
+import { Button, Caption1, Input, Spinner, Toolbar, ToolbarButton, ToolbarToggleButton, Tooltip } from '@fluentui/react-components';
+import { ArrowExportRegular, DeleteRegular, DismissRegular, PanelRightExpandRegular, SearchRegular } from '@fluentui/react-icons';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import { DEFAULT_DATA_RULES } from '../naming/dataRules';
 import { DEFAULT_FILENAME_TEMPLATE } from '../naming/filenameTokens';
 import type { FileEntry } from '../pipeline';
 import type { PreviewPaneProps } from '../preview/previewTypes';
+import type { CapturePlaceProps } from './CapturePlace';
 import type { FileTableProps } from './FileTable';
+import type { WorkspaceOperations } from './workspaceOperations';
+import { createWorkspaceState } from './workspaceState';
 
 export function drawOutOfSight(node: ReactNode): void {
   const place = document.createElement('div');
@@ -109,10 +113,56 @@ export function warmPreviewProps(): PreviewPaneProps {
   return { document: null, captureActive: false, onLineClick: none, onError: none, onRotationChange: none };
 }
 
-/** The toolkit's controls that the toolbar shows only once there are files (see WorkspaceToolbar). */
+/**
+ * The viewer as the first viewing of a file shows it: its toolbar over the page on its way.
+ * A document with no file, service document or path: the pane reads and fetches nothing for it.
+ */
+export function warmViewedPreviewProps(): PreviewPaneProps {
+  return { ...warmPreviewProps(), document: { fileId: '', filename: 'sheet.pdf', status: 'completed', rotation: null } };
+}
+
+/**
+ * The capture panel of a file on its way and of one to review (an auto-extracted field, a pinned
+ * one, the output name). Out of sight nothing is typed or clicked: every operation does nothing.
+ */
+export function warmCaptureProps(): CapturePlaceProps[] {
+  const none = () => {};
+  const ops = new Proxy({} as WorkspaceOperations, { get: () => none });
+  const view = createWorkspaceState();
+  const place = (file: FileEntry, filenamePreview: string) => ({
+    file,
+    filenamePreview,
+    hasNext: true,
+    activeRules: DEFAULT_DATA_RULES,
+    ops,
+    view,
+  });
+  return [
+    place(sample('uploading', { status: 'uploading', upload_progress: 0.5, local_path: '/uploading.pdf' }), ''),
+    place(
+      sample('review', {
+        status: 'completed',
+        document_id: 'd',
+        extraction_method: 'text',
+        metadata: fields,
+        effective: fields,
+        auto_fields: ['sheet_title'],
+        pinned_fields: ['sheet_number'],
+      }),
+      'A-101 Plan.pdf',
+    ),
+  ];
+}
+
+/** The toolkit's controls that the toolbar shows only once there are files or one is viewed (see WorkspaceToolbar). */
 export function ToolbarControlsWithFiles() {
   return (
     <Toolbar checkedValues={{ rules: [] }}>
+      <Tooltip relationship="description" content="Remove">
+        <ToolbarButton appearance="subtle" icon={<DeleteRegular />}>
+          Remove
+        </ToolbarButton>
+      </Tooltip>
       <Button appearance="primary" icon={<ArrowExportRegular />}>
         Export
       </Button>
