@@ -164,6 +164,15 @@ test('in the workspace: a turn and a re-armed capture right after a move land on
       return before;
     };
 
+    // Ctrl+Down with no file viewed, then C at once, before the panel has had its frame: C arms
+    // capture on the file now viewed, not on nothing.
+    await page.keyboard.press('Control+ArrowDown');
+    await page.keyboard.press('c');
+    const number = panel.getByRole('button', { name: 'Capture Sheet Number from drawing' });
+    await until(async () => (await number.getAttribute('aria-pressed')) === 'true', 'capture armed at the first view');
+    await page.keyboard.press('Escape');
+    await until(async () => (await number.getAttribute('aria-pressed')) === 'false', 'capture left');
+
     const since = await shows();
     await row('turn-a.pdf').click();
     await sheet('turn-a.pdf', false, since);

@@ -60,6 +60,14 @@ export function WorkspaceView() {
   const [derive] = useState(createDerivations);
   const previewRef = useRef<PreviewPaneHandle | null>(null);
   const captureRef = useRef<CapturePanelHandle | null>(null);
+  // Draws the capture panel at once while it waits for its frame (see below).
+  const showPanelNow = useRef<() => void>(() => {});
+  const capturePanel = useCallback(() => {
+    // An action on the panel in the frame before it is drawn (C pressed right after a first
+    // view) gets it drawn then, rather than being lost.
+    if (!captureRef.current) showPanelNow.current();
+    return captureRef.current;
+  }, []);
   const tableRef = useRef<HTMLDivElement | null>(null);
   const notify = useNotify();
 
@@ -71,7 +79,7 @@ export function WorkspaceView() {
         view,
         notify,
         preview: () => previewRef.current,
-        capture: () => captureRef.current,
+        capture: capturePanel,
         host,
         updater: { getState: UpdaterStore.getState, checkForUpdates },
         markReleasesSeen,
@@ -176,13 +184,14 @@ export function WorkspaceView() {
       closeViewedFile: ops.closeViewedFile,
     },
     preview: previewRef,
-    capture: captureRef,
+    capture: capturePanel,
   });
 
   const viewedFile = derived.viewedFile;
   // The row marked viewed and the viewer answer the key first; the panel, the costliest part of
   // a first viewing, comes in the next frame into the place kept for it.
-  const panelShown = useShownAfterPaint(viewedFile !== null);
+  const [panelShown, showPanel] = useShownAfterPaint(viewedFile !== null);
+  showPanelNow.current = showPanel;
   const previewDocument = useMemo(
     () => (viewedFile ? toPreviewDocument(viewedFile) : null),
     // Rebuilt only when a field the preview reads changes, so the pane is not redrawn on every update.

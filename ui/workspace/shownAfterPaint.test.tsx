@@ -5,7 +5,7 @@ import { useShownAfterPaint } from './shownAfterPaint';
 beforeEach(() => void vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] }));
 afterEach(() => void vi.useRealTimers());
 
-const hook = (shown: boolean) => renderHook((props: { shown: boolean }) => useShownAfterPaint(props.shown), { initialProps: { shown } });
+const hook = (shown: boolean) => renderHook((props: { shown: boolean }) => useShownAfterPaint(props.shown)[0], { initialProps: { shown } });
 
 describe('a part shown after the next paint', () => {
   it('turns shown only once a frame has been painted since it was asked for, and hides at once', () => {
@@ -38,6 +38,24 @@ describe('a part shown after the next paint', () => {
     expect(result.current).toBe(false);
     rerender({ shown: true });
     unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('is drawn at once for an action that needs it before its frame, and only while asked for', () => {
+    const { result, rerender } = renderHook((props: { shown: boolean }) => useShownAfterPaint(props.shown), {
+      initialProps: { shown: false },
+    });
+    // Not asked for: it stays hidden.
+    act(() => result.current[1]());
+    expect(result.current[0]).toBe(false);
+    rerender({ shown: true });
+    act(() => vi.runAllTimers());
+    rerender({ shown: false });
+    rerender({ shown: true });
+    expect(result.current[0]).toBe(false);
+    // C pressed in the frame after a first view: shown before the call returns, nothing left waiting.
+    result.current[1]();
+    expect(result.current[0]).toBe(true);
     expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -1,10 +1,16 @@
 // A part whose first drawing is costly, shown a frame after what makes way for it: the frame
 // that answers the key or click that asked for it is drawn without it, so that answer comes
 // at once, and the part follows in the next frame.
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
+import { flushSync } from 'react-dom';
 
-/** `shown`, except that its turn to true counts only once a frame has been painted since. */
-export function useShownAfterPaint(shown: boolean): boolean {
+/**
+ * `shown`, except that its turn to true counts only once a frame has been painted since; and
+ * `showNow`, for an action that needs the part before then: it is drawn at once, so a key
+ * pressed in that frame acts on it rather than on nothing. Call it from an event or a timer,
+ * never while rendering.
+ */
+export function useShownAfterPaint(shown: boolean): [boolean, () => void] {
   const [painted, setPainted] = useState(shown);
   useEffect(() => {
     if (!shown) {
@@ -22,5 +28,6 @@ export function useShownAfterPaint(shown: boolean): boolean {
       clearTimeout(timer);
     };
   }, [shown, painted]);
-  return shown && painted;
+  const showNow = useCallback(() => flushSync(() => setPainted(true)), []);
+  return [shown && painted, showNow];
 }

@@ -16,7 +16,7 @@ export interface WorkspaceKeysDeps {
   visibleIds: readonly string[];
   actions: BindingActions;
   preview: RefObject<PreviewPaneHandle | null>;
-  capture: RefObject<CapturePanelHandle | null>;
+  capture: () => CapturePanelHandle | null;
 }
 
 export function useWorkspaceKeys({ view, visibleIds, actions, preview, capture }: WorkspaceKeysDeps) {
@@ -38,7 +38,7 @@ export function useWorkspaceKeys({ view, visibleIds, actions, preview, capture }
     },
     actions,
     preview: () => preview.current,
-    capture: () => capture.current,
+    capture,
     isMac: isMacPlatform(),
   });
   useShortcuts(bindings);
