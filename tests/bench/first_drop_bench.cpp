@@ -91,6 +91,20 @@ constexpr const char* kProfile = R"JS(
   Object.defineProperty(MessagePort.prototype, 'onmessage', {
     set(fn) { port.set.call(this, fn && timed('message', fn)); }, get() { return port.get.call(this); },
   });
+  // The engine's own work after each frame's callbacks (style, layout, paint): from the
+  // frame's callbacks to the first task after them.
+  const ping = new MessageChannel();
+  let frameAt = 0;
+  ping.port1.onmessage = () => {
+    const t = performance.now() - frameAt;
+    if (t > 4) tasks.push([Math.round(frameAt), Math.round(t), 'rendering']);
+  };
+  const everyFrame = (at) => {
+    frameAt = performance.now();
+    ping.port2.postMessage(0);
+    raf.call(window, everyFrame);
+  };
+  raf.call(window, everyFrame);
   const insert = CSSStyleSheet.prototype.insertRule;
   window.__benchRules = [];
   CSSStyleSheet.prototype.insertRule = function (...args) {
