@@ -66,6 +66,8 @@ export interface FileTableProps extends Naming {
   onRowContextMenu(file: FileEntry, x: number, y: number): void;
   /** The height to draw rows for before the list is measured (drawn out of sight, say); none by default. */
   unmeasuredHeight?: number;
+  /** Told once, in the commit that first puts rows in the page (see `stage`). */
+  onRowsDrawn?(): void;
 }
 
 interface VisibleRow {
@@ -194,6 +196,12 @@ export function FileTable(props: FileTableProps) {
     };
   }, [stage]);
   const overscan = stage === 2 ? OVERSCAN : 0;
+  const toldDrawn = useRef(false);
+  useLayoutEffect(() => {
+    if (stage === 0 || toldDrawn.current) return;
+    toldDrawn.current = true;
+    latest.current.onRowsDrawn?.();
+  }, [stage]);
 
   const itemKey = useCallback((row: number) => ids[row], [ids]);
   const virtualizer = useVirtualizer({
