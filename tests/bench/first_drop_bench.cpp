@@ -9,8 +9,8 @@
 // all twenty are processed. Beside it, in the same round: the longest lateness while idle
 // before the drop (from the first drawing of the empty state: what is done ahead then), the
 // longest in the two idle seconds after all are processed (the floor: the timer's own noise
-// on this machine with the program idle), and the time from the drop to twenty rows in the
-// page. LUNVAR_BENCH_VERBOSE=1 lists every lateness over 25 ms by its time from the drop;
+// on this machine with the program idle), and the times from the drop to the first rows
+// shown and to twenty rows in the page. LUNVAR_BENCH_VERBOSE=1 lists every lateness over 25 ms by its time from the drop;
 // LUNVAR_BENCH_SHOTS=folder keeps a screenshot of each round's first rows;
 // LUNVAR_BENCH_PROFILE=1 adds the page's long tasks, its measures and the style rules
 // inserted (LUNVAR_BENCH_RULES=1: each rule inserted after the drop).
@@ -40,7 +40,7 @@ using shell::Json;
 
 // At the page's start, before the interface's modules: the token as an earlier version left
 // it, the timer, and the moments the drop was taken (the overlay gone after it showed), the
-// first rows were in the page and all twenty were.
+// first rows were shown and all twenty were in the page.
 constexpr const char* kPageStart = R"JS(
 localStorage.setItem('lunvar_token', 'service-double-token');
 (() => {
@@ -60,11 +60,11 @@ localStorage.setItem('lunvar_token', 'service-double-token');
     if (shown) overlay = true;
     else if (overlay && window.__benchDropAt === undefined) window.__benchDropAt = performance.now();
     const rows = document.querySelectorAll('[data-row-id]').length;
-    if (window.__benchFirstRowsAt === undefined && rows > 0) window.__benchFirstRowsAt = performance.now();
-    if (window.__benchRowsAt === undefined && rows >= 20) {
-      window.__benchRowsAt = performance.now();
-      watch.disconnect();
-    }
+    // Rows are shown once the empty state no longer covers them.
+    const rowsShown = rows > 0 && !document.querySelector('[data-empty-state]');
+    if (window.__benchFirstRowsAt === undefined && rowsShown) window.__benchFirstRowsAt = performance.now();
+    if (window.__benchRowsAt === undefined && rows >= 20) window.__benchRowsAt = performance.now();
+    if (window.__benchRowsAt !== undefined && window.__benchFirstRowsAt !== undefined) watch.disconnect();
   });
   watch.observe(document, { childList: true, subtree: true });
 })();
@@ -91,6 +91,20 @@ constexpr const char* kProfile = R"JS(
   Object.defineProperty(MessagePort.prototype, 'onmessage', {
     set(fn) { port.set.call(this, fn && timed('message', fn)); }, get() { return port.get.call(this); },
   });
+  // The engine's own work after each frame's callbacks (style, layout, paint): from the
+  // frame's callbacks to the first task after them.
+  const ping = new MessageChannel();
+  let frameAt = 0;
+  ping.port1.onmessage = () => {
+    const t = performance.now() - frameAt;
+    if (t > 4) tasks.push([Math.round(frameAt), Math.round(t), 'rendering']);
+  };
+  const everyFrame = (at) => {
+    frameAt = performance.now();
+    ping.port2.postMessage(0);
+    raf.call(window, everyFrame);
+  };
+  raf.call(window, everyFrame);
   const insert = CSSStyleSheet.prototype.insertRule;
   window.__benchRules = [];
   CSSStyleSheet.prototype.insertRule = function (...args) {
@@ -285,7 +299,7 @@ int main(int argc, char** argv) {
               "%.0f/%.0f/%.0f ms; ratio %.1fx of the medians\n",
               after.size(), a[0], a[1], a[2], f[0], f[1], f[2], a[1] / std::max(1.0, f[1]));
   std::printf("from the empty state to the drop (what runs while idle): %.0f/%.0f/%.0f ms; from the drop to the first "
-              "rows in the page: %.0f/%.0f/%.0f ms, to all twenty: %.0f/%.0f/%.0f ms\n",
+              "rows shown: %.0f/%.0f/%.0f ms, to all twenty in the page: %.0f/%.0f/%.0f ms\n",
               b[0], b[1], b[2], first[0], first[1], first[2], rows[0], rows[1], rows[2]);
   return 0;
 }

@@ -97,15 +97,22 @@ test('10,000 rows: a window of them is drawn, scrolling three rows a frame leave
   }
 });
 
-test('a list shown anew draws the rows in sight first, and those beyond them for scrolling right after', async () => {
+test('a list shown anew draws itself, then the rows in sight, then those beyond them for scrolling', async () => {
   const { page, context, errors } = await table.open({
-    // How many rows the page held when it first held any.
+    // How many rows the page held when it first held any, and how many frames began between
+    // the table's coming into the page and its first rows.
     init: () =>
       new MutationObserver((_, watch) => {
+        if (window.__frames === undefined && document.querySelector('[data-file-table]')) {
+          window.__frames = 0;
+          const count = () => (window.__frames++, requestAnimationFrame(count));
+          requestAnimationFrame(count);
+        }
         const drawn = document.querySelectorAll('[data-row-id]').length;
         if (drawn === 0) return;
         watch.disconnect();
         window.__firstDrawn = drawn;
+        window.__framesBefore = window.__frames;
       }).observe(document, { childList: true, subtree: true }),
   });
   try {
@@ -113,6 +120,8 @@ test('a list shown anew draws the rows in sight first, and those beyond them for
     const inSight = rows.filter((r) => r.bottom > top && r.top < bottom).length;
     const first = await page.evaluate(() => window.__firstDrawn);
     assert.ok(first >= inSight && first <= inSight + 1, `${first} rows first, ${inSight} in sight`);
+    // The table without rows had a frame of its own: the rows came in a later task.
+    assert.ok((await page.evaluate(() => window.__framesBefore)) >= 1, 'a frame between the table and its rows');
     // Twelve beyond them, for scrolling.
     await until(page, async () => (await page.locator('[data-row-id]').count()) >= inSight + 12, 'the rows beyond');
     assertCovered(await layout(page));

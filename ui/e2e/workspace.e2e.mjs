@@ -112,10 +112,26 @@ test('dragging files over the window shows the overlay; dropping them adds the P
     await page.getByText('Drop PDF files here').waitFor();
     await drag(page, 'dragleave');
     await page.getByText('Drop PDF files here').waitFor({ state: 'hidden' });
+    // What each frame from the drop on shows where the empty state was.
+    await page.evaluate(() => {
+      const seen = (window.__shown = []);
+      const look = () => {
+        const table = document.querySelector('[data-file-table]');
+        const tableShown = table !== null && getComputedStyle(table).visibility === 'visible';
+        const rows = document.querySelectorAll('[data-row-id]').length;
+        const now = document.querySelector('[data-empty-state]') ? 'empty' : tableShown ? (rows > 0 ? 'rows' : 'no rows') : 'nothing';
+        if (seen.at(-1) !== now) seen.push(now);
+        if (now !== 'rows') requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
     await drag(page, 'dragover', ['PLAN.PDF', 'notes.txt']);
     await drag(page, 'drop', ['PLAN.PDF', 'notes.txt']);
     await page.locator('[data-row-id]').first().waitFor();
     assert.equal(await page.getByText('Drop PDF files here').count(), 0);
+    // The empty state gives way to the table with its rows, in one frame.
+    await page.waitForFunction(() => window.__shown.at(-1) === 'rows');
+    assert.deepEqual(await page.evaluate(() => window.__shown), ['empty', 'rows']);
     assert.deepEqual(await page.locator('[data-row-id]').allInnerTexts().then((rows) => rows.map((r) => r.includes('PLAN.PDF'))), [true]);
   } finally {
     await context.close();

@@ -1,7 +1,7 @@
 // The one owner of the working session: the ordered list of session files with their
 // in-memory fields, the naming and automation settings and the data rules. Every lasting
 // change is written to the database first and then merged into memory.
-import { create } from 'zustand';
+import { create, useStore, type StoreApi } from 'zustand';
 import { DEFAULT_DATA_RULES, DEFAULT_FILENAME_TEMPLATE, renderFilename } from '../naming';
 import { createKeyedWriteQueue, createWriteQueue } from '../store/writeQueue';
 import { DEFAULT_PREFIX_START, DEFAULT_PREFIX_WIDTH, updateSessionFile } from '../store/sessionFiles';
@@ -15,6 +15,7 @@ import { createPolling } from './polling';
 import { restoreOriginalName } from './restoreOriginalName';
 import { reviewActions } from './reviewActions';
 import { settingSetters } from './settings';
+import { tellEachFrame } from './tellEachFrame';
 import { uploadActions } from './upload';
 
 export function initialFileStoreData(): FileStoreData {
@@ -39,18 +40,24 @@ export function initialFileStoreData(): FileStoreData {
 }
 
 export function createFileStore() {
-  return create<FileStoreState>()((set, get) => {
+  let eachFrame: ReturnType<typeof tellEachFrame<FileStoreState>> | null = null;
+  const store = create<FileStoreState>()((set, get, api) => {
+    eachFrame = tellEachFrame(api);
+    const { quietly } = eachFrame;
     const removalWatchers = new Map<string, Set<() => void>>();
     const ctx: StoreContext = {
       get,
       set,
       patchInMemory(id, patch) {
         // An unchanged entry keeps the state as it is, so no subscriber is told of a change.
-        set((state) => {
-          const files = patchEntries(state.files, id, patch, activeRules(state));
-          return files === state.files ? state : { files };
-        });
+        quietly(() =>
+          set((state) => {
+            const files = patchEntries(state.files, id, patch, activeRules(state));
+            return files === state.files ? state : { files };
+          }),
+        );
       },
+      quietly,
       enqueueFile: createKeyedWriteQueue(),
       enqueueList: createWriteQueue(),
       enqueueRename: createWriteQueue(),
@@ -112,6 +119,11 @@ export function createFileStore() {
       },
     };
   });
+  // The views read the store through the hook: a change of one file's entry reaches them with
+  // the next frame, together with the others; `subscribe` still tells every change at once.
+  const viewed: StoreApi<FileStoreState> = { ...store, subscribe: eachFrame!.subscribe };
+  const hook = (<T>(selector?: (state: FileStoreState) => T) => useStore(viewed, selector!)) as typeof store;
+  return Object.assign(hook, store);
 }
 
 export const useFileStore = createFileStore();

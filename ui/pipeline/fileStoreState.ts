@@ -90,8 +90,13 @@ type SetState = (partial: Partial<FileStoreData> | ((state: FileStoreState) => P
 export interface StoreContext {
   get(): FileStoreState;
   set: SetState;
-  /** Merges a patch into one entry and recomputes its effective fields; unknown ids change nothing. */
+  /**
+   * Merges a patch into one entry and recomputes its effective fields; unknown ids change
+   * nothing. The state changes at once; subscribers hear of it with the next frame.
+   */
   patchInMemory(id: string, patch: EntryPatch): void;
+  /** Runs `change`; what it sets, subscribers hear of with the next frame (see tellEachFrame). */
+  quietly(change: () => void): void;
   /**
    * Runs every read-modify-write of one file one at a time, in the order asked: the user's
    * edits, pins, rotation, acceptance and restore, and the merge of a final status.

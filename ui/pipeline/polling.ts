@@ -158,18 +158,20 @@ export function createPolling(ctx: StoreContext) {
 
   /** Stage changes of one poll in one state change; the entries keep their effective fields. */
   function updateStages(stages: Map<string, DocumentStatus>): void {
-    ctx.set((state) => {
-      let changed = false;
-      const files = state.files.map((f) => {
-        const answer = stages.get(f.id);
-        if (!answer || !answersFile(f, answer)) return f;
-        const stage = answer.processingStage ?? null;
-        if (f.processing_stage === stage) return f;
-        changed = true;
-        return { ...f, processing_stage: stage };
-      });
-      return changed ? { files } : state;
-    });
+    ctx.quietly(() =>
+      ctx.set((state) => {
+        let changed = false;
+        const files = state.files.map((f) => {
+          const answer = stages.get(f.id);
+          if (!answer || !answersFile(f, answer)) return f;
+          const stage = answer.processingStage ?? null;
+          if (f.processing_stage === stage) return f;
+          changed = true;
+          return { ...f, processing_stage: stage };
+        });
+        return changed ? { files } : state;
+      }),
+    );
   }
 
   async function applyFinalStatus(id: string, answer: DocumentStatus): Promise<void> {

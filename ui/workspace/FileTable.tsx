@@ -66,6 +66,8 @@ export interface FileTableProps extends Naming {
   onRowContextMenu(file: FileEntry, x: number, y: number): void;
   /** The height to draw rows for before the list is measured (drawn out of sight, say); none by default. */
   unmeasuredHeight?: number;
+  /** Told once, in the commit that first puts rows in the page (see `stage`). */
+  onRowsDrawn?(): void;
 }
 
 interface VisibleRow {
@@ -180,17 +182,26 @@ export function FileTable(props: FileTableProps) {
     return [...rows, held].sort((a, b) => a - b);
   }, []);
 
-  // A list shown anew draws the rows in sight first and those beyond them, for scrolling,
-  // once that frame is drawn: the task that first shows the list is the shorter for it.
-  const [overscan, setOverscan] = useState(0);
+  // A list shown anew draws itself without rows first, the rows in sight once that frame is
+  // drawn, and those beyond them, for scrolling, a frame later: each of the tasks that first
+  // show the list is short. Drawn out of sight, it has its rows in sight at once.
+  const [stage, setStage] = useState<0 | 1 | 2>(props.unmeasuredHeight === undefined ? 0 : 1);
   useEffect(() => {
+    if (stage === 2) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setOverscan(OVERSCAN), 0)));
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setStage(stage === 0 ? 1 : 2), 0)));
     return () => {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, []);
+  }, [stage]);
+  const overscan = stage === 2 ? OVERSCAN : 0;
+  const toldDrawn = useRef(false);
+  useLayoutEffect(() => {
+    if (stage === 0 || toldDrawn.current) return;
+    toldDrawn.current = true;
+    latest.current.onRowsDrawn?.();
+  }, [stage]);
 
   const itemKey = useCallback((row: number) => ids[row], [ids]);
   const virtualizer = useVirtualizer({
@@ -411,7 +422,7 @@ export function FileTable(props: FileTableProps) {
     />
   );
 
-  const items = virtualizer.getVirtualItems();
+  const items = stage === 0 ? [] : virtualizer.getVirtualItems();
   // The tab-stop row scrolled out of the drawn window is not in the page: the body takes its
   // place in the tab order and hands the focus on to it.
   const tabStopDrawn = visible.length === 0 || items.some((item) => item.index === tabStopRow);

@@ -95,3 +95,30 @@ describe('FileTableRow', () => {
     expect(screen.getByText('001 A1.pdf')).toBeTruthy();
   });
 });
+
+describe('the progress bar of a file in work', () => {
+  afterEach(cleanup);
+
+  function Row({ file }: { file: FileEntry }) {
+    const styles = useFileTableStyles();
+    return <FileTableRow {...rowProps(file, { styles })} />;
+  }
+
+  it.each<[string, Partial<SessionFile>, string | null, string | null]>([
+    ['an upload under way shows its share', { status: 'uploading', upload_progress: 0.42 }, '0.42', '42%'],
+    ['an upload not yet started shows none of it', { status: 'uploading', upload_progress: null }, '0', '0%'],
+    ['a share past the end is shown full', { status: 'uploading', upload_progress: 1.5 }, '1', '100%'],
+    ['processing shows that it goes on, with no share', { status: 'processing', processing_stage: 'reading' }, null, null],
+  ])('%s', (_, fields, now, width) => {
+    render(
+      <FluentProvider theme={webLightTheme}>
+        <DndContext>
+          <Row file={entry(fields)} />
+        </DndContext>
+      </FluentProvider>,
+    );
+    const bar = screen.getByRole('progressbar');
+    expect(bar.getAttribute('aria-valuenow')).toBe(now);
+    expect(bar.style.getPropertyValue('--lunvar-progress-share') || null).toBe(width);
+  });
+});

@@ -1,7 +1,7 @@
 // One row of the file table. It is redrawn only when one of its own inputs changes, so a
 // status update of one file or a drag over the list redraws a handful of rows.
 import { memo, type CSSProperties, type MouseEvent, type ReactNode } from 'react';
-import { Button, Checkbox, mergeClasses, ProgressBar, Spinner, Tooltip } from '@fluentui/react-components';
+import { Button, Checkbox, mergeClasses, Spinner, Tooltip } from '@fluentui/react-components';
 import {
   ArrowClockwiseRegular,
   ArrowExportRegular,
@@ -122,6 +122,22 @@ const FieldCell = memo(function FieldCell({ file, fieldKey, rulesEnabled, rulesR
   );
 });
 
+/** A share done from 0 to 1, or null while how far it is cannot be told. */
+function ProgressTrack({ share, styles }: { share: number | null; styles: FileTableStyles }) {
+  const known = share !== null;
+  const clamped = known ? Math.min(1, Math.max(0, share)) : 0;
+  return (
+    <div
+      role="progressbar"
+      aria-valuemin={known ? 0 : undefined}
+      aria-valuemax={known ? 1 : undefined}
+      aria-valuenow={known ? clamped : undefined}
+      className={mergeClasses(styles.progressTrack, known ? styles.progressShare : styles.progressUnknown)}
+      style={known ? ({ '--lunvar-progress-share': `${clamped * 100}%` } as CSSProperties) : undefined}
+    />
+  );
+}
+
 function StatusCell({ file, outputName, flags, onRetry, styles }: {
   styles: FileTableStyles;
   file: FileEntry;
@@ -139,7 +155,7 @@ function StatusCell({ file, outputName, flags, onRetry, styles }: {
     return (
       <div className={styles.statusProgress}>
         {pill}
-        <ProgressBar thickness="medium" value={view.progress ?? undefined} />
+        <ProgressTrack styles={styles} share={view.progress} />
       </div>
     );
   }

@@ -2,6 +2,7 @@
 // files above and the preview below. It owns the interaction state and wires the stores, the
 // host and the operations together; what it does lives in the modules it wires.
 import { useCallback, useMemo, useRef, useState } from 'react';
+import { mergeClasses } from '@fluentui/react-components';
 import { useStore } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import { checkForUpdates, installUpdate } from '../dialogs/startUpdater';
@@ -128,6 +129,12 @@ export function WorkspaceView() {
   const { releases, lastSeen } = useReleasesStore(useShallow((s) => ({ releases: s.releases, lastSeen: s.lastSeen })));
   const unseen = useMemo(() => unseenReleases(releases, lastSeen), [releases, lastSeen]);
   const hasFiles = fs.files.length > 0;
+  // The first files replace the empty state once the table has drawn its rows: the table is
+  // laid out beneath it in one task and draws its rows in the next, and nobody sees it empty.
+  const [tableDrawn, setTableDrawn] = useState(false);
+  if (!hasFiles && tableDrawn) setTableDrawn(false);
+  const onRowsDrawn = useCallback(() => setTableDrawn(true), []);
+  const emptyShown = !hasFiles || !tableDrawn;
 
   useStartUp(view, { rename: ops.showAutoRenameFailure, export: ops.showAutoExportFailure });
   useFileDrops(view, ops.addDroppedFiles);
@@ -219,79 +226,85 @@ export function WorkspaceView() {
         onSeeWhatsNew={ops.openWhatsNew}
         onDismissRelease={() => void markReleasesSeen().catch(logFailure('[whats-new]'))}
       />
-      {hasFiles ? (
-        <div className={styles.splitArea} ref={split.splitRef}>
-          <div className={styles.top} style={{ height: shownTopHeight(ui.topHeight, split.splitHeight) }} data-top-area="">
-            <div className={styles.tableWrap} ref={tableRef}>
-              <FileTable
-                files={fs.files}
-                selectedFileId={ui.selection.selectedFileId}
-                checkedIds={ui.selection.checkedIds}
-                filterQuery={ui.filterQuery}
-                filenameTemplate={fs.filenameTemplate}
-                prefixWidth={fs.prefixWidth}
-                prefixStart={fs.prefixStart}
-                workflowRename={fs.workflowRename}
-                workflowExport={fs.workflowExport}
-                syncBusy={fs.isRenaming || fs.isExporting}
-                rulesEnabled={derived.activeRules.enabled}
-                rulesRailOpen={ui.rulesRailOpen}
-                onFileSelected={tableActions.onFileSelected}
-                onToggleChecked={ops.toggleChecked}
-                onToggleAll={ops.toggleAllChecked}
-                onFilesReordered={tableActions.onFilesReordered}
-                onRetry={tableActions.onRetry}
-                onClearFilter={tableActions.onClearFilter}
-                onRowContextMenu={ops.openRowMenu}
-              />
-              <DropOverlay shown={ui.dropOverlay} />
-            </div>
-            {ui.rulesRailOpen ? (
-              <div className={styles.rail} data-rules-rail="">
-                <DataRulesPanel onClose={ops.closeRulesRail} onGrow={(extra) => ops.growTopArea(extra, split.limitNow())} />
+      <div className={styles.region}>
+        {hasFiles ? (
+          <div className={mergeClasses(styles.splitArea, emptyShown && styles.covered)} ref={split.splitRef}>
+            <div className={styles.top} style={{ height: shownTopHeight(ui.topHeight, split.splitHeight) }} data-top-area="">
+              <div className={styles.tableWrap} ref={tableRef}>
+                <FileTable
+                  files={fs.files}
+                  selectedFileId={ui.selection.selectedFileId}
+                  checkedIds={ui.selection.checkedIds}
+                  filterQuery={ui.filterQuery}
+                  filenameTemplate={fs.filenameTemplate}
+                  prefixWidth={fs.prefixWidth}
+                  prefixStart={fs.prefixStart}
+                  workflowRename={fs.workflowRename}
+                  workflowExport={fs.workflowExport}
+                  syncBusy={fs.isRenaming || fs.isExporting}
+                  rulesEnabled={derived.activeRules.enabled}
+                  rulesRailOpen={ui.rulesRailOpen}
+                  onFileSelected={tableActions.onFileSelected}
+                  onToggleChecked={ops.toggleChecked}
+                  onToggleAll={ops.toggleAllChecked}
+                  onFilesReordered={tableActions.onFilesReordered}
+                  onRetry={tableActions.onRetry}
+                  onClearFilter={tableActions.onClearFilter}
+                  onRowContextMenu={ops.openRowMenu}
+                  onRowsDrawn={onRowsDrawn}
+                />
+                <DropOverlay shown={ui.dropOverlay} />
               </div>
-            ) : null}
-          </div>
-          <div className={styles.divider} onPointerDown={split.startDividerDrag} data-divider="">
-            <div className={styles.grip} data-grip="" />
-          </div>
-          <div className={styles.bottom}>
-            <div className={styles.viewerWrap} data-preview-place="">
-              <PreviewPane
-                ref={previewRef}
-                document={previewDocument}
-                captureActive={ui.captureArmed}
-                onLineClick={ops.onLineClick}
-                onError={ops.showPreviewError}
-                onRotationChange={ops.onRotationChange}
-                onContextMenu={ops.openViewerMenu}
-              />
+              {ui.rulesRailOpen ? (
+                <div className={styles.rail} data-rules-rail="">
+                  <DataRulesPanel onClose={ops.closeRulesRail} onGrow={(extra) => ops.growTopArea(extra, split.limitNow())} />
+                </div>
+              ) : null}
             </div>
-            {viewedFile ? (
-              <div className={styles.sidebar} data-capture-place="">
-                {panelShown ? (
-                  <CapturePlace
-                    ref={captureRef}
-                    file={viewedFile}
-                    filenamePreview={derived.filenamePreview}
-                    hasNext={derived.hasNext}
-                    activeRules={derived.activeRules}
-                    ops={ops}
-                    view={view}
-                  />
-                ) : null}
+            <div className={styles.divider} onPointerDown={split.startDividerDrag} data-divider="">
+              <div className={styles.grip} data-grip="" />
+            </div>
+            <div className={styles.bottom}>
+              <div className={styles.viewerWrap} data-preview-place="">
+                <PreviewPane
+                  ref={previewRef}
+                  document={previewDocument}
+                  captureActive={ui.captureArmed}
+                  onLineClick={ops.onLineClick}
+                  onError={ops.showPreviewError}
+                  onRotationChange={ops.onRotationChange}
+                  onContextMenu={ops.openViewerMenu}
+                />
               </div>
-            ) : null}
+              {viewedFile ? (
+                <div className={styles.sidebar} data-capture-place="">
+                  {panelShown ? (
+                    <CapturePlace
+                      ref={captureRef}
+                      file={viewedFile}
+                      filenamePreview={derived.filenamePreview}
+                      hasNext={derived.hasNext}
+                      activeRules={derived.activeRules}
+                      ops={ops}
+                      view={view}
+                    />
+                  ) : null}
+                </div>
+              ) : null}
+            </div>
           </div>
-        </div>
-      ) : (
-        <EmptyState
-          outOfCredits={outOfCredits}
-          dropOverlay={ui.dropOverlay}
-          onAddFiles={actions.addFiles}
-          onOpenSettings={actions.openSettings}
-        />
-      )}
+        ) : null}
+        {emptyShown ? (
+          <div className={styles.cover}>
+            <EmptyState
+              outOfCredits={outOfCredits}
+              dropOverlay={ui.dropOverlay}
+              onAddFiles={actions.addFiles}
+              onOpenSettings={actions.openSettings}
+            />
+          </div>
+        ) : null}
+      </div>
       <WorkspaceMenus
         ops={ops}
         preview={previewRef}

@@ -135,6 +135,52 @@ export const useFileTableStyles = makeStyles({
     textDecorationColor: tokens.colorNeutralForeground4,
   },
   statusProgress: { display: 'flex', flexDirection: 'column', gap: '4px', minWidth: '108px' },
+  // The toolkit's thin progress bar in one element, its bar drawn by the track itself: no
+  // script runs for its animation, and each frame of it touches one element per row.
+  progressTrack: {
+    position: 'relative',
+    display: 'block',
+    width: '100%',
+    height: '2px',
+    overflow: 'hidden',
+    borderRadius: tokens.borderRadiusMedium,
+    backgroundColor: tokens.colorNeutralBackground6,
+    '::after': {
+      content: '""',
+      display: 'block',
+      height: '100%',
+      borderRadius: 'inherit',
+      backgroundColor: tokens.colorCompoundBrandBackground,
+    },
+    '@media screen and (forced-colors: active)': {
+      backgroundColor: 'CanvasText',
+      '::after': { backgroundColor: 'Highlight' },
+    },
+  },
+  progressShare: {
+    '::after': {
+      width: 'var(--lunvar-progress-share)',
+      transitionProperty: 'width',
+      transitionDuration: '0.3s',
+      transitionTimingFunction: 'ease',
+    },
+  },
+  progressUnknown: {
+    '::after': {
+      width: '33%',
+      backgroundImage: `linear-gradient(to right, ${tokens.colorNeutralBackground6} 0%, ${tokens.colorTransparentBackground} 50%, ${tokens.colorNeutralBackground6} 100%)`,
+      animationName: { from: { transform: 'translateX(-100%)' }, to: { transform: 'translateX(300%)' } },
+      animationDuration: '3s',
+      animationTimingFunction: 'linear',
+      animationIterationCount: 'infinite',
+    },
+    '@media screen and (prefers-reduced-motion: reduce)': {
+      '::after': {
+        width: '100%',
+        animationName: { '0%': { opacity: 0.2 }, '50%': { opacity: 1 }, '100%': { opacity: 0.2 } },
+      },
+    },
+  },
   statusRow: { display: 'flex', alignItems: 'center', gap: '6px' },
   pill: {
     display: 'inline-flex',

@@ -11,7 +11,12 @@ export const useWorkspaceViewStyles = makeStyles({
     flexDirection: 'column',
     backgroundImage: `linear-gradient(160deg, ${tokens.colorNeutralBackground2} 0%, ${tokens.colorBrandBackground2} 220%)`,
   },
+  // Below the toolbar: the split area, or the empty state over it.
+  region: { flex: 1, minHeight: 0, position: 'relative', display: 'flex', flexDirection: 'column' },
   splitArea: { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' },
+  // Laid out while the empty state still covers it, until the table has its rows.
+  covered: { visibility: 'hidden' },
+  cover: { position: 'absolute', inset: 0, display: 'flex', flexDirection: 'column' },
   top: { display: 'flex', flexShrink: 0, gap: '8px', margin: '0 10px' },
   tableWrap: { ...CARD, position: 'relative', flex: 1, minWidth: 0 },
   rail: { ...CARD, width: '300px', flexShrink: 0 },
