@@ -150,11 +150,14 @@ TEST(ReviewByKeyboard, ThreeDrawingsAddedWithCtrlOAreReviewedByKeysAlone) {
   run.press("Escape closes the menu and the focus goes back to the row", XK_Escape, false,
             [](const Json& p) { return p["menu"].is_null() && p["focusedRow"] == "k1.pdf"; });
   run.press("Escape again closes the viewed file", XK_Escape, false, [](const Json& p) { return p["viewed"].is_null(); });
-  run.press("Ctrl+Down views the first file", XK_Down, true, [](const Json& p) { return p["viewed"] == "k1.pdf"; });
+  // From no file viewed, c comes before the capture panel has had its first frame.
+  run.act("Ctrl+Down and c at once view the first file and arm its capture",
+          [&](const Json&) { run.keys(XK_Down, true, XK_c); },
+          [](const Json& p) { return p["viewed"] == "k1.pdf" && p["armed"].get<bool>(); });
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string name = names[i];
     const std::string next = i + 1 < names.size() ? names[i + 1] : name;
-    run.press("c arms the capture on " + name, XK_c, false, [](const Json& p) { return p["armed"].get<bool>(); });
+    if (i > 0) run.press("c arms the capture on " + name, XK_c, false, [](const Json& p) { return p["armed"].get<bool>(); });
     run.press("Escape disarms it", XK_Escape, false, [](const Json& p) { return !p["armed"].get<bool>(); });
     run.press("Ctrl+Enter accepts " + name + " and moves on", XK_Return, true, [=](const Json& p) {
       for (size_t r = 0; r < p["rows"].size(); ++r)
