@@ -148,7 +148,7 @@ export async function exportToFolder(
         if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
         // Fetched and checked before the copy is touched, so a failed download or a wrong turn
         // leaves it where and as it was.
-        const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation) : null;
+        const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation, true) : null;
         const move = sameName(copyName, target)
           ? { name: copyName, moved: false }
           : await moveToFreeName(base, copyName, target, taken, ops);
@@ -173,7 +173,7 @@ export async function exportToFolder(
         const downloaded = await ops.download(documentId);
         const name = await findFreeName(base, target, taken, ops);
         const path = base + name;
-        await ops.writeFile(path, await rotatePdf(downloaded, rotation));
+        await ops.writeFile(path, await rotatePdf(downloaded, rotation, true));
         taken.add(name);
         result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'exported', exportedRotation: rotation };
       }
