@@ -1,7 +1,6 @@
 // The workspace's one toaster, at the bottom end of the window, and the hook that shows a
 // flow's message in it.
 import { useCallback } from 'react';
-import { flushSync } from 'react-dom';
 import { Link, Toast, ToastBody, ToastFooter, Toaster, ToastTitle, useToastController } from '@fluentui/react-components';
 import type { ToastMessage } from './flowToasts';
 
@@ -13,23 +12,19 @@ export function WorkspaceToaster() {
 
 export function useNotify(): (toast: ToastMessage) => void {
   const { dispatchToast } = useToastController(WORKSPACE_TOASTER_ID);
-  // Drawn in the task that raised it: a toast that tells of a change (an export's end, the
-  // table and toolbar redrawn) then lands in that change's frame, not in a frame of its own.
   return useCallback(
     ({ title, body, footer, intent }: ToastMessage) =>
-      flushSync(() =>
-        dispatchToast(
-          <Toast>
-            <ToastTitle>{title}</ToastTitle>
-            {body ? <ToastBody>{body}</ToastBody> : null}
-            {footer ? (
-              <ToastFooter>
-                <Link onClick={footer.onClick}>{footer.label}</Link>
-              </ToastFooter>
-            ) : null}
-          </Toast>,
-          { intent },
-        ),
+      dispatchToast(
+        <Toast>
+          <ToastTitle>{title}</ToastTitle>
+          {body ? <ToastBody>{body}</ToastBody> : null}
+          {footer ? (
+            <ToastFooter>
+              <Link onClick={footer.onClick}>{footer.label}</Link>
+            </ToastFooter>
+          ) : null}
+        </Toast>,
+        { intent },
       ),
     [dispatchToast],
   );
