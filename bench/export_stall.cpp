@@ -84,7 +84,8 @@ constexpr const char* kMeter = R"JS(
     // Each React commit: how many components it ran, the most frequent first.
     window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
       supportsFiber: true, renderers: new Map(), isDisabled: false,
-      inject() { return 1; }, checkDCE() {}, onCommitFiberUnmount() {}, onPostCommitFiberRoot() {}, onScheduleFiberRoot() {},
+      inject() { return 1; }, checkDCE() {}, onCommitFiberUnmount() {}, onScheduleFiberRoot() {},
+      onPostCommitFiberRoot() { note('effects done', ''); },
       onCommitFiberRoot(_id, root) {
         const counts = {};
         let total = 0;
@@ -108,6 +109,38 @@ constexpr const char* kMeter = R"JS(
         note('commit', total + ' ' + top);
       },
     };
+    // The frames drawn, and the toasts asked for.
+    const frame = () => {
+      note('frame', '');
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    document.addEventListener('fui-toast-show', () => note('toast', ''), true);
+    // Reads that make the engine lay the page out at once, when they take a while.
+    for (const [proto, names] of [[Element.prototype, ['getBoundingClientRect', 'getClientRects', 'scrollIntoView', 'focus']],
+      [HTMLElement.prototype, ['focus']], [window, ['getComputedStyle']]]) {
+      for (const name of names) {
+        const original = proto[name];
+        if (typeof original !== 'function') continue;
+        proto[name] = function (...args) {
+          const began = performance.now();
+          const value = original.apply(this, args);
+          if (performance.now() - began >= 2) note('slow ' + name, Math.round(performance.now() - began));
+          return value;
+        };
+      }
+    }
+    for (const name of ['offsetWidth', 'offsetHeight', 'offsetTop', 'offsetLeft', 'clientWidth', 'clientHeight', 'scrollHeight', 'scrollWidth', 'scrollTop']) {
+      const proto = name.startsWith('offset') ? HTMLElement.prototype : Element.prototype;
+      const property = Object.getOwnPropertyDescriptor(proto, name);
+      if (!property?.get) continue;
+      Object.defineProperty(proto, name, { ...property, get() {
+        const began = performance.now();
+        const value = property.get.call(this);
+        if (performance.now() - began >= 2) note('slow ' + name, Math.round(performance.now() - began));
+        return value;
+      } });
+    }
     // A large change says where: the parts of the document it touched, and how often.
     const where = (node) => {
       const el = node.nodeType === 1 ? node : node.parentElement;

@@ -329,6 +329,15 @@ describe('exportToFolder', () => {
     expect(got.map(row)).toEqual([['exported', '002 B1.pdf', '/out/002 B1.pdf', 0]]);
   });
 
+  it("tells which copy is the last file's, past files not asked for or not exportable", async () => {
+    const fs = createFakeFileSystem({ caseSensitive: true });
+    const { ops } = withDownloads(fs);
+    const files = [copy('a', 'A1'), copy('b', 'B1'), copy('c', 'C1'), copy('d', 'D1', { status: 'processing' })];
+    const seen: Array<[string, boolean]> = [];
+    await exportToFolder(files, '/out', TEMPLATE, 3, 1, (r, last) => void seen.push([r.fileId, last]), new Set(['a', 'b', 'd']), ops);
+    expect(seen).toEqual([['a', false], ['b', true]]);
+  });
+
   it('re-cases a copy’s name on a file system that ignores case', async () => {
     const fs = createFakeFileSystem({ caseSensitive: false, files: { '/out/a101.pdf': 'copy of a' } });
     const { ops } = withDownloads(fs);

@@ -91,7 +91,8 @@ export function folderBase(folder: string): string {
  * searchable copy, turned by the file's rotation and named by the template. Missing copies
  * are written, misnamed ones moved, ones with a changed rotation rewritten, right ones left
  * alone. The user's own files are never touched. `onResult` sees each copy that was written
- * or moved before the next file is handled.
+ * or moved before the next file is handled, told whether it came from the last file the run
+ * looks at.
  */
 export async function exportToFolder(
   allFiles: readonly ExportCandidate[],
@@ -99,7 +100,7 @@ export async function exportToFolder(
   template: string,
   prefixWidth: number,
   prefixStart: number,
-  onResult?: (result: ExportResult) => Promise<void> | void,
+  onResult?: (result: ExportResult, last: boolean) => Promise<void> | void,
   onlyIds?: ReadonlySet<string>,
   fileOps?: ExportFileOps,
 ): Promise<ExportResult[]> {
@@ -111,9 +112,9 @@ export async function exportToFolder(
   let folderReady = false;
   const results: ExportResult[] = [];
 
-  for (const [index, file] of allFiles.entries()) {
-    if (onlyIds && !onlyIds.has(file.id)) continue;
-    if (!isExportable(file)) continue;
+  const handled = [...allFiles.entries()].filter(([, file]) => (!onlyIds || onlyIds.has(file.id)) && isExportable(file));
+
+  for (const [at, [index, file]] of handled.entries()) {
     const documentId = file.document_id as string;
     const target = outputName(file, index, template, prefixWidth, prefixStart);
     const rotation = normalizeRotation(file.rotation);
@@ -147,7 +148,7 @@ export async function exportToFolder(
         if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
         // Fetched and checked before the copy is touched, so a failed download or a wrong turn
         // leaves it where and as it was.
-        const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation) : null;
+        const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation, true) : null;
         const move = sameName(copyName, target)
           ? { name: copyName, moved: false }
           : await moveToFreeName(base, copyName, target, taken, ops);
@@ -172,11 +173,11 @@ export async function exportToFolder(
         const downloaded = await ops.download(documentId);
         const name = await findFreeName(base, target, taken, ops);
         const path = base + name;
-        await ops.writeFile(path, await rotatePdf(downloaded, rotation));
+        await ops.writeFile(path, await rotatePdf(downloaded, rotation, true));
         taken.add(name);
         result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'exported', exportedRotation: rotation };
       }
-      await onResult?.(result);
+      await onResult?.(result, at === handled.length - 1);
       results.push(result);
     } catch (err) {
       const text = errorText(err);

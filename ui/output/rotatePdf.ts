@@ -13,9 +13,10 @@ let rotationWorker: ReturnType<typeof createRotationWorker> | null = null;
  * with the editor's message.
  *
  * The editing runs in a worker, so the window keeps answering; only where there are no
- * workers (tests outside a browser) does it run in the calling thread.
+ * workers (tests outside a browser) does it run in the calling thread. A caller that hands
+ * the bytes over may find them emptied: they were moved to the worker rather than copied.
  */
-export async function rotatePdf(bytes: Uint8Array, degrees: number | null | undefined): Promise<Uint8Array> {
+export async function rotatePdf(bytes: Uint8Array, degrees: number | null | undefined, handOver = false): Promise<Uint8Array> {
   const turn = normalizeRotation(degrees);
   if (turn === 0) return bytes;
   if (typeof Worker === 'undefined') {
@@ -23,5 +24,5 @@ export async function rotatePdf(bytes: Uint8Array, degrees: number | null | unde
     return rotateDocument(bytes, turn);
   }
   rotationWorker ??= createRotationWorker();
-  return rotationWorker.rotate(bytes, turn);
+  return rotationWorker.rotate(bytes, turn, handOver);
 }

@@ -7,6 +7,7 @@ import type { RotationJob, RotationReply } from './rotationWorker';
 function fakeWorkers() {
   const started: Array<{
     jobs: RotationJob[];
+    moved: Transferable[][];
     terminated: boolean;
     answer(reply: RotationReply): void;
     crash(message: string): void;
@@ -16,11 +17,15 @@ function fakeWorkers() {
       onmessage: null as ((event: { data: RotationReply }) => void) | null,
       onerror: null as ((event: { message: string; preventDefault(): void }) => void) | null,
       onmessageerror: null,
-      postMessage: (job: RotationJob) => entry.jobs.push(job),
+      postMessage: (job: RotationJob, transfer: Transferable[] = []) => {
+        entry.jobs.push(job);
+        entry.moved.push(transfer);
+      },
       terminate: () => void (entry.terminated = true),
     };
     const entry = {
       jobs: [] as RotationJob[],
+      moved: [] as Transferable[][],
       terminated: false,
       answer: (reply: RotationReply) => worker.onmessage?.({ data: reply }),
       crash: (message: string) => worker.onerror?.({ message, preventDefault() {} }),
@@ -44,6 +49,17 @@ describe('createRotationWorker', () => {
     started[0].answer({ id: a.id, bytes: new Uint8Array([9]) });
     expect(await first).toEqual(new Uint8Array([9]));
     await expect(second).rejects.toThrow('The PDF editor finds no pages in this document');
+  });
+
+  it('moves bytes handed over that fill their buffer, and copies all others', () => {
+    const { started, factory } = fakeWorkers();
+    const editor = createRotationWorker(factory);
+    const whole = new Uint8Array(8);
+    const part = new Uint8Array(8).subarray(2, 6);
+    void editor.rotate(whole, 90, true);
+    void editor.rotate(part, 90, true);
+    void editor.rotate(new Uint8Array(8), 90);
+    expect(started[0].moved).toEqual([[whole.buffer], [], []]);
   });
 
   it('fails the jobs of a worker that dies and starts a new one for the next', async () => {

@@ -23,7 +23,7 @@ vi.mock('../output/exportToFolder', () => ({
 
 type Row = Partial<SessionFile> & { id: string };
 type OnRename = (r: RenameResult) => Promise<void>;
-type OnExport = (r: ExportResult) => Promise<void>;
+type OnExport = (r: ExportResult, last: boolean) => Promise<void>;
 
 let s: TestSession;
 
@@ -273,7 +273,7 @@ describe('automatic and manual export runs', () => {
         { fileId: 'c', filename: 'c.pdf', exportedPath: '/out/c.pdf', outcome: 'updated', exportedRotation: 180 },
         { fileId: 'd', filename: 'd.pdf', exportedPath: '/out/d.pdf', outcome: 'unchanged', exportedRotation: null },
       ];
-      for (const r of results) if (r.outcome !== 'unchanged') await onResult(r);
+      for (const r of results) if (r.outcome !== 'unchanged') await onResult(r, false);
       return results;
     });
     await vi.advanceTimersByTimeAsync(1000);
@@ -293,6 +293,49 @@ describe('automatic and manual export runs', () => {
       ['files_exported', { count: 1, mode: 'auto' }],
       ['files_exported', { count: 1, mode: 'manual' }],
     ]);
+  });
+
+  it("show each copy's row as it is stored, and the last one with the run's end in one change", async () => {
+    await start([ready('a'), ready('b')], { output_directory: '/out' });
+    const copy = (id: string): ExportResult => ({
+      fileId: id, filename: `${id}.pdf`, exportedPath: `/out/${id}.pdf`, outcome: 'exported', exportedRotation: 0,
+    });
+    const seen: Array<[boolean, string | null, string | null]> = [];
+    const stop = s.store.subscribe((st) => seen.push([st.isExporting, st.files[0].exported_path, st.files[1].exported_path]));
+    output.export.mockImplementation(async (_all, _dir, _t, _w, _s, onResult: OnExport) => {
+      await onResult(copy('a'), false);
+      expect(s.file('a')?.exported_path).toBe('/out/a.pdf');
+      await onResult(copy('b'), true);
+      // Stored already, so a quit now loses nothing; shown with the end.
+      expect(s.row('b')?.exported_path).toBe('/out/b.pdf');
+      expect(s.file('b')?.exported_path).toBeNull();
+      return [copy('a'), copy('b')];
+    });
+    await s.state().exportFiles(['a', 'b']);
+    stop();
+    const run = seen.slice(seen.findIndex(([busy]) => busy));
+    expect(run.filter(([busy]) => !busy)).toEqual([[false, '/out/a.pdf', '/out/b.pdf']]);
+    expect(run.at(-1)).toEqual([false, '/out/a.pdf', '/out/b.pdf']);
+  });
+
+  it('end cleanly when the last file is taken off the list during its copy', async () => {
+    await start([ready('a'), ready('b')], { output_directory: '/out' });
+    const removed = deferred<void>();
+    output.export.mockImplementation(async (_all, _dir, _t, _w, _s, onResult: OnExport) => {
+      const result: ExportResult = {
+        fileId: 'b', filename: 'b.pdf', exportedPath: '/out/b.pdf', outcome: 'exported', exportedRotation: 0,
+      };
+      await removed.promise;
+      await onResult(result, true);
+      return [result];
+    });
+    const run = s.state().exportFiles(['a', 'b']);
+    await s.state().removeFiles(['b']);
+    removed.resolve();
+    expect(await run).toHaveLength(1);
+    expect(s.state().isExporting).toBe(false);
+    expect(s.state().files.map((f) => f.id)).toEqual(['a']);
+    expect(s.row('b')).toBeUndefined();
   });
 
   it('tell the handler and the service of automatic failures, the whole-run failure too', async () => {

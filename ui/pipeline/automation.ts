@@ -8,8 +8,9 @@ import { pathBaseName } from '../output/pathBaseName';
 import { RENAME_NOT_IN_BROWSER, renameSourceFiles, shellRenameOps, type RenameResult } from '../output/renameSourceFiles';
 import { getAppState } from '../store/appState';
 import { trackEvent } from '../service/usageEvents';
-import { isReadyToRename } from '../store/sessionFiles';
-import type { FileEntry, FileStoreActions, FileStoreState, StoreContext } from './fileStoreState';
+import { isReadyToRename, updateSessionFile } from '../store/sessionFiles';
+import { activeRules, patchEntries } from './effectiveFields';
+import type { EntryPatch, FileEntry, FileStoreActions, FileStoreState, StoreContext } from './fileStoreState';
 import {
   copyJournal,
   parsePendingCopies,
@@ -88,6 +89,12 @@ function debouncedRun(delayMs: number, isOn: () => boolean, run: () => Promise<v
   };
 }
 
+/** A file's row as stored, to be merged into memory later. */
+interface StoredRow {
+  id: string;
+  patch: EntryPatch;
+}
+
 export function automation(
   ctx: StoreContext,
 ): Pick<FileStoreActions, 'syncAutoRename' | 'syncAutoExport' | 'renameFiles' | 'exportFiles'> & {
@@ -105,8 +112,14 @@ export function automation(
     rename.takeUpMissed();
   }
 
-  function exportEnded(): void {
-    set({ isExporting: false });
+  /** `row`: the last copy's record, stored but not yet in memory. */
+  function exportEnded(row: StoredRow | null): void {
+    // The last copy's row and the end of the run change the list together, so the table and
+    // toolbar are drawn once for both.
+    set((state) => ({
+      isExporting: false,
+      files: row ? patchEntries(state.files, row.id, row.patch, activeRules(state)) : state.files,
+    }));
     exporting.takeUpMissed();
   }
 
@@ -163,14 +176,16 @@ export function automation(
   async function exportRun(state: FileStoreState, ids: readonly string[], mode: 'auto' | 'manual') {
     set({ isExporting: true });
     let journal: ReturnType<typeof copyJournal> | null = null;
+    let lastRow: StoredRow | null = null;
     try {
       // Inside the shell every copy is noted before it is moved or written (see diskJournal).
       if (isInShell()) {
         const earlier = parsePendingCopies(await getAppState(PENDING_COPIES_KEY));
         journal = copyJournal(await defaultExportFileOps(), state.files, earlier);
       }
-      const record = async (result: ExportResult) => {
-        await recordExport(result);
+      const record = async (result: ExportResult, last: boolean) => {
+        const stored = await recordExport(result, last);
+        if (stored) lastRow = stored;
         journal?.recorded(result.fileId);
       };
       const results = await exportToFolder(
@@ -188,21 +203,30 @@ export function automation(
       return results;
     } finally {
       await journal?.close().catch((err: unknown) => console.warn('[export] pending copies not stored:', err));
-      exportEnded();
+      exportEnded(lastRow);
     }
   }
 
-  async function recordExport(result: ExportResult): Promise<void> {
+  /**
+   * Stores the copy in its file's row, and in memory at once, except for the last file's:
+   * that is handed back to be shown with the run's end.
+   */
+  async function recordExport(result: ExportResult, last: boolean): Promise<StoredRow | null> {
     const exported_at = new Date().toISOString();
-    if (result.outcome === 'renamed') {
-      await get().updateFile(result.fileId, { exported_path: result.exportedPath, exported_at });
-    } else if (result.outcome === 'updated' || result.outcome === 'exported') {
-      await get().updateFile(result.fileId, {
-        exported_path: result.exportedPath,
-        exported_at,
-        exported_rotation: result.exportedRotation,
-      });
+    let patch: EntryPatch;
+    if (result.outcome === 'renamed') patch = { exported_path: result.exportedPath, exported_at };
+    else if (result.outcome === 'updated' || result.outcome === 'exported') {
+      patch = { exported_path: result.exportedPath, exported_at, exported_rotation: result.exportedRotation };
+    } else return null;
+    if (!last) {
+      await get().updateFile(result.fileId, patch);
+      return null;
     }
+    return ctx.enqueueFile(result.fileId, async () => {
+      if (!get().files.some((f) => f.id === result.fileId)) return null;
+      await updateSessionFile(result.fileId, patch);
+      return { id: result.fileId, patch };
+    });
   }
 
   function renameFiles(ids: readonly string[]): Promise<RenameResult[]> {

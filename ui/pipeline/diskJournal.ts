@@ -141,7 +141,8 @@ export function copyJournal(ops: ExportFileOps, files: readonly CopySubject[], e
       },
       async writeFile(path: string, bytes: Uint8Array) {
         if (fetched) await note({ id: fetched.id, to: path, rotation: normalizeRotation(fetched.rotation) });
-        await ops.writeFile(path, bytes);
+        // Handed on, not awaited here, so that this frame does not hold the bytes while the host writes.
+        return ops.writeFile(path, bytes);
       },
     } satisfies ExportFileOps,
     recorded(id: string) {

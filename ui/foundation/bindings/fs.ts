@@ -23,11 +23,14 @@ export const mkdir = (path: string, options: { recursive?: boolean } = {}) =>
   invoke<null>('plugin:fs|mkdir', { path, options }).then(() => undefined);
 
 /** Written to a temporary file beside the target and renamed over it, never half-written. */
-export const writeFile = async (path: string, data: Uint8Array) => {
+export function writeFile(path: string, data: Uint8Array): Promise<void> {
   // The bridge encodes the bytes with the engine's own encoder, a fraction of a millisecond
   // per megabyte; without one it would walk them on this thread, so a worker makes the text.
-  await invoke<null>('plugin:fs|write_file', { path, data: hasNativeBase64() ? data : await toBase64OffThread(data) });
-};
+  // Nothing here holds them while the host writes: a large copy is free to go once posted.
+  const write = (encoded: Uint8Array | string) => invoke<null>('plugin:fs|write_file', { path, data: encoded });
+  const sent = hasNativeBase64() ? write(data) : toBase64OffThread(data).then(write);
+  return sent.then(() => undefined);
+}
 
 export const readFile = (path: string) =>
   invoke<string>('plugin:fs|read_file', { path }).then(fromBase64);
