@@ -1,6 +1,7 @@
 import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
 import {
   drawOutOfSight,
+  FlowToast,
   ToolbarControlsWithFiles,
   warmCaptureProps,
   warmPreviewProps,
@@ -74,12 +75,16 @@ const closed = (props: Open) => !props.open;
 
 // In the order they are fetched while idle: what the first drop shows, then the dialogs.
 // The first drop shows the table, the empty preview and the toolbar's controls for files; the
-// first file viewed, the viewer's toolbar and the capture panel: drawn ahead, neither works
-// out a style rule or runs code for the first time.
+// first file viewed, the viewer's toolbar and the capture panel; the end of a first export or
+// rename, its toast: drawn ahead, none works out a style rule or runs code for the first time.
 export const FileTable = deferred(
   () => import('./FileTable').then((m) => m.FileTable),
   null,
-  (Table) => [<ToolbarControlsWithFiles key="toolbar" />, <Table key="table" {...warmTableProps()} />],
+  (Table) => [
+    <ToolbarControlsWithFiles key="toolbar" />,
+    <Table key="table" {...warmTableProps()} />,
+    <FlowToast key="toast" />,
+  ],
 );
 export const PreviewPane = deferred(
   () => import('../preview/PreviewPane').then((m) => m.PreviewPane),

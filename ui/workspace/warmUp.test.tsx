@@ -6,6 +6,7 @@ import { FileTable } from './FileTable';
 import { deferred } from './lazyParts';
 import {
   drawOutOfSight,
+  FlowToast,
   ToolbarControlsWithFiles,
   warmCaptureProps,
   warmPreviewProps,
@@ -57,6 +58,17 @@ describe('parts drawn out of sight', () => {
     // Drawn once: the table in the page then has no rule left to work out.
     const warmed = ruleCount();
     render(firstDrop());
+    expect(ruleCount()).toBe(warmed);
+  });
+
+  it('include a flow\'s toast, which then works out no rule when it is shown', () => {
+    const page = document.body.innerHTML;
+    const rules = ruleCount();
+    drawOutOfSight(<FlowToast />);
+    expect(ruleCount()).toBeGreaterThan(rules);
+    expect(document.body.innerHTML).toBe(page);
+    const warmed = ruleCount();
+    render(<FlowToast />);
     expect(ruleCount()).toBe(warmed);
   });
 

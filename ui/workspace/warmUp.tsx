@@ -4,7 +4,21 @@
 // the table pays for neither. The drawing goes into an element that is never in the document,
 // so nothing of it is shown, takes the focus or is read out, and it is taken down at once.
 import type { ReactNode } from 'react';
-import { Button, Caption1, Input, Spinner, Toolbar, ToolbarButton, ToolbarToggleButton, Tooltip } from '@fluentui/react-components';
+import {
+  Button,
+  Caption1,
+  Input,
+  Link,
+  Spinner,
+  Toast,
+  ToastBody,
+  ToastFooter,
+  ToastTitle,
+  Toolbar,
+  ToolbarButton,
+  ToolbarToggleButton,
+  Tooltip,
+} from '@fluentui/react-components';
 import { ArrowExportRegular, DeleteRegular, DismissRegular, PanelRightExpandRegular, SearchRegular } from '@fluentui/react-icons';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
@@ -182,3 +196,17 @@ export function ToolbarControlsWithFiles() {
     </Toolbar>
   );
 }
+
+/** A flow's message as the workspace's toaster shows it (see WorkspaceToaster): the end of an export, say. */
+export function FlowToast() {
+  return (
+    <Toast>
+      <ToastTitle>Exported</ToastTitle>
+      <ToastBody>files</ToastBody>
+      <ToastFooter>
+        <Link>Show</Link>
+      </ToastFooter>
+    </Toast>
+  );
+}
+
