@@ -41,6 +41,9 @@ shell::Context generate_context(const shell::serve::AssetIndex& assets) {
   // The start page and what it loads are decompressed while the window and the engine start.
   auto prepared = std::make_shared<shell::serve::PreparedAssets>(assets);
   std::thread([prepared] { prepared->prepare_start_page(); }).detach();
+  ctx.app_protocol_ready = [&assets, prepared](const shell::WebRequest& request) {
+    return shell::serve::is_prepared(assets, request.path, *prepared);
+  };
   ctx.app_protocol = [&assets, prepared](const shell::WebRequest& request) {
     shell::serve::Response r = shell::serve::serve_request(assets, request.path, prepared.get());
     shell::WebResponse out;

@@ -120,6 +120,10 @@ struct Context {
   PackageInfo package;
   std::optional<Icon> default_window_icon;
   SchemeHandler app_protocol;  // the app's own origin ("index.html" and everything it loads)
+  // Whether app_protocol answers a request at once, from memory, without reading or
+  // decompressing anything (the start page made ahead): such a request is answered on the
+  // main thread as it comes. Empty: every request goes through a thread.
+  std::function<bool(const WebRequest&)> app_protocol_ready;
   PermissionCheck permissions; // empty: every service call is refused
   ExtraCertificate extra_certificate;
 };

@@ -22,6 +22,7 @@ struct SchemeEntry {
   App* app;
   SchemeHandler handler;
   bool app_scheme;  // the app's own origin; others answer only pages of that origin
+  std::function<bool(const WebRequest&)> ready;  // answers at once, see Context::app_protocol_ready
 };
 
 // The part of an address after scheme and host, without query or fragment, still encoded.
@@ -94,6 +95,12 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
       fail(request, "not available to this page");
       return;
     }
+  }
+  // An answer already in memory (the start page and its files, made ahead) is given now: sent
+  // through a thread and back, it could wait behind the window's first frame, and the page too.
+  if (entry->ready && entry->ready(req)) {
+    finish(request, entry->handler(req));
+    return;
   }
   // Decompressing or reading files is kept off the main thread; WebKit is answered on it.
   g_object_ref(request);
@@ -175,7 +182,7 @@ class GtkPlatform final : public Platform {
     allow_extra_certificate();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     auto add = [&](const std::string& name, SchemeHandler handler, bool own) {
-      auto* entry = new SchemeEntry{&app_, std::move(handler), own};
+      auto* entry = new SchemeEntry{&app_, std::move(handler), own, own ? app_.context().app_protocol_ready : nullptr};
       webkit_web_context_register_uri_scheme(context_, name.c_str(), on_scheme_request, entry,
                                              [](gpointer p) { delete static_cast<SchemeEntry*>(p); });
       webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());

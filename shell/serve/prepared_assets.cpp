@@ -1,5 +1,6 @@
 #include "shell/serve/prepared_assets.h"
 
+#include <chrono>
 #include <regex>
 
 namespace shell::serve {
@@ -41,6 +42,12 @@ PreparedAssets::Bytes PreparedAssets::take(std::string_view key) {
     ready_.erase(it);
   }
   return prepared.get();
+}
+
+bool PreparedAssets::ready(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  auto it = ready_.find(key);
+  return it != ready_.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 std::size_t PreparedAssets::held() {

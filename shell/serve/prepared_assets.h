@@ -29,6 +29,9 @@ class PreparedAssets {
   // made), else decompressed now.
   std::optional<std::vector<std::uint8_t>> take(std::string_view key);
 
+  // Whether the copy of `key` is made and not yet taken, so take() gives it at once.
+  bool ready(std::string_view key);
+
   // Copies made (or being made) and not yet taken.
   std::size_t held();
 

@@ -1,6 +1,7 @@
 #include "shell/serve/serve_request.h"
 
 #include <array>
+#include <utility>
 
 #include "shell/net/utf8.h"
 #include "shell/serve/mime.h"
@@ -8,15 +9,30 @@
 
 namespace shell::serve {
 
-Response serve_request(const AssetIndex& index, std::string_view request_path, PreparedAssets* prepared) {
+namespace {
+
+// The request's path, decoded, and the index keys it may name, in the order they are tried.
+std::pair<std::string, std::array<std::string, 4>> candidate_keys(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
-  const std::string path = percent_decode_lossy(request_path);
+  std::string path = percent_decode_lossy(request_path);
   const std::string name = path.empty() ? "index.html" : path.starts_with('/') ? path.substr(1) : path;
+  return {std::move(path), {"/" + name, "/" + name + ".html", "/" + name + "/index.html", "/index.html"}};
+}
+
+}  // namespace
+
+bool is_prepared(const AssetIndex& index, std::string_view request_path, PreparedAssets& prepared) {
+  for (const auto& key : candidate_keys(request_path).second)
+    if (find_asset(index, key)) return prepared.ready(key);
+  return false;
+}
+
+Response serve_request(const AssetIndex& index, std::string_view request_path, PreparedAssets* prepared) {
+  const auto [path, candidates] = candidate_keys(request_path);
 
   Response response;
-  const std::array<std::string, 4> candidates = {name, name + ".html", name + "/index.html", "index.html"};
   for (const auto& candidate : candidates) {
-    std::string key = "/" + candidate;
+    std::string key = candidate;
     if (auto bytes = prepared ? prepared->take(key) : lookup_asset(index, key)) {
       response.body = std::move(*bytes);
       response.key = std::move(key);

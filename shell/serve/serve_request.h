@@ -23,4 +23,8 @@ struct Response {
 // `prepared`, when given, holds copies of the same index's files decompressed ahead.
 Response serve_request(const AssetIndex& index, std::string_view request_path, PreparedAssets* prepared = nullptr);
 
+// Whether serve_request(index, request_path, &prepared) would answer from a copy already made,
+// without waiting or decompressing. Does not block.
+bool is_prepared(const AssetIndex& index, std::string_view request_path, PreparedAssets& prepared);
+
 }  // namespace shell::serve

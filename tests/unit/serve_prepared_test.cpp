@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/serve/serve_request.h"
 #include "tests/unit/serve_fixture.h"
@@ -56,6 +58,26 @@ TEST(PreparedAssets, ServesWhatTheIndexAloneServes) {
     EXPECT_EQ(served.content_type, plain.content_type);
     EXPECT_EQ(served.body, plain.body);
   }
+}
+
+TEST(PreparedAssets, SaysWhichRequestsItAnswersAtOnce) {
+  OwnedIndex fixture(streams_with_start_page());
+  shell::serve::PreparedAssets prepared(fixture.index());
+  EXPECT_FALSE(shell::serve::is_prepared(fixture.index(), "/", prepared));
+  prepared.prepare_start_page();
+  // The start page under each of its addresses (an unknown one gets it too) and the files it
+  // names; not a file it does not name, nor another page.
+  for (const auto& [path, at_once] : std::vector<std::pair<const char*, bool>>{
+           {"/", true}, {"/index.html", true}, {"/index", true}, {"/workspace/settings", true},
+           {"/assets/index-Fx12ab.js", true}, {"/assets/caf%C3%A9.js", true}, {"/assets/lunvar-Lg0.svg", false},
+           {"/manual/", false}}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(shell::serve::is_prepared(fixture.index(), path, prepared), at_once);
+  }
+  // Once served, later requests decompress again; the other copies wait for theirs.
+  shell::serve::serve_request(fixture.index(), "/", &prepared);
+  EXPECT_FALSE(shell::serve::is_prepared(fixture.index(), "/index.html", prepared));
+  EXPECT_TRUE(shell::serve::is_prepared(fixture.index(), "/assets/index-Fx12ab.js", prepared));
 }
 
 }  // namespace

@@ -109,3 +109,30 @@ test('on a Mac the drawing is not shown, and the page draws itself as it would w
     await live.context.close();
   }
 });
+
+// The engine looks each family of the font stack up once per size and weight a layout asks for,
+// which is most of the first screen's style and layout time: what draws no text (an icon's
+// slot, the window buttons) asks for no size and weight that no text of the screen has.
+test('the drawing asks for no font that only elements without text use', async () => {
+  const drawing = await openPage({ dark: false, run: false });
+  try {
+    await drawing.page.locator('#root > [data-first-screen] [data-empty-state]').waitFor();
+    const { onlyWithoutText, withText } = await drawing.page.evaluate(() => {
+      const withText = new Set();
+      const without = new Map();
+      for (const el of document.querySelectorAll('[data-first-screen], [data-first-screen] *')) {
+        if (!el.checkVisibility()) continue;
+        const s = getComputedStyle(el);
+        const font = `${s.fontFamily} ${s.fontSize} ${s.fontWeight} ${s.fontStyle}`;
+        const text = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+        if (text) withText.add(font);
+        else if (!without.has(font)) without.set(font, el.outerHTML.slice(0, 120));
+      }
+      return { onlyWithoutText: [...without].filter(([font]) => !withText.has(font)), withText: [...withText] };
+    });
+    assert.ok(withText.length > 0);
+    assert.deepEqual(onlyWithoutText, []);
+  } finally {
+    await drawing.context.close();
+  }
+});

@@ -60,6 +60,11 @@ const useStyles = makeStyles({
     borderRadius: '0',
     backgroundColor: 'transparent',
     color: tokens.colorNeutralForeground3,
+    // The page's font rather than the engine's control font, which would be looked up only
+    // for these buttons, whose drawings have no text.
+    fontFamily: 'inherit',
+    fontSize: 'inherit',
+    fontWeight: 'inherit',
     cursor: 'pointer',
     ':hover': {
       backgroundColor: tokens.colorNeutralBackground3Hover,
