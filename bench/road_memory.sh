@@ -21,6 +21,11 @@
 #   unshare -n sh -c 'ip link set lo up && exec taskset -c 9-11 bench/road_memory.sh [rounds] [build folder]'
 # ROAD_MEMORY_KEEP=folder keeps each round's log and the road's output there;
 # ROAD_MEMORY_EACH_DIALOG=1 reads the program after each of the dialogs as well.
+# ROAD_MEMORY_ARMS='name:VAR=value[,VAR=value...] ...' runs, in each round, the road also once
+# for each arm with those variables in the program's environment (the engine's processes
+# inherit them; the floor never has them), as named rows beside the program as built: an
+# engine option weighed against the same floor and the same rounds. The road's longest
+# interface stall (from the drop to all processed) is given for each, as it may cost time.
 # ROAD_MEMORY_INSPECT=1 runs instead one road that holds at each moment, where the page's
 # script objects are collected through WebKit's remote inspector and the engine splits the
 # page's memory (bench/road_memory_inspect.mjs): the script heap as it stays, and the rest.
@@ -79,18 +84,23 @@ floor_round() {
   cleanup
 }
 
+# road_round ROUND [ARM VAR=value,...]
 road_round() {
   root=$(mktemp -d)
-  local status=0
+  local status=0 kind=program${2:+/$2} stall
+  local -a vars=()
+  [ -n "${3:-}" ] && IFS=, read -ra vars <<<"$3"
   # From its build folder, as CTest runs it (its fixtures are found from there; its
   # screenshots go there).
-  (cd "$build/tests" && ROAD_MEMORY_LOG=$root/moments.log "$road" >"$root/road.log" 2>&1) || status=$?
-  [ "$status" = 0 ] || echo "round $1: the road test failed (status $status); its readings are kept" >&2
+  (cd "$build/tests" && env "${vars[@]}" ROAD_MEMORY_LOG="$root/moments.log" "$road" >"$root/road.log" 2>&1) || status=$?
+  [ "$status" = 0 ] || echo "round $1${2:+ ($2)}: the road test failed (status $status); its readings are kept" >&2
   [ -s "$root/moments.log" ] || { tail -40 "$root/road.log" >&2; exit 1; }
-  sed "s/^/$1 program /" "$root/moments.log" >>"$results"
+  sed "s|^|$1 $kind |" "$root/moments.log" >>"$results"
+  stall=$(sed -n 's/.*longest interface stall \([0-9]*\) ms.*/\1/p' "$root/road.log")
+  [ -n "$stall" ] && echo "$1 stall $kind $stall" >>"$results"
   if [ -n "$keep" ]; then
-    cp "$root/road.log" "$keep/road-$1.log"
-    cp "$root/moments.log" "$keep/moments-$1.log"
+    cp "$root/road.log" "$keep/road-$1${2:+-$2}.log"
+    cp "$root/moments.log" "$keep/moments-$1${2:+-$2}.log"
   fi
   rm -rf "$root"
   root=
@@ -124,11 +134,22 @@ if [ -n "${ROAD_MEMORY_INSPECT:-}" ]; then
   exit 0
 fi
 
+read -ra arms <<<"${ROAD_MEMORY_ARMS:-}"
+# The program as built and each arm, their order turned by one each round.
+roads() {
+  local -a all=("" "${arms[@]}")
+  local i n=${#all[@]} arm
+  for i in $(seq 0 $((n - 1))); do
+    arm=${all[$(((i + $1 - 1) % n))]}
+    if [ -z "$arm" ]; then road_round "$1"; else road_round "$1" "${arm%%:*}" "${arm#*:}"; fi
+  done
+}
+
 echo "load before: $(uptime)"
 for round in $(seq "$rounds"); do
   # The floor first in odd rounds and last in even ones, so a change in the machine's load
   # falls on both.
-  if [ $((round % 2)) = 1 ]; then floor_round "$round"; road_round "$round"; else road_round "$round"; floor_round "$round"; fi
+  if [ $((round % 2)) = 1 ]; then floor_round "$round"; roads "$round"; else roads "$round"; floor_round "$round"; fi
   echo "round $round done: $(uptime)"
 done
 [ -n "$keep" ] && cp "$results" "$keep/results.txt"
@@ -136,6 +157,10 @@ done
 python3 - "$results" <<'EOF'
 import sys, statistics
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
+stalls = {}
+for r in [r for r in rows if r[1] == 'stall']:
+    stalls.setdefault(r[2], []).append(float(r[3]))
+rows = [r for r in rows if r[1] != 'stall']
 # round kind moment once rss pss private [name rss/pss/private]...
 order, values, parts = [], {}, {}
 for r in rows:
@@ -149,6 +174,11 @@ for r in rows:
         kinds[r[i]] = kinds.get(r[i], 0) + int(r[i + 1].split('/')[2]) / 1024
     for name, own in kinds.items():
         parts.setdefault(key, {}).setdefault(name, []).append(own)
+def label(key):
+    kind, moment = key
+    if kind == 'program':
+        return moment
+    return (kind.split('/', 1)[1] if kind.startswith('program/') else 'floor') + ' ' + moment
 def mmm(v):
     v = sorted(v)
     return v[0], statistics.median(v), v[-1]
@@ -157,12 +187,12 @@ if not floor:
     sys.exit('no floor readings')
 fo, fp, fv = (statistics.median(x[i] for x in floor) for i in (0, 2, 3))
 print('MB, min/median/max over %d rounds; ratio = program median / floor median (floor: its 30 s reading)' % len(floor))
-print('%-22s %-17s %-6s %-17s %-6s %-17s' % ('moment', 'once', 'ratio', 'proportional', 'ratio', 'private'))
+print('%-28s %-17s %-6s %-17s %-6s %-17s' % ('moment', 'once', 'ratio', 'proportional', 'ratio', 'private'))
 for key in order:
     v = values[key]
     o, p, own = (mmm([x[i] for x in v]) for i in (0, 2, 3))
-    name = key[1] if key[0] == 'program' else 'floor ' + key[1]
-    print('%-22s %5.0f/%5.0f/%5.0f %5.2fx %5.0f/%5.0f/%5.0f %5.2fx %5.0f/%5.0f/%5.0f' % (
+    name = label(key)
+    print('%-28s %5.0f/%5.0f/%5.0f %5.2fx %5.0f/%5.0f/%5.0f %5.2fx %5.0f/%5.0f/%5.0f' % (
         name, *o, o[1] / fo, *p, p[1] / fp, *own))
 print()
 print('private MB of each kind of process, medians (a kind with several processes summed):')
@@ -170,7 +200,13 @@ for key in order:
     kinds = {}
     for name, v in parts[key].items():
         kinds[name] = statistics.median(v)
-    name = key[1] if key[0] == 'program' else 'floor ' + key[1]
-    print('%-22s %s' % (name, '  '.join('%s %.0f' % kv for kv in kinds.items())))
+    name = label(key)
+    print('%-28s %s' % (name, '  '.join('%s %.0f' % kv for kv in kinds.items())))
+if stalls:
+    print()
+    print('longest interface stall of the road, drop to all processed, ms min/median/max:')
+    for kind, v in stalls.items():
+        name = kind.split('/', 1)[1] if '/' in kind else 'program'
+        print('%-28s %.0f/%.0f/%.0f' % ((name,) + mmm(v)))
 EOF
 echo "load after: $(uptime)"

@@ -14,4 +14,10 @@ namespace shell {
 std::optional<SystemError> spawn_detached(const std::string& program,
                                           const std::vector<std::string>& args);
 
+// Sets `name` in the environment, unless it is set already, for the processes this one starts
+// of its own (the web engine's); the programs spawn_detached starts for the user get the
+// environment without it. False when it was set already. Call it while no other thread reads
+// the environment.
+bool set_variable_for_own_processes(const std::string& name, const std::string& value);
+
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "shell/core/dispatch.h"
 #include "shell/core/paths.h"
+#include "shell/core/spawn.h"
 #include "shell/services/asset/asset_protocol.h"
 #include "shell/gtk/bridge_message.h"
 #include "shell/gtk/pull_stream.h"
@@ -254,7 +256,29 @@ class GtkPlatform final : public Platform {
 
 }  // namespace
 
+namespace {
+
+// glibc maps a block of 128 KB or more on its own, but raises that threshold to the size of the
+// largest such block freed (up to 32 MB): the page bitmaps, the drawings' bytes and the bridge's
+// large messages then come from the heap, where each stays held once freed (the program and
+// its web process kept 40-50 MB more after the road's export). A fixed threshold keeps them
+// mapped, so freeing one gives it back. The engine's processes start with this environment,
+// and glibc reads it when a process starts; this process is set by the calls. A user's own
+// tunables are left as they are (this process's too), and programs started for the user do
+// not get ours.
+constexpr int kMapFromBytes = 128 * 1024;
+constexpr const char* kEngineTunables = "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
+
+void keep_large_blocks_mapped() {
+  if (!set_variable_for_own_processes("GLIBC_TUNABLES", kEngineTunables)) return;
+  mallopt(M_MMAP_THRESHOLD, kMapFromBytes);
+  mallopt(M_TRIM_THRESHOLD, kMapFromBytes);
+}
+
+}  // namespace
+
 std::optional<std::string> run(App& app) {
+  keep_large_blocks_mapped();
   int argc = 0;
   char** argv = nullptr;
   if (!gtk_init_check(&argc, &argv)) return std::string("failed to initialise gtk: cannot open the display");
