@@ -42,8 +42,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using shell::Json;
 
+// A probe can come back without its buttons (a page between two drawings, say); indexing a
+// const Json by a key it lacks is undefined, so each level is looked at first.
 inline bool button_enabled(const Json& page, const char* name) {
-  return page["buttons"].contains(name) && page["buttons"][name]["enabled"].get<bool>();
+  if (!page.is_object()) return false;
+  const auto buttons = page.find("buttons");
+  if (buttons == page.end() || !buttons->is_object()) return false;
+  const auto button = buttons->find(name);
+  return button != buttons->end() && button->is_object() && button->value("enabled", false);
 }
 
 inline bool has_toast(const Json& page, const std::string& text) {
