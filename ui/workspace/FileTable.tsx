@@ -46,6 +46,7 @@ import { nextDirection, sortedIds, type LastSort } from './fileTableSort';
 import { ROW_HEIGHT, useFileTableStyles } from './fileTableStyles';
 import { focusRow } from './focusRow';
 import { pointerDrag } from './pointerDrag';
+import { afterNextPaint } from './shownAfterPaint';
 
 export interface FileTableProps extends Naming {
   files: FileEntry[];
@@ -188,12 +189,7 @@ export function FileTable(props: FileTableProps) {
   const [stage, setStage] = useState<0 | 1 | 2>(props.unmeasuredHeight === undefined ? 0 : 1);
   useEffect(() => {
     if (stage === 2) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setStage(stage === 0 ? 1 : 2), 0)));
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return afterNextPaint(() => setStage(stage === 0 ? 1 : 2));
   }, [stage]);
   const overscan = stage === 2 ? OVERSCAN : 0;
   const toldDrawn = useRef(false);

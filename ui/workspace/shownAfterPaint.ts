@@ -4,6 +4,19 @@
 import { useCallback, useEffect, useState } from 'react';
 import { flushSync } from 'react-dom';
 
+/** Runs `run` once the next frame has been painted; the function returned calls it off. */
+export function afterNextPaint(run: () => void): () => void {
+  // A frame's callbacks run before it is painted; a task queued from one runs after.
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(run, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 /**
  * `shown`, except that its turn to true counts only once a frame has been painted since; and
  * `showNow`, for an action that needs the part before then: it is drawn at once, so a key
@@ -18,15 +31,7 @@ export function useShownAfterPaint(shown: boolean): [boolean, () => void] {
       return;
     }
     if (painted) return;
-    // A frame's callbacks run before it is painted; a task queued from one runs after.
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setPainted(true), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return afterNextPaint(() => setPainted(true));
   }, [shown, painted]);
   const showNow = useCallback(() => flushSync(() => setPainted(true)), []);
   return [shown && painted, showNow];
