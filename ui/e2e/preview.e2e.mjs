@@ -253,9 +253,13 @@ describe('view control', () => {
     const { page, close } = await openHarness();
     await show(page, doc('wide.pdf'));
     const { width, height } = await viewport(page);
+    // Each fit draws once; its drawing lands a little later, on a busy machine later still.
+    const before = await renders(page);
     await page.getByRole('button', { name: 'Fit to width' }).click();
     assert.ok(Math.abs((await viewport(page)).wrapperWidth - (width - 24)) < 0.01);
+    await page.waitForFunction((k) => window.renders === k + 1, before);
     await page.getByRole('button', { name: 'Fit to page' }).click();
+    await page.waitForFunction((k) => window.renders === k + 2, before);
     const v = await viewport(page);
     const want = Math.min((v.width - 24) / 3000, (v.height - 24) / 2000);
     assert.ok(Math.abs(v.wrapperHeight - 2000 * want) < 0.01);
