@@ -215,6 +215,14 @@ class GtkPlatform final : public Platform {
     return context_;
   }
 
+  // The web processes keep WebKit's own settings (a limit of the machine's memory, up to 3 GB).
+  // Limits of 160-250 MB polled every 2 s gave the road no memory back: relief (caches
+  // dropped, compiled script thrown away, a collection, free memory returned) runs at every
+  // poll while the process stays over a threshold, and what the page holds then is live (a
+  // full collection leaves it as it was); with relief from 112 MB the code thrown away was
+  // compiled again, and the page grew by 80 MB more. Each poll reads the process's whole
+  // memory map on the page's thread: an idle page's timer ran 15-17 ms late, 2-10 ms without.
+  //
   // The network process keeps the heap its requests used long after they are answered (20 MB
   // after twenty files' calls). Past the strict threshold (26 MB; it starts at 11-20) it
   // gives its free memory back to the system, which only a strict release does; it only
