@@ -32,6 +32,7 @@
 #include "host/startup_hook.h"
 #include "lunvar_assets.h"
 #include "shell/core/app.h"
+#include "shell/fonts/start_page_fonts.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/serve/serve_request.h"
 #include "tests/bench/floor_window.h"
@@ -413,6 +414,29 @@ void bench_font_stack() {
               stack[0], stack[2], stack[4], plain[0], plain[2], plain[4]);
 }
 
+// What working out the start page's font family costs the host (on a thread of its own while
+// the window and the engine start), the first time with fontconfig's own start, then again.
+void bench_start_page_fonts() {
+  const auto page = shell::serve::lookup_asset(lunvar_assets(), "/index.html");
+  if (!page) return;
+  const std::string html(page->begin(), page->end());
+  double first = 0, again = 1e9;
+  std::string served;
+  for (int i = 0; i < 5; ++i) {
+    shell::fonts::StartPageFonts fonts;
+    const auto t0 = Clock::now();
+    fonts.resolve(html, webkit_get_major_version() == 2 && webkit_get_minor_version() == 50);
+    const double ms = ms_since(t0);
+    if (i == 0) first = ms;
+    else again = std::min(again, ms);
+    served = fonts.apply(html);
+  }
+  std::smatch m;
+  const bool changed = std::regex_search(served, m, std::regex(R"re(name="weft-font-stack" content="([^"]*)")re"));
+  std::printf("start page's font stack served as %s: worked out in %.1f ms (fontconfig's start included), "
+              "%.1f ms again\n", changed ? m[1].str().c_str() : "(none declared)", first, again);
+}
+
 int main(int argc, char** argv) {
   // `--snapshot program|drawing OUT.png`, in a home of the caller's choosing.
   if (argc == 4 && std::string_view(argv[1]) == "--snapshot") {
@@ -428,6 +452,7 @@ int main(int argc, char** argv) {
   bench_first_paint();
   // `first-paint`: that figure alone, for runs side by side with another build.
   if (argc == 2 && std::string_view(argv[1]) == "first-paint") return 0;
+  bench_start_page_fonts();
   bench_font_stack();
   bench_main_module();
   bench_read_local_file();
