@@ -2,7 +2,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" taskset -c 2-5 tests/lunvar_host_bench [first-paint]
 // (a display for the first-paint figures; pinned cores narrow their spread on a busy machine;
 // LUNVAR_BENCH_ROUNDS sets their rounds, LUNVAR_BENCH_VERBOSE prints each round's page timings)
-//   tests/lunvar_host_bench --snapshot program|drawing OUT.png   (the window's content, see below)
+//   tests/lunvar_host_bench --snapshot program|drawing OUT.png [SCRIPT.js]   (the window's content, see below)
 #include <gtk/gtk.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -233,10 +234,12 @@ class MemoryStore : public shell::services::secret::SecretStore {
 };
 
 // The window's content as a picture: once the page has settled, or, with scripts off, the start
-// page's own drawing alone. For comparing what the first screen shows, pixel for pixel.
+// page's own drawing alone. For comparing what the first screen shows, pixel for pixel; a
+// script run as each load ends brings the page to another state first.
 struct Snapshot {
   bool scripts;
   std::string out;
+  std::string script;  // run at each load's end (a theme set, a drop, a dialog opened...)
 };
 
 void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
@@ -252,12 +255,17 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  // Long enough for the start-up's reads and the style mirror's late refreshes.
-  g_timeout_add(3000, [](gpointer view) {
+  if (const auto& script = static_cast<Snapshot*>(data)->script; !script.empty())
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Long enough for the start-up's reads and the style mirror's late refreshes, counted from
+  // the last load's end (a script may reload the page).
+  if (auto pending = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), "bench-timer"))) g_source_remove(pending);
+  const guint timer = g_timeout_add(3000, [](gpointer view) {
     webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                  nullptr, on_snapshot, g_object_get_data(G_OBJECT(view), "bench-snapshot"));
     return G_SOURCE_REMOVE;
   }, view);
+  g_object_set_data(G_OBJECT(view), "bench-timer", GUINT_TO_POINTER(timer));
   g_object_set_data(G_OBJECT(view), "bench-snapshot", data);
 }
 
@@ -438,9 +446,13 @@ void bench_start_page_fonts() {
 }
 
 int main(int argc, char** argv) {
-  // `--snapshot program|drawing OUT.png`, in a home of the caller's choosing.
-  if (argc == 4 && std::string_view(argv[1]) == "--snapshot") {
+  // `--snapshot program|drawing OUT.png [SCRIPT.js]`, in a home of the caller's choosing.
+  if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--snapshot") {
     Snapshot snapshot{std::string_view(argv[2]) != "drawing", argv[3]};
+    if (argc == 5) {
+      std::ifstream file(argv[4]);
+      snapshot.script.assign(std::istreambuf_iterator<char>(file), {});
+    }
     return paint_program(&snapshot);
   }
   if (argc == 3 && std::string_view(argv[1]) == "--paint") {
