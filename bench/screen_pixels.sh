@@ -4,7 +4,8 @@
 # taken by `lunvar_host_bench --snapshot` in a fresh home per picture, then compared with
 # ImageMagick (`compare -metric AE`: the number of pixels that differ). For changes that must
 # not change what the window shows. A BUILD is a build folder or its tests/lunvar_host_bench.
-#   /work/tools/netns bench/screen_pixels.sh BUILD_A BUILD_B OUT_DIR
+#   bench/screen_pixels.sh BUILD_A BUILD_B OUT_DIR   (in a network namespace of its own, so every
+#   upload of the drop fails alike)
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 BUILD_A BUILD_B OUT_DIR" >&2; exit 2; }
 cd "$(dirname "$0")/.."
