@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -63,7 +64,9 @@ shell::Context generate_context(const shell::serve::AssetIndex& assets) {
     out.status = r.status;
     out.content_type = r.content_type;
     if (r.key == "/index.html") {
-      const std::string page = fonts->apply({reinterpret_cast<const char*>(r.body.data()), r.body.size()});
+      // Worked out in milliseconds at start; a page is not held up longer by fontconfig.
+      const std::string page = fonts->apply({reinterpret_cast<const char*>(r.body.data()), r.body.size()},
+                                            std::chrono::milliseconds(500));
       out.body.assign(page.begin(), page.end());
     } else {
       out.body.assign(r.body.begin(), r.body.end());

@@ -1,6 +1,5 @@
 #include "shell/fonts/start_page_fonts.h"
 
-#include <chrono>
 #include <vector>
 
 #include "shell/fonts/engine_font.h"
@@ -27,7 +26,8 @@ void StartPageFonts::resolve(std::string_view page, bool system_keywords_as_writ
 
 bool StartPageFonts::ready() const { return choice_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
-std::string StartPageFonts::apply(std::string_view page) const {
+std::string StartPageFonts::apply(std::string_view page, std::chrono::milliseconds wait) const {
+  if (choice_.wait_for(wait) != std::future_status::ready) return std::string(page);
   const auto& choice = choice_.get();
   return choice ? with_family_first(page, choice->stack, choice->family) : std::string(page);
 }

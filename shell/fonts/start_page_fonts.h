@@ -2,6 +2,7 @@
 // The start page served with the family its font stack is drawn with put first, worked out on a
 // thread while the window and the web engine start (fontconfig's lookups of a long stack take
 // some milliseconds), so the engine's first lookup of each size and weight finds a font.
+#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
@@ -21,9 +22,10 @@ class StartPageFonts {
   // Whether resolve() is done, so apply() gives its answer at once.
   bool ready() const;
 
-  // `page` with that family first in its stack; as it is when there is none (waiting for
-  // resolve() when it is still running).
-  std::string apply(std::string_view page) const;
+  // `page` with that family first in its stack; as it is when there is none, or when resolve()
+  // is not done within `wait` (fontconfig may be scanning fonts anew), since the interface
+  // takes the stack as the page has it either way.
+  std::string apply(std::string_view page, std::chrono::milliseconds wait) const;
 
  private:
   struct Choice {

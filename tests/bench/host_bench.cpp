@@ -437,7 +437,7 @@ void bench_start_page_fonts() {
     const double ms = ms_since(t0);
     if (i == 0) first = ms;
     else again = std::min(again, ms);
-    served = fonts.apply(html);
+    served = fonts.apply(html, std::chrono::milliseconds(0));
   }
   std::smatch m;
   const bool changed = std::regex_search(served, m, std::regex(R"re(name="weft-font-stack" content="([^"]*)")re"));

@@ -23,7 +23,8 @@ TEST(FontFamilies, ParsesQuotedAndUnquotedNamesAndRefusesWhatIsNoList) {
   };
   const Case cases[] = {
       {"'Segoe UI Variable Text', 'Segoe UI', system-ui, -apple-system, BlinkMacSystemFont, sans-serif",
-       Families{"Segoe UI Variable Text", "Segoe UI", "system-ui", "-apple-system", "BlinkMacSystemFont", "sans-serif"}},
+       Families{"Segoe UI Variable Text", "Segoe UI", "system-ui", "-apple-system", "BlinkMacSystemFont",
+                "sans-serif"}},
       {R"(  "A \"B\"" ,Noto   Sans	CJK ,E)", Families{R"(A "B")", "Noto Sans CJK", "E"}},
       {R"('\44 ejaVu Sans', 'it\'s', \31 0x)", Families{"DejaVu Sans", "it's", "10x"}},
       {R"('\6587\6cc9 ')", Families{"\xe6\x96\x87\xe6\xb3\x89"}},
@@ -150,8 +151,8 @@ TEST(StartPageFontStack, IsReadFromItsMetaElementAndPutBehindTheDrawnFamilyWhere
 
   const std::string first = "'DejaVu Sans', " + stack;
   EXPECT_EQ(fonts::with_family_first(page, stack, "'DejaVu Sans'"),
-            "<html><head><meta name=\"weft-font-stack\" content=\"" + first + "\"><style>.a{--fontFamilyBase: " + first +
-                ";}.b{font-family:" + first + "}</style></head><body>'Segoe UI', system-ui</body></html>");
+            "<html><head><meta name=\"weft-font-stack\" content=\"" + first + "\"><style>.a{--fontFamilyBase: " +
+                first + ";}.b{font-family:" + first + "}</style></head><body>'Segoe UI', system-ui</body></html>");
 }
 
 // A fontconfig configuration of this test's own over the system's DejaVu files: a strong alias,
@@ -224,17 +225,21 @@ TEST_F(FontconfigRule, ServesTheStartPageWithTheDrawnFamilyFirstOrAsItIs) {
   const std::string stack = "'Segoe UI', system-ui, sans-serif";
   const std::string page = "<meta name=\"weft-font-stack\" content=\"" + stack + "\"><style>p{font-family:" + stack +
                            "}</style>";
+  // Not worked out in time: served as it is.
   fonts::StartPageFonts served;
+  EXPECT_FALSE(served.ready());
+  EXPECT_EQ(served.apply(page, std::chrono::milliseconds(1)), page);
   served.resolve(page, true);
   EXPECT_TRUE(served.ready());
-  EXPECT_EQ(served.apply(page), "<meta name=\"weft-font-stack\" content=\"'DejaVu Sans', " + stack +
-                                    "\"><style>p{font-family:'DejaVu Sans', " + stack + "}</style>");
+  EXPECT_EQ(served.apply(page, std::chrono::milliseconds(0)),
+            "<meta name=\"weft-font-stack\" content=\"'DejaVu Sans', " + stack + "\"><style>p{font-family:'DejaVu Sans', " +
+                stack + "}</style>");
   fonts::StartPageFonts unsure;
   unsure.resolve(page, false);
-  EXPECT_EQ(unsure.apply(page), page);
+  EXPECT_EQ(unsure.apply(page, std::chrono::milliseconds(0)), page);
   fonts::StartPageFonts undeclared;
   undeclared.resolve("<style>p{font-family:" + stack + "}</style>", true);
-  EXPECT_EQ(undeclared.apply(page), page);
+  EXPECT_EQ(undeclared.apply(page, std::chrono::milliseconds(0)), page);
   FcConfigSetCurrent(before);
   FcConfigDestroy(before);
 }
