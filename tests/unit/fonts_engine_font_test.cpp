@@ -161,29 +161,43 @@ TEST(StartPageFontStack, IsReadFromItsMetaElementAndPutBehindTheDrawnFamilyWhere
 class FontconfigRule : public testing::Test {
  protected:
   void SetUp() override {
-    const std::filesystem::path dir = "/usr/share/fonts/truetype/dejavu";
-    if (!std::filesystem::exists(dir / "DejaVuSans.ttf") || !std::filesystem::exists(dir / "DejaVuSerif.ttf"))
-      GTEST_SKIP() << "no DejaVu fonts at " << dir;
+    if (!std::filesystem::exists(kDir / "DejaVuSans.ttf") || !std::filesystem::exists(kDir / "DejaVuSerif.ttf"))
+      GTEST_SKIP() << "no DejaVu fonts at " << kDir;
+    config_ = build("");
+    ASSERT_TRUE(config_);
+  }
+  void TearDown() override {
+    for (FcConfig* config : built_) FcConfigDestroy(config);
+    for (const auto& cache : caches_) std::filesystem::remove_all(cache);
+  }
+  // The configuration, with `extra` rules, over a cache folder of its own.
+  FcConfig* build(const std::string& extra) {
     char cache[] = "/tmp/fonts-test-XXXXXX";
-    cache_ = ::mkdtemp(cache);
-    const std::string xml = "<fontconfig><dir>" + dir.string() + "</dir><cachedir>" + cache_.string() +
+    caches_.emplace_back(::mkdtemp(cache));
+    const std::string xml = "<fontconfig><dir>" + kDir.string() + "</dir><cachedir>" + caches_.back().string() +
                             "</cachedir>"
                             "<alias binding=\"strong\"><family>Strong Alias</family><prefer><family>DejaVu Serif"
                             "</family></prefer></alias>"
                             "<alias><family>Preferred</family><prefer><family>DejaVu Serif</family></prefer></alias>"
                             "<alias><family>Weak Alias</family><accept><family>DejaVu Serif</family></accept></alias>"
-                            "<alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>"
-                            "</fontconfig>";
-    config_ = FcConfigCreate();
-    ASSERT_TRUE(FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue));
-    ASSERT_TRUE(FcConfigBuildFonts(config_));
+                            "<alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>" +
+                            extra + "</fontconfig>";
+    FcConfig* config = FcConfigCreate();
+    built_.push_back(config);
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue) ||
+        !FcConfigBuildFonts(config))
+      return nullptr;
+    return config;
   }
-  void TearDown() override {
-    if (config_) FcConfigDestroy(config_);
-    if (!cache_.empty()) std::filesystem::remove_all(cache_);
+  // A rule that gives DejaVu Serif's files another family name, as if that family were installed.
+  static std::string installed_as(const std::string& family) {
+    return "<match target=\"scan\"><test name=\"family\"><string>DejaVu Serif</string></test><edit name=\"family\" "
+           "mode=\"assign_replace\"><string>" + family + "</string></edit></match>";
   }
+  inline static const std::filesystem::path kDir = "/usr/share/fonts/truetype/dejavu";
   FcConfig* config_ = nullptr;
-  std::filesystem::path cache_;
+  std::vector<FcConfig*> built_;
+  std::vector<std::filesystem::path> caches_;
 };
 
 TEST_F(FontconfigRule, TakesAFamilyByAnyCaseOrStrongAliasAndRefusesWeakSubstitutes) {
@@ -242,6 +256,22 @@ TEST_F(FontconfigRule, ServesTheStartPageWithTheDrawnFamilyFirstOrAsItIs) {
   EXPECT_EQ(undeclared.apply(page, std::chrono::milliseconds(0)), page);
   FcConfigSetCurrent(before);
   FcConfigDestroy(before);
+}
+
+TEST_F(FontconfigRule, OnAMachineWithTheDesignsFamiliesTheEngineWouldTakeThem) {
+  const Families design{"Segoe UI Variable Text", "Segoe UI", "system-ui", "-apple-system", "BlinkMacSystemFont",
+                        "sans-serif"};
+  const std::vector<int> weights{400, 500, 600, 700};
+  FcConfig* segoe = build(installed_as("Segoe UI"));
+  ASSERT_TRUE(segoe);
+  fonts::FontconfigMatcher with_segoe(segoe);
+  EXPECT_EQ(fonts::family_drawn_first(design, weights, with_segoe, true), "'Segoe UI'");
+  // The stack's first family installed: the engine finds it at once already.
+  FcConfig* variable = build(installed_as("Segoe UI Variable Text"));
+  ASSERT_TRUE(variable);
+  fonts::FontconfigMatcher with_variable(variable);
+  ASSERT_TRUE(with_variable.match("Segoe UI Variable Text", 400));
+  EXPECT_EQ(fonts::family_drawn_first(design, weights, with_variable, true), std::nullopt);
 }
 
 }  // namespace
