@@ -5,8 +5,12 @@
 #include "extra_certificate.h"
 #include "lunvar_assets.h"
 #include "shell/acl/gate.h"
+#include "shell/fonts/start_page_fonts.h"
 #include "shell/serve/serve_request.h"
 
+#include <webkit2/webkit2.h>
+
+#include <chrono>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -38,18 +42,35 @@ shell::Context generate_context(const shell::serve::AssetIndex& assets) {
   ctx.app_scheme = generated::app_scheme();
   ctx.permissions = shell::acl::make_permission_check(acl::grant_table());
   ctx.extra_certificate = extra_certificate();
-  // The start page and what it loads are decompressed while the window and the engine start.
+  // The start page and what it loads are decompressed while the window and the engine start,
+  // and the family the engine draws the page's font stack with is worked out.
   auto prepared = std::make_shared<shell::serve::PreparedAssets>(assets);
-  std::thread([prepared] { prepared->prepare_start_page(); }).detach();
-  ctx.app_protocol_ready = [&assets, prepared](const shell::WebRequest& request) {
-    return shell::serve::is_prepared(assets, request.path, *prepared);
+  auto fonts = std::make_shared<shell::fonts::StartPageFonts>();
+  std::thread([&assets, prepared, fonts] {
+    prepared->prepare_start_page();
+    const auto page = shell::serve::lookup_asset(assets, "/index.html");
+    // This engine's font lookups were seen (in a trace of its web process) handing the
+    // system-font keywords to fontconfig as written; other versions may not.
+    const bool keywords_as_written = webkit_get_major_version() == 2 && webkit_get_minor_version() == 50;
+    fonts->resolve(page ? std::string_view(reinterpret_cast<const char*>(page->data()), page->size()) : "",
+                   keywords_as_written);
+  }).detach();
+  ctx.app_protocol_ready = [&assets, prepared, fonts](const shell::WebRequest& request) {
+    return fonts->ready() && shell::serve::is_prepared(assets, request.path, *prepared);
   };
-  ctx.app_protocol = [&assets, prepared](const shell::WebRequest& request) {
+  ctx.app_protocol = [&assets, prepared, fonts](const shell::WebRequest& request) {
     shell::serve::Response r = shell::serve::serve_request(assets, request.path, prepared.get());
     shell::WebResponse out;
     out.status = r.status;
     out.content_type = r.content_type;
-    out.body.assign(r.body.begin(), r.body.end());
+    if (r.key == "/index.html") {
+      // Worked out in milliseconds at start; a page is not held up longer by fontconfig.
+      const std::string page = fonts->apply({reinterpret_cast<const char*>(r.body.data()), r.body.size()},
+                                            std::chrono::milliseconds(500));
+      out.body.assign(page.begin(), page.end());
+    } else {
+      out.body.assign(r.body.begin(), r.body.end());
+    }
     return out;
   };
   return ctx;

@@ -2,7 +2,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" taskset -c 2-5 tests/lunvar_host_bench [first-paint]
 // (a display for the first-paint figures; pinned cores narrow their spread on a busy machine;
 // LUNVAR_BENCH_ROUNDS sets their rounds, LUNVAR_BENCH_VERBOSE prints each round's page timings)
-//   tests/lunvar_host_bench --snapshot program|drawing OUT.png   (the window's content, see below)
+//   tests/lunvar_host_bench --snapshot program|drawing OUT.png [SCRIPT.js]   (the window's content, see below)
 #include <gtk/gtk.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "host/startup_hook.h"
 #include "lunvar_assets.h"
 #include "shell/core/app.h"
+#include "shell/fonts/start_page_fonts.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/serve/serve_request.h"
 #include "tests/bench/floor_window.h"
@@ -232,10 +234,12 @@ class MemoryStore : public shell::services::secret::SecretStore {
 };
 
 // The window's content as a picture: once the page has settled, or, with scripts off, the start
-// page's own drawing alone. For comparing what the first screen shows, pixel for pixel.
+// page's own drawing alone. For comparing what the first screen shows, pixel for pixel; a
+// script run as each load ends brings the page to another state first.
 struct Snapshot {
   bool scripts;
   std::string out;
+  std::string script;  // run at each load's end (a theme set, a drop, a dialog opened...)
 };
 
 void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
@@ -251,12 +255,17 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  // Long enough for the start-up's reads and the style mirror's late refreshes.
-  g_timeout_add(3000, [](gpointer view) {
+  if (const auto& script = static_cast<Snapshot*>(data)->script; !script.empty())
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Long enough for the start-up's reads and the style mirror's late refreshes, counted from
+  // the last load's end (a script may reload the page).
+  if (auto pending = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), "bench-timer"))) g_source_remove(pending);
+  const guint timer = g_timeout_add(3000, [](gpointer view) {
     webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                  nullptr, on_snapshot, g_object_get_data(G_OBJECT(view), "bench-snapshot"));
     return G_SOURCE_REMOVE;
   }, view);
+  g_object_set_data(G_OBJECT(view), "bench-timer", GUINT_TO_POINTER(timer));
   g_object_set_data(G_OBJECT(view), "bench-snapshot", data);
 }
 
@@ -413,10 +422,37 @@ void bench_font_stack() {
               stack[0], stack[2], stack[4], plain[0], plain[2], plain[4]);
 }
 
+// What working out the start page's font family costs the host (on a thread of its own while
+// the window and the engine start), the first time with fontconfig's own start, then again.
+void bench_start_page_fonts() {
+  const auto page = shell::serve::lookup_asset(lunvar_assets(), "/index.html");
+  if (!page) return;
+  const std::string html(page->begin(), page->end());
+  double first = 0, again = 1e9;
+  std::string served;
+  for (int i = 0; i < 5; ++i) {
+    shell::fonts::StartPageFonts fonts;
+    const auto t0 = Clock::now();
+    fonts.resolve(html, webkit_get_major_version() == 2 && webkit_get_minor_version() == 50);
+    const double ms = ms_since(t0);
+    if (i == 0) first = ms;
+    else again = std::min(again, ms);
+    served = fonts.apply(html, std::chrono::milliseconds(0));
+  }
+  std::smatch m;
+  const bool changed = std::regex_search(served, m, std::regex(R"re(name="weft-font-stack" content="([^"]*)")re"));
+  std::printf("start page's font stack served as %s: worked out in %.1f ms (fontconfig's start included), "
+              "%.1f ms again\n", changed ? m[1].str().c_str() : "(none declared)", first, again);
+}
+
 int main(int argc, char** argv) {
-  // `--snapshot program|drawing OUT.png`, in a home of the caller's choosing.
-  if (argc == 4 && std::string_view(argv[1]) == "--snapshot") {
+  // `--snapshot program|drawing OUT.png [SCRIPT.js]`, in a home of the caller's choosing.
+  if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--snapshot") {
     Snapshot snapshot{std::string_view(argv[2]) != "drawing", argv[3]};
+    if (argc == 5) {
+      std::ifstream file(argv[4]);
+      snapshot.script.assign(std::istreambuf_iterator<char>(file), {});
+    }
     return paint_program(&snapshot);
   }
   if (argc == 3 && std::string_view(argv[1]) == "--paint") {
@@ -428,6 +464,7 @@ int main(int argc, char** argv) {
   bench_first_paint();
   // `first-paint`: that figure alone, for runs side by side with another build.
   if (argc == 2 && std::string_view(argv[1]) == "first-paint") return 0;
+  bench_start_page_fonts();
   bench_font_stack();
   bench_main_module();
   bench_read_local_file();

@@ -5,7 +5,8 @@
 import { createDOMRenderer, FluentProvider, RendererProvider, renderToStyleElements } from '@fluentui/react-components';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { MemoryRouter } from 'react-router-dom';
-import { DARK_THEME } from '../foundation/themes';
+import { FONT_FAMILY_BASE } from '../foundation/appInfo';
+import { DARK_THEME, FONT_STACK_META } from '../foundation/themes';
 import { THEME_STORAGE_KEY } from '../foundation/themeStore';
 import { RootView } from './RootView';
 
@@ -53,12 +54,16 @@ export function renderFirstScreen(): { head: string; root: string } {
     throw new Error('first screen: the dark theme rule is the light one');
   if (!light.markup.startsWith('<div '))
     throw new Error('first screen: the drawing does not start with an element');
+  // The host finds the stack by this element and puts the family it is drawn with first
+  // wherever the page has it (see themes.ts), so it must read as written.
+  if (/["&<>]/.test(FONT_FAMILY_BASE)) throw new Error('first screen: the font stack needs escaping in an attribute');
   const rule = darkRule[2];
   const scoped = (selector: string) => `html[${FIRST_SCREEN_ATTRIBUTE}="${selector}"] [${FIRST_SCREEN_ATTRIBUTE}]`;
   // The drawing's root is the toolkit's provider, which holds the theme's variables.
   const darkOverride = `${scoped('dark')}${rule.slice(rule.indexOf('{'))}`;
   return {
     head:
+      `<meta name="${FONT_STACK_META}" content="${FONT_FAMILY_BASE}">` +
       light.links +
       `<script>${guardScript()}</script>` +
       light.styles +
