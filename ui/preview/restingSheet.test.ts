@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OpenPdf } from './pdfRenderer';
-import { openSheet, REOPEN_MAX_BYTES, REOPEN_MAX_MS, REST_MS, type PdfOpener } from './restingSheet';
+import { openSheet, REOPEN_MAX_BYTES, REOPEN_MAX_MS, REST_MAX_DRAW_MS, REST_MS, type PdfOpener } from './restingSheet';
 
 /** A renderer stand-in: each open is a document of its own, answered at once or when told. */
 function renderer({ held = false } = {}) {
@@ -81,16 +81,31 @@ describe('openSheet', () => {
   });
 
   it.each([
-    ['a heavy sheet', REOPEN_MAX_BYTES + 1, 0],
-    ['a sheet slow to open and draw', 10, REOPEN_MAX_MS + 1],
-  ])('%s stays open', async (_, size, took) => {
+    ['a heavy sheet', REOPEN_MAX_BYTES + 1, 0, 0],
+    ['a sheet slow to draw its first page', 10, 0, REST_MAX_DRAW_MS + 1],
+  ])('%s stays open', async (_, size, toOpen, toDraw) => {
     const r = renderer();
-    const sheet = await openSheet(new Uint8Array(size), r.open, now).promise;
-    clock += took;
+    const opening = openSheet(new Uint8Array(size), r.open, now);
+    clock += toOpen;
+    const sheet = await opening.promise;
+    await sheet.getPage(1);
+    clock += toDraw;
     sheet.rest();
     vi.advanceTimersByTime(REST_MS * 10);
     await sheet.getPage(1);
     expect(r.docs.map((d) => d.destroyed)).toEqual([false]);
+  });
+
+  it('counts the first drawing only, not the opening, which pays the worker’s start every time', async () => {
+    const r = renderer();
+    const opening = openSheet(new Uint8Array([1]), r.open, now);
+    clock += REOPEN_MAX_MS * 2;
+    const sheet = await opening.promise;
+    await sheet.getPage(1);
+    clock += REST_MAX_DRAW_MS;
+    sheet.rest();
+    vi.advanceTimersByTime(REST_MS);
+    expect(r.docs[0].destroyed).toBe(true);
   });
 
   it('a sheet slow to open again stays open from then on', async () => {

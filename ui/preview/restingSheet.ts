@@ -1,17 +1,17 @@
 // The preview's open sheet. While its drawing stands and nothing is drawn, a light sheet lets
 // the renderer go: each open document has a worker of its own, whose script engine and parsed
 // pages hold 10-20 MB the user does not see. The next drawing (a zoom, a turn, another page)
-// opens it again from a copy of its bytes, which for a light sheet goes unnoticed. A heavy
-// sheet, or one slow to open, stays open, so its redraws never wait for parsing.
+// opens it again from a copy of its bytes, which for a light sheet costs the worker's start,
+// about a tenth of a second. A heavy sheet, or one slow to draw, stays open: a redraw after a
+// rest would wait for its parsing and its images' decoding again.
 import { openPdf, type OpenPdf, type PdfPage } from './pdfRenderer';
 
 /** Sheets up to this size keep a copy of their bytes to open again; larger ones stay open. */
 export const REOPEN_MAX_BYTES = 4 * 1024 * 1024;
-/**
- * A sheet that took longer than this to open and draw (or to open again) stays open: its
- * parsing, not the worker's start, is what a redraw would wait for.
- */
-export const REOPEN_MAX_MS = 1000;
+/** A sheet whose first page took longer than this to draw stays open. */
+export const REST_MAX_DRAW_MS = 150;
+/** A sheet that took longer than this to open again stays open from then on. */
+export const REOPEN_MAX_MS = 500;
 /** How long a drawn sheet waits for its next drawing before it lets the renderer go. */
 export const REST_MS = 1000;
 
@@ -32,7 +32,6 @@ export function openSheet(
   open: PdfOpener = openPdf,
   now: () => number = () => performance.now(),
 ): { promise: Promise<RestingSheet>; cancel(): void } {
-  const startedAt = now();
   // Copied before the renderer takes the bytes over.
   let copy: Uint8Array | null = bytes.length <= REOPEN_MAX_BYTES ? bytes.slice() : null;
   const first = open(bytes);
@@ -41,8 +40,9 @@ export function openSheet(
   let openingTask: ReturnType<PdfOpener> | null = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let destroyed = false;
-  // Measured at the first rest: the time to open and draw it.
+  // The first rest measures the first page's drawing, from the page asked.
   let firstRest = true;
+  let pageAskedAt = now();
 
   const keepOpen = () => {
     copy = null;
@@ -90,6 +90,7 @@ export function openSheet(
       clearTimeout(timer);
       timer = undefined;
       if (destroyed) throw new Error('The sheet was closed');
+      pageAskedAt = now();
       const current = doc ?? (await (opening ?? reopen()));
       return current.getPage(pageNumber);
     },
@@ -98,7 +99,7 @@ export function openSheet(
       timer = undefined;
       if (firstRest) {
         firstRest = false;
-        if (now() - startedAt > REOPEN_MAX_MS) keepOpen();
+        if (now() - pageAskedAt > REST_MAX_DRAW_MS) keepOpen();
       }
       if (!destroyed && doc && copy) timer = setTimeout(release, REST_MS);
     },
