@@ -2,7 +2,9 @@
 # Preview figures in the program's own window under a virtual display, on four A0 sheets:
 # time from the settled key to the page shown, against a bare page drawing the same sheet with
 # the same renderer in the same host (no pane, no React); the longest stall of the page's
-# thread during load and render; zoom gesture frames (p95) and redraws per gesture.
+# thread during load and render; zoom gesture frames (p95) and redraws per gesture; a zoom
+# step's redraw at once and after the sheet has rested (a light sheet opens its renderer again
+# then), medians. A light sheet besides the four, the road's first drawing.
 # Run after building the test program (cmake --build build-test --target preview_e2e_app):
 #   bench/preview_bench.sh [rounds]
 set -euo pipefail
@@ -19,8 +21,8 @@ report() { # page query -> the report's JSON
   HOME="$home" xvfb-run -a -s "-screen 0 1920x1200x24" "$app" "$1" "$2" 2>/dev/null | sed -n 's/^PREVIEW_REPORT //p' || true
 }
 
-printf '%-26s %10s %10s %6s %10s %10s %9s %8s\n' sheet pane_ms bare_ms ratio stall_ms bare_stall p95_ms redraws
-for sheet in "$sheets"/a0-*.pdf; do
+printf '%-26s %10s %10s %6s %10s %10s %9s %8s %8s %9s\n' sheet pane_ms bare_ms ratio stall_ms bare_stall p95_ms redraws step_ms rested_ms
+for sheet in "$sheets"/a0-*.pdf tests/fixtures/pdf/A-101.pdf; do
   path=$(realpath "$sheet")
   pane=() bare=()
   for _ in $(seq "$rounds"); do
@@ -40,6 +42,7 @@ for sheet in "$sheets"/a0-*.pdf; do
     const f = (x) => x.toFixed(0);
     console.log([name.padEnd(26), f(p).padStart(10), f(b).padStart(10), (p / b).toFixed(2).padStart(6),
       f(Math.max(...pane.map((r) => r.longestStall))).padStart(10), f(Math.max(...bare.map((r) => r.longestStall))).padStart(10),
-      median(pane.map((r) => r.gestureP95)).toFixed(1).padStart(9), pane.map((r) => r.gestureRedraws).join(",").padStart(8)].join(" "));
+      median(pane.map((r) => r.gestureP95)).toFixed(1).padStart(9), pane.map((r) => r.gestureRedraws).join(",").padStart(8),
+      f(median(pane.map((r) => r.zoomStep))).padStart(8), f(median(pane.map((r) => r.zoomStepRested))).padStart(9)].join(" "));
   ' "$(basename "$sheet" .pdf)" "$rounds" "${pane[@]}" "${bare[@]}"
 done

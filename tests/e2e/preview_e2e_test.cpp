@@ -1,7 +1,8 @@
 // The preview pane in the program's own window (WebKitGTK, the renderer in its worker, the
 // local-file address): a real sheet drawn and zoomed by Ctrl+wheel through the display's
-// pointer, the service double's copy of a missing file, an oversized scan refused, and a
-// doubled display scale drawing into the capped bitmap.
+// pointer, also after the sheet has let its renderer go, the service double's copy of a
+// missing file, an oversized scan refused, and a doubled display scale drawing into the
+// capped bitmap.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,6 +51,21 @@ TEST_F(PreviewWindow, DrawsARealSheetAndCtrlWheelZoomsOut) {
   EXPECT_LT(std::stoi(after), 100) << after;
   // The drawing it replaced lets go of its bitmap.
   EXPECT_EQ(r["hidden"], json::array({0, 0})) << r.dump();
+}
+
+TEST_F(PreviewWindow, ALightSheetLeftDrawnLetsItsRendererGoAndIsZoomedAndTurnedAsBefore) {
+  json r = run("scenario=rested&sheet=" + kSheet);
+  // One worker while it opens; none once it has rested (the scenario waits for that).
+  EXPECT_EQ(r["liveWhenShown"], 1) << r.dump();
+  // The zoom opens the renderer again and draws the page in ink at the new size, once.
+  EXPECT_EQ(r["afterZoom"]["renders"], 1) << r.dump();
+  EXPECT_LT(std::stoi(r["after"].get<std::string>()), 100) << r.dump();
+  EXPECT_LT(r["afterZoom"]["bitmap"][0].get<int>(), 1224) << r.dump();
+  EXPECT_GT(r["afterZoom"]["dark"].get<int>(), 2000) << r.dump();
+  // The turn right after it is drawn turned, with as much ink.
+  const json& zoomed = r["afterZoom"]["bitmap"];
+  EXPECT_EQ(r["turned"]["bitmap"], json::array({zoomed[1], zoomed[0]})) << r.dump();
+  EXPECT_GT(r["turned"]["dark"].get<int>(), 2000) << r.dump();
 }
 
 TEST_F(PreviewWindow, AnOversizedScanShowsItsMessageWithoutReachingTheRenderer) {

@@ -68,3 +68,42 @@ test('a worker stopped while idle is started again, and turns the next document 
     await close();
   }
 });
+
+test('a worker released as its run ends stops, and a job the moment after turns its document in a new one', async () => {
+  const { page, close, errors } = await harness.open('/e2e/preview/bare.html', { ready: () => true });
+  try {
+    const before = errors.length;
+    const source = Array.from(await twoPages());
+    // Within one script turn: the first job, the release as it answers, the next job at once.
+    const result = await page.evaluate(async (data) => {
+      const { createRotationWorker, startRotationWorker } = await import('/output/rotationWorker.ts');
+      const workers = { started: 0, stopped: 0 };
+      const factory = () => {
+        const worker = startRotationWorker();
+        workers.started++;
+        const terminate = worker.terminate.bind(worker);
+        worker.terminate = () => {
+          workers.stopped++;
+          terminate();
+        };
+        return worker;
+      };
+      // An idle time far longer than the test: only the release stops a worker.
+      const editor = createRotationWorker(factory, 600_000);
+      const first = await editor.rotate(new Uint8Array(data), 90);
+      editor.release();
+      const stoppedAfterRelease = workers.stopped;
+      const second = await editor.rotate(new Uint8Array(data), 270);
+      editor.release();
+      return { first: Array.from(first), second: Array.from(second), stoppedAfterRelease, workers };
+    }, source);
+    const angles = async (bytes) => (await PDFDocument.load(new Uint8Array(bytes))).getPages().map((p) => p.getRotation().angle % 360);
+    assert.deepEqual(await angles(result.first), [90, 90]);
+    assert.deepEqual(await angles(result.second), [270, 270]);
+    assert.equal(result.stoppedAfterRelease, 1);
+    assert.deepEqual(result.workers, { started: 2, stopped: 2 });
+    assert.deepEqual(errors.slice(before), []);
+  } finally {
+    await close();
+  }
+});

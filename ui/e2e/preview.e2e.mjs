@@ -56,7 +56,26 @@ async function openHarness({ deviceScaleFactor = 1 } = {}) {
     viewport: { width: 1000, height: 700 },
     deviceScaleFactor,
     // As the host's local-file address answers for a file that is not there.
-    prepare: (page) => page.route('**/missing/**', (route) => route.fulfill({ status: 404, body: 'not found' })),
+    prepare: async (page) => {
+      await page.route('**/missing/**', (route) => route.fulfill({ status: 404, body: 'not found' }));
+      // Counts the page's workers: started, and still running.
+      await page.addInitScript(() => {
+        const Base = window.Worker;
+        window.workers = { started: 0, live: 0 };
+        window.Worker = class extends Base {
+          constructor(...args) {
+            super(...args);
+            window.workers.started++;
+            window.workers.live++;
+          }
+          terminate() {
+            if (!this.stopped) window.workers.live--;
+            this.stopped = true;
+            super.terminate();
+          }
+        };
+      });
+    },
   });
   // Counts the finished renders (each swaps which canvas is in front) and the times a sheet
   // became visible.
@@ -761,6 +780,68 @@ describe('moments after a move', () => {
     assert.notDeepEqual(focused, unfocused);
     // The brand colour: blue well above red and green.
     assert.ok(focused[2] > 150 && focused[0] < 80, `ring pixel ${focused}`);
+    await close();
+  });
+});
+
+describe('a sheet left drawn', () => {
+  const redPixel = (page) =>
+    page.waitForFunction(() => {
+      const c = document.querySelector('canvas[data-front]');
+      const p = c.getContext('2d').getImageData(c.width - 70, c.height - 50, 1, 1).data;
+      return p[0] > 200 && p[1] < 40 && p[2] < 40;
+    });
+  const rested = (page) => page.waitForFunction(() => window.workers.live === 0, null, { timeout: 5000 });
+
+  test("lets its renderer's worker go, and a zoom, two quick zooms, a turn, the next page and the sheet shown again are drawn as before", async () => {
+    const { page, close } = await openHarness();
+    await show(page, doc('three.pdf'));
+    assert.equal(await page.evaluate(() => window.workers.live), 1);
+    await rested(page);
+    const started = await page.evaluate(() => window.workers.started);
+
+    let before = await renders(page);
+    await page.getByRole('button', { name: 'Zoom in' }).click();
+    await page.waitForFunction((n) => window.renders === n + 1, before);
+    await page.waitForFunction(() => document.querySelector('canvas[data-front]').width === 1530);
+    await redPixel(page);
+    assert.equal(await page.evaluate(() => window.workers.started), started + 1);
+
+    // Two zooms 30 ms apart on a resting sheet open it once and end at the second's zoom.
+    await rested(page);
+    await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          window.harness.handle().zoomIn();
+          setTimeout(() => {
+            window.harness.handle().zoomIn();
+            resolve();
+          }, 30);
+        }),
+    );
+    await page.waitForFunction(() => document.querySelector('canvas[data-front]').width === Math.round(1224 * 1.25 ** 3));
+    await redPixel(page);
+    assert.ok((await page.evaluate(() => window.workers.started)) <= started + 3);
+
+    await rested(page);
+    await page.getByRole('button', { name: 'Rotate 90° clockwise' }).click();
+    await page.waitForFunction(() => document.querySelector('canvas[data-front]').width === Math.round(792 * 1.25 ** 3));
+
+    await rested(page);
+    before = await renders(page);
+    await page.getByRole('button', { name: 'Next page' }).click();
+    await page.waitForFunction((n) => window.renders > n, before);
+    assert.equal(await page.getByRole('textbox', { name: 'Page number' }).inputValue(), '2');
+
+    // Away and back within the settle time.
+    await rested(page);
+    const d = doc('three.pdf');
+    await page.evaluate((same) => {
+      window.harness.setDocument(null);
+      setTimeout(() => window.harness.setDocument(same), 50);
+    }, d);
+    await page.waitForFunction((n) => window.renders > n + 1, before, { timeout: 5000 });
+    await waitShown(page);
     await close();
   });
 });

@@ -1,7 +1,8 @@
 // Jobs run in one worker of our own, matched to their answers by id. A worker that dies fails
 // its jobs, and the next job starts a new one. A worker left without jobs for a while is
 // stopped: its script engine and the libraries it loaded hold 10-20 MB the user no longer
-// uses, and the next job starts it again in a fraction of a second.
+// uses, and the next job starts it again in a fraction of a second. A caller that knows its
+// run has ended (an export) lets the worker go at once instead of waiting.
 
 /** Makes the worker; tests hand in a stand-in. */
 export type WorkerFactory = () => Worker;
@@ -28,11 +29,19 @@ export function createWorkerJobs<Job extends object, Answer extends JobAnswer, R
   let nextId = 1;
   const pending = new Map<number, { resolve(value: Result): void; reject(err: Error): void }>();
   let idleTimer: ReturnType<typeof setTimeout> | undefined;
+  // Released while jobs were in hand: stopped as soon as the last one answers.
+  let released = false;
 
   function stopWhenIdle(): void {
     clearTimeout(idleTimer);
     idleTimer = undefined;
     if (pending.size > 0 || !worker) return;
+    if (released) {
+      released = false;
+      worker.terminate();
+      worker = null;
+      return;
+    }
     idleTimer = setTimeout(() => {
       idleTimer = undefined;
       if (pending.size > 0) return;
@@ -72,12 +81,13 @@ export function createWorkerJobs<Job extends object, Answer extends JobAnswer, R
   }
 
   /** Runs the job; what it carries is copied to the worker, except what `transfer` hands over. */
-  return function run(job: Job, transfer: Transferable[] = []): Promise<Result> {
+  function run(job: Job, transfer: Transferable[] = []): Promise<Result> {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       pending.set(id, { resolve, reject });
       clearTimeout(idleTimer);
       idleTimer = undefined;
+      released = false;
       try {
         running().postMessage({ ...job, id }, transfer);
       } catch (err) {
@@ -86,5 +96,13 @@ export function createWorkerJobs<Job extends object, Answer extends JobAnswer, R
         stopWhenIdle();
       }
     });
-  };
+  }
+
+  /** No more jobs are coming soon: the worker stops once those in hand have answered. */
+  function release(): void {
+    released = true;
+    stopWhenIdle();
+  }
+
+  return Object.assign(run, { release });
 }

@@ -293,6 +293,42 @@ describe('exportToFolder', () => {
     expect(await disk(fs)).toEqual({ '/out/A101.pdf': 'copy of a' });
   });
 
+  it("keeps the editor's worker through the run and lets it go when the run ends; the next run starts another", async () => {
+    // A stand-in worker that answers each turn with the bytes it was given.
+    const workers: Array<{ jobs: number; terminated: boolean }> = [];
+    class EchoWorker {
+      onmessage: ((event: { data: unknown }) => void) | null = null;
+      entry = { jobs: 0, terminated: false };
+      constructor() {
+        workers.push(this.entry);
+      }
+      postMessage({ id, bytes }: { id: number; bytes: Uint8Array }) {
+        this.entry.jobs++;
+        queueMicrotask(() => this.onmessage?.({ data: { id, bytes } }));
+      }
+      terminate() {
+        this.entry.terminated = true;
+      }
+    }
+    vi.stubGlobal('Worker', EchoWorker);
+    try {
+      const fs = createFakeFileSystem({ caseSensitive: true });
+      const { ops } = withDownloads(fs);
+      const files = [copy('a', 'A1', { rotation: 90 }), copy('b', 'B1'), copy('c', 'C1', { rotation: 180 })];
+      const run = () => exportToFolder(files, '/out', TEMPLATE, 3, 1, undefined, undefined, ops);
+      expect((await run()).map((r) => r.outcome)).toEqual(['exported', 'exported', 'exported']);
+      expect(workers).toEqual([{ jobs: 2, terminated: true }]);
+      const again = await exportToFolder([copy('d', 'D1', { rotation: 90 })], '/out', TEMPLATE, 3, 1, undefined, undefined, ops);
+      expect(again.map((r) => r.outcome)).toEqual(['exported']);
+      expect(workers).toEqual([
+        { jobs: 2, terminated: true },
+        { jobs: 1, terminated: true },
+      ]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('confines failures to their file and retries the folder before the next new copy', async () => {
     const fs = createFakeFileSystem({ caseSensitive: true });
     const { ops } = withDownloads(fs, { 'doc-b': NO_SEARCHABLE_COPY });

@@ -9,7 +9,8 @@ import { splitPath } from './pathBaseName';
 import { FILE_CHANGED, sourceChanged, sourceFacts } from './sourceChanged';
 import { systemErrorSentence } from './systemErrorText';
 import { listFolder } from './renameSourceFiles';
-import { rotatePdf } from './rotatePdf';
+import { releaseRotationWorker, rotatePdf } from './rotatePdf';
+import { releaseEncodingWorker } from '../foundation/bindings/base64';
 import { normalizeRotation, type Rotation } from './rotation';
 
 export interface ExportResult {
@@ -114,83 +115,89 @@ export async function exportToFolder(
 
   const handled = [...allFiles.entries()].filter(([, file]) => (!onlyIds || onlyIds.has(file.id)) && isExportable(file));
 
-  for (const [at, [index, file]] of handled.entries()) {
-    const documentId = file.document_id as string;
-    const target = outputName(file, index, template, prefixWidth, prefixStart);
-    const rotation = normalizeRotation(file.rotation);
+  try {
+    for (const [at, [index, file]] of handled.entries()) {
+      const documentId = file.document_id as string;
+      const target = outputName(file, index, template, prefixWidth, prefixStart);
+      const rotation = normalizeRotation(file.rotation);
 
-    try {
-      // The copy recorded in this folder. A record that points at a user's own file, or at a
-      // name another file took earlier in this run, is not this file's copy.
-      let copyName: string | null = null;
-      const copyPath = file.exported_path;
-      if (copyPath && !sourcePaths.has(copyPath)) {
-        const { folder: copyFolder, name } = splitPath(copyPath);
-        if (copyFolder === base && name !== '' && !taken.has(name)) copyName = name;
-      }
-
-      let result: ExportResult;
-      if (copyPath && copyName !== null && (await ops.exists(copyPath))) {
-        const rotationChanged = normalizeRotation(file.exported_rotation) !== rotation;
-        const unchanged: ExportResult = {
-          fileId: file.id,
-          filename: copyName,
-          exportedPath: copyPath,
-          outcome: 'unchanged',
-          exportedRotation: null,
-        };
-        // Its name spelt with other accents is its name.
-        if (sameName(copyName, target) && !rotationChanged) {
-          taken.add(copyName);
-          results.push(unchanged);
-          continue;
+      try {
+        // The copy recorded in this folder. A record that points at a user's own file, or at a
+        // name another file took earlier in this run, is not this file's copy.
+        let copyName: string | null = null;
+        const copyPath = file.exported_path;
+        if (copyPath && !sourcePaths.has(copyPath)) {
+          const { folder: copyFolder, name } = splitPath(copyPath);
+          if (copyFolder === base && name !== '' && !taken.has(name)) copyName = name;
         }
-        if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
-        // Fetched and checked before the copy is touched, so a failed download or a wrong turn
-        // leaves it where and as it was.
-        const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation, true) : null;
-        const move = sameName(copyName, target)
-          ? { name: copyName, moved: false }
-          : await moveToFreeName(base, copyName, target, taken, ops);
-        taken.add(move.name);
-        const path = base + move.name;
-        if (bytes) {
-          await ops.writeFile(path, bytes);
-          result = { fileId: file.id, filename: move.name, exportedPath: path, outcome: 'updated', exportedRotation: rotation };
-        } else if (move.moved) {
-          result = { fileId: file.id, filename: move.name, exportedPath: path, outcome: 'renamed', exportedRotation: null };
+
+        let result: ExportResult;
+        if (copyPath && copyName !== null && (await ops.exists(copyPath))) {
+          const rotationChanged = normalizeRotation(file.exported_rotation) !== rotation;
+          const unchanged: ExportResult = {
+            fileId: file.id,
+            filename: copyName,
+            exportedPath: copyPath,
+            outcome: 'unchanged',
+            exportedRotation: null,
+          };
+          // Its name spelt with other accents is its name.
+          if (sameName(copyName, target) && !rotationChanged) {
+            taken.add(copyName);
+            results.push(unchanged);
+            continue;
+          }
+          if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
+          // Fetched and checked before the copy is touched, so a failed download or a wrong turn
+          // leaves it where and as it was.
+          const bytes = rotationChanged ? await rotatePdf(await ops.download(documentId), rotation, true) : null;
+          const move = sameName(copyName, target)
+            ? { name: copyName, moved: false }
+            : await moveToFreeName(base, copyName, target, taken, ops);
+          taken.add(move.name);
+          const path = base + move.name;
+          if (bytes) {
+            await ops.writeFile(path, bytes);
+            result = { fileId: file.id, filename: move.name, exportedPath: path, outcome: 'updated', exportedRotation: rotation };
+          } else if (move.moved) {
+            result = { fileId: file.id, filename: move.name, exportedPath: path, outcome: 'renamed', exportedRotation: null };
+          } else {
+            // The search came back to the copy's own name: nothing moved.
+            results.push(unchanged);
+            continue;
+          }
         } else {
-          // The search came back to the copy's own name: nothing moved.
-          results.push(unchanged);
-          continue;
+          if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
+          if (!folderReady) {
+            await ops.ensureDir(folder);
+            folderReady = true;
+          }
+          const downloaded = await ops.download(documentId);
+          const name = await findFreeName(base, target, taken, ops);
+          const path = base + name;
+          await ops.writeFile(path, await rotatePdf(downloaded, rotation, true));
+          taken.add(name);
+          result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'exported', exportedRotation: rotation };
         }
-      } else {
-        if (await sourceChanged(sourceFacts(file), ops.stat)) throw new Error(FILE_CHANGED);
-        if (!folderReady) {
-          await ops.ensureDir(folder);
-          folderReady = true;
-        }
-        const downloaded = await ops.download(documentId);
-        const name = await findFreeName(base, target, taken, ops);
-        const path = base + name;
-        await ops.writeFile(path, await rotatePdf(downloaded, rotation, true));
-        taken.add(name);
-        result = { fileId: file.id, filename: name, exportedPath: path, outcome: 'exported', exportedRotation: rotation };
+        await onResult?.(result, at === handled.length - 1);
+        results.push(result);
+      } catch (err) {
+        const text = errorText(err);
+        console.warn('[export] failed:', file.local_path ?? file.id, text);
+        results.push({
+          fileId: file.id,
+          filename: target,
+          exportedPath: null,
+          outcome: 'failed',
+          exportedRotation: null,
+          error: systemErrorSentence(text, 'copy'),
+        });
       }
-      await onResult?.(result, at === handled.length - 1);
-      results.push(result);
-    } catch (err) {
-      const text = errorText(err);
-      console.warn('[export] failed:', file.local_path ?? file.id, text);
-      results.push({
-        fileId: file.id,
-        filename: target,
-        exportedPath: null,
-        outcome: 'failed',
-        exportedRotation: null,
-        error: systemErrorSentence(text, 'copy'),
-      });
     }
+  } finally {
+    // The run's workers go with it: each holds a script engine and its libraries.
+    releaseRotationWorker();
+    releaseEncodingWorker();
   }
   return results;
 }

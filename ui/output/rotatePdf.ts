@@ -26,3 +26,8 @@ export async function rotatePdf(bytes: Uint8Array, degrees: number | null | unde
   rotationWorker ??= createRotationWorker();
   return rotationWorker.rotate(bytes, turn, handOver);
 }
+
+/** An export has ended: the editor's worker goes now rather than after its idle time. */
+export function releaseRotationWorker(): void {
+  rotationWorker?.release();
+}

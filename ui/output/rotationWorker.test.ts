@@ -109,5 +109,29 @@ describe('createRotationWorker', () => {
       await answerLast(1);
       expect(await third).toEqual(new Uint8Array([7]));
     });
+
+    it('released, stops once its jobs are done, and the next job at once starts another', async () => {
+      const { started, factory } = fakeWorkers();
+      const editor = createRotationWorker(factory);
+      // Released with nothing started: nothing to stop, and the next job is not held back.
+      editor.release();
+      const first = editor.rotate(new Uint8Array([1]), 90);
+      editor.release();
+      // A job in hand keeps its worker.
+      expect(started[0].terminated).toBe(false);
+      started[0].answer({ id: started[0].jobs[0].id, bytes: new Uint8Array([4]) });
+      expect(await first).toEqual(new Uint8Array([4]));
+      expect(started[0].terminated).toBe(true);
+
+      // The moment the run has ended, a second run's job goes to a new worker, which is kept
+      // for its idle time as any other.
+      const second = editor.rotate(new Uint8Array([2]), 90);
+      expect(started).toHaveLength(2);
+      started[1].answer({ id: started[1].jobs[0].id, bytes: new Uint8Array([5]) });
+      expect(await second).toEqual(new Uint8Array([5]));
+      expect(started[1].terminated).toBe(false);
+      editor.release();
+      expect(started[1].terminated).toBe(true);
+    });
   });
 });

@@ -37,5 +37,7 @@ export function createRotationWorker(factory: WorkerFactory = startRotationWorke
      */
     rotate: (bytes: Uint8Array, turn: Rotation, handOver = false): Promise<Uint8Array> =>
       run({ bytes, turn }, handOver && wholeBuffer(bytes) ? [bytes.buffer] : []),
+    /** The run has ended: the worker stops once the turns in hand are done. */
+    release: run.release,
   };
 }

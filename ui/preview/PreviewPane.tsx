@@ -10,7 +10,8 @@ import { OcrOverlay } from './OcrOverlay';
 import { ocrPageFor } from './ocrPage';
 import { useOcrText } from './ocrText';
 import { isOversizedScan } from './oversizedScan';
-import { isRenderCancellation, openPdf, type OpenPdf, type RenderTask } from './pdfRenderer';
+import { isRenderCancellation, type RenderTask } from './pdfRenderer';
+import { openSheet, type RestingSheet } from './restingSheet';
 import type { OcrLine } from '../service/wireRecords';
 import type { PreviewDocument, PreviewPaneHandle, PreviewPaneProps } from './previewTypes';
 import { usePreviewPaneStyles } from './previewPaneStyles';
@@ -32,7 +33,7 @@ export function documentKey(document: PreviewDocument | null): string | null {
 }
 
 interface RenderKey {
-  pdf: OpenPdf;
+  pdf: RestingSheet;
   pageNum: number;
   scale: number;
   rotation: number;
@@ -101,7 +102,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   /** A turn asked for a file whose sheet is not loaded yet: the sheet opens with it. */
   const pendingTurn = useRef<{ key: string; rotation: Rotation } | null>(null);
 
-  const [pdf, setPdf] = useState<OpenPdf | null>(null);
+  const [pdf, setPdf] = useState<RestingSheet | null>(null);
   const [pageCount, setPageCount] = useState(1);
   const [pageNum, setPageNum] = useState(1);
   const [pageSize, setPageSizeState] = useState<Size | null>(null);
@@ -123,7 +124,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
   );
 
   // What asynchronous work and event handlers read: always the latest values.
-  const pdfRef = useRef<OpenPdf | null>(null);
+  const pdfRef = useRef<RestingSheet | null>(null);
   const pageSizeRef = useRef<Size | null>(null);
   const scaleRef = useRef(1);
   const loadRef = useRef<SheetLoad>(IDLE);
@@ -239,12 +240,12 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
         setLoad({ type: 'cannotPreview', key });
         return;
       }
-      const task = openPdf(bytes);
-      token.cancel = () => void task.destroy();
-      const opened = await task.promise;
+      const opening = openSheet(bytes);
+      token.cancel = opening.cancel;
+      const opened = await opening.promise;
       token.cancel = undefined;
       if (token.abandoned) {
-        void opened.destroy();
+        opened.destroy();
         return;
       }
       setScale(clampZoom(ViewMemory.get().scale));
@@ -265,7 +266,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     return () => {
       renderTask.current?.cancel();
       renderTask.current = null;
-      void pdf.destroy();
+      pdf.destroy();
     };
   }, [pdf]);
 
@@ -294,7 +295,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
     // Only the document's coming back matters, not which key it has then.
   }, [hasDocument]);
 
-  async function runRender(target: OpenPdf, page: number, zoom: number, rotation: number) {
+  async function runRender(target: RestingSheet, page: number, zoom: number, rotation: number) {
     renderRun.current += 1;
     const run = renderRun.current;
     const key = { pdf: target, pageNum: page, scale: zoom, rotation };
@@ -368,6 +369,7 @@ const PreviewPaneView = forwardRef<PreviewPaneHandle, PreviewPaneProps>(function
         hidden.width = 0;
         hidden.height = 0;
       }
+      target.rest();
       if (placementPending.current) {
         placementPending.current = false;
         requestAnimationFrame(() => {

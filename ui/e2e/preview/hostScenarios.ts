@@ -5,6 +5,7 @@ import { invoke } from '../../foundation/bridge';
 import { localFileUrl } from '../../foundation/hostBridge';
 import { api } from '../../service/api';
 import type { PreviewDocument, PreviewPaneHandle } from '../../preview/previewTypes';
+import { REST_MS } from '../../preview/restingSheet';
 
 export interface Harness {
   setDocument: (doc: PreviewDocument | null) => void;
@@ -117,6 +118,50 @@ const scenarios: Record<string, (harness: Harness, query: URLSearchParams) => Pr
     return { ...drawn, before, after: percent(), renders: renders.count(), hidden: hidden && [hidden.width, hidden.height] };
   },
 
+  /**
+   * A light sheet left drawn lets its renderer's worker go; a Ctrl+wheel zoom through the
+   * display's pointer, and a turn at once after it, are then drawn as before.
+   */
+  async rested(harness, query) {
+    const workers = { started: 0, live: 0 };
+    const Base = window.Worker;
+    window.Worker = class extends Base {
+      stopped = false;
+      constructor(...args: ConstructorParameters<typeof Worker>) {
+        super(...args);
+        workers.started++;
+        workers.live++;
+      }
+      terminate() {
+        if (!this.stopped) workers.live--;
+        this.stopped = true;
+        super.terminate();
+      }
+    };
+    harness.setPin(true);
+    await showSheet(harness, sheetDoc(query.get('sheet')!));
+    const liveWhenShown = workers.live;
+    await until('the renderer let go', () => workers.live === 0, 10_000);
+    const renders = renderCounter();
+    const percent = () => el('[data-zoom-percent]')!.innerText;
+    const before = percent();
+    await invoke('preview_probe_input', { kind: 'ctrl-wheel', ...viewportCentre(), clicks: 3, down: true });
+    await until('the zoom committed', () => percent() !== before && renders.count() > 0, 20_000);
+    const zoomed = frontCanvas()!;
+    const afterZoom = { bitmap: [zoomed.width, zoomed.height], dark: darkPixels(zoomed), renders: renders.count() };
+    harness.handle()!.rotateCW();
+    await until('the turn drawn', () => frontCanvas()!.width === afterZoom.bitmap[1], 20_000);
+    const turned = frontCanvas()!;
+    return {
+      liveWhenShown,
+      before,
+      after: percent(),
+      afterZoom,
+      turned: { bitmap: [turned.width, turned.height], dark: darkPixels(turned) },
+      started: workers.started,
+    };
+  },
+
   /** The local file is gone; the service double's stored original is shown instead. */
   async cloud(harness, query) {
     harness.realService();
@@ -175,13 +220,27 @@ const scenarios: Record<string, (harness: Harness, query: URLSearchParams) => Pr
     }
     await until('the gesture redrawn', () => renders.count() > 0, 60_000);
     await sleep(500);
+    const gestureRedraws = renders.count();
+    // A zoom step's redraw at once, and after the sheet has been left drawn long enough to rest.
+    const zoomRedraw = async () => {
+      const before = renders.count();
+      const start = performance.now();
+      harness.handle()!.zoomOut();
+      await until('the zoom step redrawn', () => renders.count() > before, 60_000);
+      return performance.now() - start;
+    };
+    const zoomStep = await zoomRedraw();
+    await sleep(REST_MS + 1000);
+    const zoomStepRested = await zoomRedraw();
     frames.sort((a, b) => a - b);
     return {
       settleToShown,
       longestStall,
       bitmap,
       gestureP95: frames[Math.ceil(frames.length * 0.95) - 1],
-      gestureRedraws: renders.count(),
+      gestureRedraws,
+      zoomStep,
+      zoomStepRested,
       message: messageText(),
     };
   },

@@ -37,7 +37,7 @@ export function fromBase64(text: string): Uint8Array {
 /** Below this a worker's round trip costs more than the encoding. */
 export const ENCODE_IN_WORKER_FROM = 64 * 1024;
 
-let encode: ((job: { bytes: Uint8Array }) => Promise<string>) | null = null;
+let encode: (((job: { bytes: Uint8Array }) => Promise<string>) & { release(): void }) | null = null;
 // Set once the worker has failed: from then on the page encodes, slower but never failing a write.
 let workerFailed = false;
 
@@ -60,4 +60,9 @@ export async function toBase64OffThread(bytes: Uint8Array): Promise<string> {
     workerFailed = true;
     return toBase64(bytes);
   }
+}
+
+/** A run of writes has ended: the encoding worker goes now rather than after its idle time. */
+export function releaseEncodingWorker(): void {
+  encode?.release();
 }
