@@ -98,7 +98,8 @@ bool decode_base64_value(JSCValue* text, const std::function<void(const std::uin
   } else if (bytes && jsc_value_is_typed_array(bytes) &&
              jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8) {
     gsize size = 0;
-    take(static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &size)), size);
+    const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &size));
+    take(data, size);
     decoded = true;
   } else if (bytes && jsc_value_is_null(bytes)) {
     char* chars = jsc_value_to_string(text);
