@@ -13,7 +13,8 @@
 // scripts/test configures it, with the double as its service; five
 // rounds by default). EXPORT_STALL_LOG=1 traces the page and prints each tick over 25 ms late
 // with what the page began meanwhile (bridge calls and answers, worker messages, fetches,
-// changes to the document), in ms after the tick before.
+// changes to the document), in ms after the tick before. EXPORT_STALL_KEEP=DIR keeps the last
+// round's copies and their sources there.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -458,6 +459,13 @@ int main(int argc, char** argv) {
   }
   int copies = 0;
   for (const auto& entry : fs::directory_iterator(output)) copies += entry.path().extension() == ".pdf";
+  // The copies kept for comparing builds' exports, with their sources.
+  if (const char* keep = std::getenv("EXPORT_STALL_KEEP")) {
+    std::error_code failed;
+    fs::copy(output, fs::path(keep) / "exported", fs::copy_options::recursive, failed);
+    if (!failed) fs::copy(drawings, fs::path(keep) / "drawings", fs::copy_options::recursive, failed);
+    if (failed) std::fprintf(stderr, "the copies were not kept in %s: %s\n", keep, failed.message().c_str());
+  }
 
   std::printf("service copies fetched ahead: %d; copies in the folder after the last round: %d\n", fetched, copies);
   std::printf("first export (after processing, folder chosen): longest %.1f ms, %d over 33 ms, %.1f s\n", first.longest,

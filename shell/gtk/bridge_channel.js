@@ -11,14 +11,38 @@
   var post = channel.postMessage.bind(channel);
   var doc = document;
 
-  function answer(id, text) {
-    doc.dispatchEvent(new CustomEvent('weft-reply', { detail: id + ' ' + text }));
+  function answer(kind, id, text) {
+    doc.dispatchEvent(new CustomEvent(kind, { detail: id + ' ' + text }));
   }
 
-  // The byte arguments of the call that comes next, each sent just before it.
+  // Posts `message` and answers the page with the host's reply, in event `kind`.
+  function relay(message, kind, id) {
+    post(message).then(function (reply) {
+      answer(kind, id, reply);
+    }, function (err) {
+      answer(kind, id, JSON.stringify({ err: String(err && err.message ? err.message : err) }));
+    });
+  }
+
+  // The byte arguments of the call or part that comes next, each sent just before it: base64
+  // text, or the size of bytes sent ahead in parts.
   var bytes = [];
   doc.addEventListener('weft-bytes', function (e) {
-    if (typeof e.detail === 'string') bytes.push(e.detail);
+    if (typeof e.detail === 'string' || typeof e.detail === 'number') bytes.push(e.detail);
+  });
+
+  // A part of a call's bytes, {"part": id, ...} with its base64 just before it.
+  doc.addEventListener('weft-part', function (e) {
+    var header = e.detail;
+    var parts = bytes;
+    bytes = [];
+    if (typeof header !== 'string' || header.slice(0, 8) !== '{"part":') return;
+    var end = header.indexOf(',', 8);
+    var id = header.slice(8, end);
+    if (end < 9 || !/^[0-9]+$/.test(id)) return;
+    var message = [token, header];
+    for (var i = 0; i < parts.length; i++) message.push(parts[i]);
+    relay(message, 'weft-part-reply', id);
   });
 
   doc.addEventListener('weft-call', function (e) {
@@ -34,10 +58,6 @@
     // is: joining them would copy a large call once more.
     var message = [token, text];
     for (var i = 0; i < parts.length; i++) message.push(parts[i]);
-    post(message).then(function (reply) {
-      answer(id, reply);
-    }, function (err) {
-      answer(id, JSON.stringify({ err: String(err && err.message ? err.message : err) }));
-    });
+    relay(message, 'weft-reply', id);
   });
 })();

@@ -1,6 +1,8 @@
 #include "shell/gtk/bridge_message.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "shell/core/json_text.h"
 #include "shell/gtk/bridge_script.h"
@@ -51,6 +53,7 @@ std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view s
   if (!msg.is_object()) return std::string("calls are accepted only from the app's own pages");
   if (!msg.contains("cmd") || !msg["cmd"].is_string()) return std::string("a call needs a command name");
   BridgeMessage out;
+  if (auto id = msg.find("id"); id != msg.end() && id->is_number_unsigned()) out.id = id->get<std::uint64_t>();
   out.cmd = msg["cmd"].get<std::string>();
   // Moved, not copied: the arguments may carry megabytes of file bytes.
   out.args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
@@ -79,6 +82,106 @@ std::optional<std::string> set_byte_argument(BridgeMessage& msg, const std::stri
   auto bytes = services::base64_decode(base64);
   if (!bytes) return not_base64_refusal(name);
   msg.args[name] = Json::binary(Json::binary_t::container_type(bytes->begin(), bytes->end()));
+  return std::nullopt;
+}
+
+std::variant<BridgePart, std::string> parse_bridge_part(std::string_view sent_token, std::string_view header,
+                                                        std::string_view token, std::string_view page_uri,
+                                                        std::string_view app_origin) {
+  if (origin_of(page_uri) != app_origin || sent_token != token)
+    return std::string("calls are accepted only from the app's own pages");
+  const std::string malformed = "a part of a call's bytes must name its call, argument, index and size";
+  auto parsed = parse_json_text(header, 2);
+  if (!std::holds_alternative<Json>(parsed)) return malformed;
+  const Json& h = std::get<Json>(parsed);
+  if (!h.is_object() || h.size() != 4) return malformed;
+  BridgePart part;
+  const std::pair<const char*, std::uint64_t*> fields[] = {
+      {"part", &part.call}, {"arg", &part.arg}, {"index", &part.index}, {"size", &part.size}};
+  for (auto [key, field] : fields) {
+    auto at = h.find(key);
+    if (at == h.end() || !at->is_number_unsigned()) return malformed;
+    *field = at->get<std::uint64_t>();
+  }
+  if (part.arg >= kMaxByteArguments) return malformed;
+  if (part.size == 0 || part.size > kMaxHeldBytes)
+    return "a call's bytes sent in parts may be at most " + std::to_string(kMaxHeldBytes) + " bytes";
+  return part;
+}
+
+void HeldParts::erase(std::map<std::pair<std::uint64_t, std::uint64_t>, Held>::iterator at) {
+  reserved_ -= at->second.size;
+  calls_.erase(at);
+}
+
+bool HeldParts::drop(std::uint64_t call) {
+  bool any = false;
+  for (auto at = calls_.lower_bound({call, 0}); at != calls_.end() && at->first.first == call;) {
+    auto next = std::next(at);
+    erase(at);
+    at = next;
+    any = true;
+  }
+  return any;
+}
+
+void HeldParts::clear() {
+  calls_.clear();
+  reserved_ = 0;
+}
+
+void HeldParts::expire(std::int64_t now) {
+  for (auto at = calls_.begin(); at != calls_.end();) {
+    auto next = std::next(at);
+    if (now - at->second.touched > kPartsIdleMicroseconds) erase(at);
+    at = next;
+  }
+}
+
+std::optional<std::string> HeldParts::receive(const BridgePart& part, const std::uint8_t* data, std::size_t size,
+                                              std::int64_t now) {
+  expire(now);
+  auto refuse = [&](std::string why) {
+    drop(part.call);
+    return std::optional<std::string>(std::move(why));
+  };
+  if (size == 0) return refuse("a part of a call's bytes must carry some");
+  auto at = calls_.find({part.call, part.arg});
+  if (at == calls_.end()) {
+    if (part.index != 0)
+      return refuse("part " + std::to_string(part.index) + " of a call's bytes came without the parts before it");
+    if (part.size > kMaxHeldBytes - reserved_)
+      return refuse("calls being sent may hold at most " + std::to_string(kMaxHeldBytes) + " bytes at once");
+    at = calls_.emplace(std::pair{part.call, part.arg}, Held{}).first;
+    at->second.size = part.size;
+    at->second.bytes.reserve(part.size);
+    reserved_ += part.size;
+  } else if (part.index != at->second.next || part.size != at->second.size) {
+    return refuse("the parts of a call's bytes must come in order, each naming the same size (part " +
+                  std::to_string(part.index) + " came where part " + std::to_string(at->second.next) + " was due)");
+  }
+  Held& held = at->second;
+  if (size > held.size - held.bytes.size())
+    return refuse("the parts of a call's bytes carry more than the size they name (" + std::to_string(held.size) +
+                  " bytes)");
+  held.bytes.insert(held.bytes.end(), data, data + size);
+  ++held.next;
+  held.touched = now;
+  return std::nullopt;
+}
+
+std::optional<std::string> HeldParts::take(BridgeMessage& msg, std::uint64_t call, std::uint64_t arg,
+                                           const std::string& name, std::uint64_t size, std::int64_t now) {
+  expire(now);
+  auto at = calls_.find({call, arg});
+  if (at == calls_.end() || at->second.size != size || at->second.bytes.size() != size) {
+    const std::uint64_t got = at == calls_.end() ? 0 : at->second.bytes.size();
+    drop(call);
+    return "the bytes of argument `" + name + "` did not all arrive (" + std::to_string(got) + " of " +
+           std::to_string(size) + " bytes)";
+  }
+  msg.args[name] = Json::binary(std::move(at->second.bytes));
+  erase(at);
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/core/dispatch.h"
 #include "shell/gtk/bridge_message.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/services/fs/base64.h"
 #include "shell/services/shell/open_scope.h"
 
 namespace shell::gtk {
@@ -78,24 +79,19 @@ class ScriptReplySink final : public ReplySink {
   std::thread::id main_thread_;  // where the call arrived
 };
 
-// Sets byte argument `name` from element `index` of a bridge message: base64 text, decoded by
-// the engine in the message's own context. Reading the text out as a C string would convert
-// it a character at a time; the engine's decoder reads it as it lies, and its result is read
-// without a copy. Where the engine has no decoder, the text is read out and decoded here.
-std::optional<std::string> read_byte_argument(JSCValue* message, unsigned index, BridgeMessage& msg,
-                                              const std::string& name) {
-  JSCValue* part = jsc_value_object_get_property_at_index(message, index);
-  std::optional<std::string> refusal = not_base64_refusal(name);
-  if (!jsc_value_is_string(part)) {
-    g_object_unref(part);
-    return refusal;
-  }
-  JSCContext* context = jsc_value_get_context(part);
+// Decodes base64 text `text`, a string of a bridge message, and hands over its bytes; false
+// when it is not base64. Reading the text out as a C string would convert it a character at a
+// time; the engine's decoder, in the message's own context, reads it as it lies, and its result
+// is read without a copy. Where the engine has no decoder, the text is read out and decoded here.
+bool decode_base64_value(JSCValue* text, const std::function<void(const std::uint8_t*, std::size_t)>& take) {
+  if (!jsc_value_is_string(text)) return false;
+  JSCContext* context = jsc_value_get_context(text);
   static constexpr const char* kDecoder =
       "(function (text) { return typeof Uint8Array.fromBase64 === 'function' ? "
       "Uint8Array.fromBase64(text, { lastChunkHandling: 'strict' }) : null; })";
   JSCValue* decoder = jsc_context_evaluate(context, kDecoder, -1);
-  JSCValue* bytes = jsc_value_function_call(decoder, JSC_TYPE_VALUE, part, G_TYPE_NONE);
+  JSCValue* bytes = jsc_value_function_call(decoder, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+  bool decoded = false;
   if (JSCException* thrown = jsc_context_get_exception(context)) {
     (void)thrown;
     jsc_context_clear_exception(context);
@@ -103,16 +99,51 @@ std::optional<std::string> read_byte_argument(JSCValue* message, unsigned index,
              jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8) {
     gsize size = 0;
     const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &size));
-    msg.args[name] = Json::binary(Json::binary_t::container_type(data, data + size));
-    refusal.reset();
+    take(data, size);
+    decoded = true;
   } else if (bytes && jsc_value_is_null(bytes)) {
-    char* text = jsc_value_to_string(part);
-    refusal = set_byte_argument(msg, name, text ? text : "");
-    g_free(text);
+    char* chars = jsc_value_to_string(text);
+    if (auto plain = services::base64_decode(chars ? chars : "")) {
+      take(reinterpret_cast<const std::uint8_t*>(plain->data()), plain->size());
+      decoded = true;
+    }
+    g_free(chars);
   }
   if (bytes) g_object_unref(bytes);
   g_object_unref(decoder);
-  g_object_unref(part);
+  return decoded;
+}
+
+// The length of a string of a bridge message, in UTF-16 units, without reading it out; 0 for
+// anything else.
+double string_length(JSCValue* text) {
+  if (!jsc_value_is_string(text)) return 0;
+  JSCValue* measure = jsc_context_evaluate(jsc_value_get_context(text), "(function (text) { return text.length; })", -1);
+  JSCValue* length = jsc_value_function_call(measure, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+  const double chars = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  g_object_unref(measure);
+  return chars;
+}
+
+// Sets byte argument `name` (the `arg`th) from element `index` of a bridge message: its base64
+// text, or, for bytes sent ahead in parts, their size, a number.
+std::optional<std::string> read_byte_argument(JSCValue* message, unsigned index, BridgeMessage& msg, std::size_t arg,
+                                              const std::string& name, HeldParts& parts) {
+  JSCValue* element = jsc_value_object_get_property_at_index(message, index);
+  std::optional<std::string> refusal = not_base64_refusal(name);
+  if (jsc_value_is_number(element)) {
+    const double size = jsc_value_to_double(element);
+    if (msg.id && size >= 1 && size <= double(kMaxHeldBytes) && size == double(std::uint64_t(size)))
+      refusal = parts.take(msg, *msg.id, arg, name, std::uint64_t(size), g_get_monotonic_time());
+    else
+      refusal = "the bytes of argument `" + name + "` did not all arrive";
+  } else if (decode_base64_value(element, [&](const std::uint8_t* data, std::size_t size) {
+               msg.args[name] = Json::binary(Json::binary_t::container_type(data, data + size));
+             })) {
+    refusal.reset();
+  }
+  g_object_unref(element);
   return refusal;
 }
 
@@ -277,6 +308,9 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  // Parts held for a page's calls go with the page.
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (config.drag_drop_enabled) attach_file_drops(*this);
 }
 
@@ -384,6 +418,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
   w->destroyed_ = true;
+  w->parts_.clear();
   w->app_.window_destroyed(*w);
 }
 
@@ -459,6 +494,14 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*,
   return error && error->domain == WEBKIT_POLICY_ERROR ? TRUE : FALSE;
 }
 
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(self)->parts_.clear();
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+  static_cast<WebWindow*>(self)->parts_.clear();
+}
+
 void WebWindow::open_elsewhere(const std::string& uri) {
   class Discard final : public ReplySink {
     void deliver(Reply) override {}  // the page did not ask; a refusal has nobody to tell
@@ -504,6 +547,18 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
   g_object_unref(sent_token);
   g_object_unref(sent_text);
   const std::size_t parts = count > 2 ? std::size_t(count) - 2 : 0;  // an array's length is below 2^32
+  const bool part = text && std::string_view(text).starts_with("{\"part\":");
+  if (part) {
+    auto header = parse_bridge_part(token ? token : "", text, w->token_, page ? page : "", w->app_.origin());
+    g_free(token);
+    g_free(text);
+    if (auto* refusal = std::get_if<std::string>(&header)) {
+      call.reject(*refusal);
+      return TRUE;
+    }
+    w->receive_part(std::get<BridgePart>(header), value, parts, call.responder);
+    return TRUE;
+  }
   auto parsed = parse_bridge_message(token ? token : "", text ? text : "", w->token_, page ? page : "",
                                      w->app_.origin(), parts);
   g_free(token);
@@ -513,16 +568,45 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
     return TRUE;
   }
   auto& message = std::get<BridgeMessage>(parsed);
-  for (std::size_t i = 0; i < message.bytes.size(); ++i) {
-    if (auto refusal = read_byte_argument(value, unsigned(i + 2), message, message.bytes[i])) {
-      call.reject(*refusal);
-      return TRUE;
-    }
+  std::optional<std::string> refusal;
+  for (std::size_t i = 0; i < message.bytes.size() && !refusal; ++i)
+    refusal = read_byte_argument(value, unsigned(i + 2), message, i, message.bytes[i], w->parts_);
+  // Parts the call sent ahead and does not take are refused with it, not left held.
+  if (message.id && w->parts_.drop(*message.id) && !refusal)
+    refusal = "the call sent parts of bytes it does not name";
+  if (refusal) {
+    call.reject(*refusal);
+    return TRUE;
   }
   call.name = std::move(message.cmd);
   call.args = std::move(message.args);
   w->app_.handle(std::move(call));
   return TRUE;
+}
+
+// One part of a call's bytes: exactly one element, its base64, decoded now and held for the call.
+void WebWindow::receive_part(const BridgePart& part, JSCValue* message, std::size_t elements,
+                             const Responder& responder) {
+  if (elements != 1) {
+    parts_.drop(part.call);
+    responder.reject("a part of a call's bytes must send its base64 as one element");
+    return;
+  }
+  JSCValue* text = jsc_value_object_get_property_at_index(message, 2);
+  std::optional<std::string> refusal;
+  // Measured before decoding: an oversized part costs nothing but its refusal.
+  if (string_length(text) > double(kMaxPartText)) {
+    parts_.drop(part.call);
+    refusal = "a part of a call's bytes may carry at most " + std::to_string(kMaxPartText) + " characters of base64";
+  } else if (!decode_base64_value(text, [&](const std::uint8_t* data, std::size_t size) {
+               refusal = parts_.receive(part, data, size, g_get_monotonic_time());
+             })) {
+    parts_.drop(part.call);
+    refusal = "a part of a call's bytes is not base64";
+  }
+  g_object_unref(text);
+  if (refusal) responder.reject(*refusal);
+  else responder.resolve(nullptr);
 }
 
 }  // namespace shell::gtk

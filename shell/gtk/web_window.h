@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/core/app.h"
+#include "shell/gtk/bridge_message.h"
 
 namespace shell::gtk {
 
@@ -53,6 +54,9 @@ class WebWindow final : public Window {
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  void receive_part(const BridgePart& part, JSCValue* message, std::size_t elements, const Responder& responder);
   // Hands an address the page may not show to the system's opener, if the open scope allows.
   void open_elsewhere(const std::string& uri);
   bool frame_may_show(const std::string& uri) const;  // a page of the service's web site
@@ -74,6 +78,7 @@ class WebWindow final : public Window {
   GdkWindowState state_ = GdkWindowState(0);
   Press last_press_;
   bool destroyed_ = false;
+  HeldParts parts_;  // bytes of calls still arriving in parts
   bool maximizable_ = true, minimizable_ = true;
 };
 

@@ -48,6 +48,7 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
   EXPECT_EQ(r["noJsonForm"], shell::Json({not_json, not_json, not_json}));
   EXPECT_EQ(r["cyclic"], "string");
   EXPECT_EQ(r["bytes"], true);
+  EXPECT_EQ(r["partedBytes"], 7) << "5 MiB in parts of 768 KiB, byte for byte";
   EXPECT_EQ(r["severalBytes"],
             shell::Json({{"ok",
                           {{"a", {{"size", 2}, {"base64", "AP8="}}},
@@ -64,6 +65,29 @@ TEST(ShellBridge, FixturePageReachesTheHostThroughTheBridge) {
                 {{"err", counted + " (it names 1, it sent 0)"}},
                 {{"err", counted + " (it names 1, it sent 2)"}},
                 {{"err", "the byte arguments of a call must be named by distinct new argument names"}},
+            }));
+  const std::string out_of_order = "the parts of a call's bytes must come in order, each naming the same size";
+  EXPECT_EQ(r["forgedParts"],
+            shell::Json::array({
+                {{"err", "part 1 of a call's bytes came without the parts before it"}},
+                {{"ok", nullptr}},
+                {{"err", out_of_order + " (part 0 came where part 1 was due)"}},
+                {{"err", "a part of a call's bytes is not base64"}},
+                {{"err", "a part of a call's bytes must send its base64 as one element"}},
+                {{"err", "a part of a call's bytes must send its base64 as one element"}},
+                {{"err", "a part of a call's bytes may carry at most 2097152 characters of base64"}},
+                {{"ok", nullptr}},
+                {{"ok", nullptr}},
+                {{"ok", nullptr}},
+            }));
+  // A refused part's call holds nothing after it; a call takes only bytes that all arrived.
+  EXPECT_EQ(r["forgedPartedCalls"],
+            shell::Json::array({
+                {{"ok", {{"data", {{"size", 3}, {"base64", "AP8A"}}}, {"path", "/a"}}}},
+                {{"err", "the bytes of argument `data` did not all arrive (0 of 6 bytes)"}},
+                {{"err", "the bytes of argument `data` did not all arrive (0 of 3 bytes)"}},
+                {{"err", "the bytes of argument `data` did not all arrive (3 of 6 bytes)"}},
+                {{"err", "the call sent parts of bytes it does not name"}},
             }));
   EXPECT_EQ(r["slow"], shell::Json({{"ok", "from a worker"}}));
   EXPECT_EQ(r["refused"], shell::Json({{"err", "plugin:other|op not allowed"}}));

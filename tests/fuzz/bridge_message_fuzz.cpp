@@ -46,6 +46,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  // The same text as a part's header.
+  (void)shell::gtk::parse_bridge_part("t0k", text, "t0k", "lunvar://localhost/", "lunvar://localhost");
+  // The input as parts, calls and idle time for the held parts: four bytes a step. A call takes
+  // only bytes that all arrived, and whatever is refused or taken is no longer held.
+  shell::gtk::HeldParts held;
+  std::int64_t now = 0;
+  static const std::uint8_t filler[16] = {};
+  for (std::size_t at = 0; at + 4 <= size; at += 4) {
+    const std::uint8_t* step = data + at;
+    const std::uint64_t call = step[0] % 3, arg = step[1] % 2, index = step[2] % 4, whole = 1 + step[3] % 8;
+    switch ((step[0] >> 4) % 4) {
+      case 0:
+        // An accepted part holds at least its own bytes.
+        if (!held.receive({call, arg, index, whole}, filler, 1 + (step[1] >> 4) % 4, now) && held.held() < whole)
+          std::abort();
+        break;
+      case 1: {
+        shell::gtk::BridgeMessage msg;
+        msg.args = shell::Json::object();
+        if (!held.take(msg, call, arg, "data", whole, now) && msg.args["data"].get_binary().size() != whole)
+          std::abort();
+        break;
+      }
+      case 2:
+        held.drop(call);
+        if (held.drop(call)) std::abort();
+        break;
+      default:
+        now += std::int64_t(step[1]) * shell::gtk::kPartsIdleMicroseconds / 64;
+    }
+    if (held.held() > shell::gtk::kMaxHeldBytes) std::abort();
+  }
+  held.clear();
+  if (held.held() != 0) std::abort();
   auto verdict = shell::gtk::navigation_verdict(input, "lunvar://localhost");
   if (verdict == shell::gtk::Navigation::stay && !input.starts_with("lunvar://localhost") &&
       !input.starts_with("about:") && !input.starts_with("blob:lunvar://localhost"))
