@@ -31,33 +31,26 @@
     if (typeof e.detail === 'string' || typeof e.detail === 'number') bytes.push(e.detail);
   });
 
-  // A part of a call's bytes, {"part": id, ...} with its base64 just before it.
-  doc.addEventListener('weft-part', function (e) {
-    var header = e.detail;
-    var parts = bytes;
-    bytes = [];
-    if (typeof header !== 'string' || header.slice(0, 8) !== '{"part":') return;
-    var end = header.indexOf(',', 8);
-    var id = header.slice(8, end);
-    if (end < 9 || !/^[0-9]+$/.test(id)) return;
-    var message = [token, header];
-    for (var i = 0; i < parts.length; i++) message.push(parts[i]);
-    relay(message, 'weft-part-reply', id);
-  });
-
-  doc.addEventListener('weft-call', function (e) {
-    var text = e.detail;
-    var parts = bytes;
-    bytes = [];
-    // The page's {"id", "cmd", "args"} text; its id is read from the first few characters.
-    if (typeof text !== 'string' || text.slice(0, 6) !== '{"id":') return;
-    var end = text.indexOf(',', 6);
-    var id = text.slice(6, end);
-    if (end < 7 || !/^[0-9]+$/.test(id)) return;
-    // The token and the byte arguments travel beside the text, so that each goes on as it
-    // is: joining them would copy a large call once more.
-    var message = [token, text];
-    for (var i = 0; i < parts.length; i++) message.push(parts[i]);
-    relay(message, 'weft-reply', id);
-  });
+  // Posts a text the page dispatched, one that starts `prefix` and then its call's id, with
+  // the byte arguments sent just before it, and answers in event `kind`: calls, which are the
+  // page's {"id", "cmd", "args"} texts, and the parts of a call's bytes sent ahead of it.
+  function forward(prefix, kind) {
+    return function (e) {
+      var text = e.detail;
+      var parts = bytes;
+      bytes = [];
+      // The id is read from the first few characters.
+      if (typeof text !== 'string' || text.slice(0, prefix.length) !== prefix) return;
+      var end = text.indexOf(',', prefix.length);
+      var id = text.slice(prefix.length, end);
+      if (end <= prefix.length || !/^[0-9]+$/.test(id)) return;
+      // The token and the byte arguments travel beside the text, so that each goes on as it
+      // is: joining them would copy a large call once more.
+      var message = [token, text];
+      for (var i = 0; i < parts.length; i++) message.push(parts[i]);
+      relay(message, kind, id);
+    };
+  }
+  doc.addEventListener('weft-part', forward('{"part":', 'weft-part-reply'));
+  doc.addEventListener('weft-call', forward('{"id":', 'weft-reply'));
 })();
