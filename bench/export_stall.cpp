@@ -12,7 +12,7 @@
 // (a network namespace of its own, as the double has a fixed port; build-test configured as
 // scripts/test configures it, with the double as its service; five
 // rounds by default). EXPORT_STALL_LOG=1 traces the page and prints each tick over 25 ms late
-// with what the page began meanwhile (bridge calls and answers, worker messages, fetches,
+// (EXPORT_STALL_LOG=MS: over MS ms) with what the page began meanwhile (bridge calls and answers, worker messages, fetches,
 // changes to the document), in ms after the tick before. EXPORT_STALL_KEEP=DIR keeps the last
 // round's copies and their sources there.
 #include <algorithm>
@@ -111,8 +111,15 @@ constexpr const char* kMeter = R"JS(
       },
     };
     // The frames drawn, and the toasts asked for.
+    // The first task after a frame's callbacks: when its paint is done, unless an earlier task waits.
+    const afterFrame = new MessageChannel();
+    afterFrame.port1.onmessage = () => note('task after frame', '');
+    // The style and layout a frame needs, taken apart from its paint.
     const frame = () => {
-      note('frame', '');
+      const began = performance.now();
+      void document.documentElement.offsetHeight;
+      note('frame', 'layout ' + Math.round(performance.now() - began));
+      afterFrame.port2.postMessage(0);
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -150,7 +157,7 @@ constexpr const char* kMeter = R"JS(
       return part.hasAttribute('data-row-id') ? 'row' : part.hasAttribute('data-workspace') ? 'workspace ' + (el.className?.baseVal ?? el.className).toString().slice(0, 30) : part.getAttribute('aria-label') ?? part.className.toString().slice(0, 20);
     };
     new MutationObserver((list) => {
-      if (list.length < 20) return note('dom', list.length);
+
       const parts = {};
       for (const m of list) {
         const key = where(m.target) + ':' + m.type + (m.attributeName ? '.' + m.attributeName : '');
@@ -183,7 +190,7 @@ constexpr const char* kMeter = R"JS(
     meter.ticks++;
     meter.longest = Math.max(meter.longest, late);
     if (late > 33) meter.over++;
-    if (late > (note ? 25 : 33) && meter.late.length < 50) {
+    if (late > (note ? window.__stallTrace : 33) && meter.late.length < 50) {
       const entry = [Math.round(now - resetAt), Math.round(late)];
       if (note) entry.push(events.filter(([t]) => t > last && t < now).map(([t, k, d]) => `${Math.round(t - last)} ${k} ${d}`));
       meter.late.push(entry);
@@ -326,7 +333,10 @@ int main(int argc, char** argv) {
   if (int(e2e::offered_uris().size()) != kFiles) return std::fprintf(stderr, "drawings not made:\n%s", made.c_str()), 1;
   std::printf("%d drawings, %.1f MB:\n%s", kFiles, total_bytes / 1e6, made.c_str());
 
-  const std::string meter = std::string(log_late ? "window.__stallTrace = true;" : "") + kMeter +
+  // A number in EXPORT_STALL_LOG is the lateness traced from, in ms.
+  const int log_from = log_late ? std::max(1, std::atoi(std::getenv("EXPORT_STALL_LOG"))) : 0;
+  const std::string meter =
+      (log_late ? "window.__stallTrace = " + std::to_string(log_from > 1 ? log_from : 25) + ";" : std::string()) + kMeter +
                             "window.__stallFiles = " + std::to_string(kFiles) + ";";
   std::vector<Figures> idle(rounds), exporting(rounds);
   Figures first;

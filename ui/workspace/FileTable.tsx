@@ -96,6 +96,10 @@ const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });
 // The same values at every drawing, so the drag context does not take each one as a change.
 const MODIFIERS = [verticalOnly];
 const AUTO_SCROLL = { threshold: { x: 0, y: 0.15 } };
+// One object for good: the toolkit keeps its sensors, and so the context every row's drag
+// handle reads, only while the options are the same object; a new one each render would draw
+// every shown handle again whenever the table is drawn.
+const POINTER_OPTIONS = { activationConstraint: { distance: 5 } };
 
 const sum = (widths: ColumnWidths) => COLUMNS.reduce((total, { id }) => total + widths[id], 0);
 
@@ -313,7 +317,7 @@ export function FileTable(props: FileTableProps) {
   lastSortRef.current = lastSort;
 
   // Dragging: positions come from the virtualiser's offsets, not from drawn rows.
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
+  const sensors = useSensors(useSensor(PointerSensor, POINTER_OPTIONS));
   const pointer = useRef({ x: 0, y: 0 });
   const trackPointer = useCallback((e: PointerEvent) => (pointer.current = { x: e.clientX, y: e.clientY }), []);
   const endDrag = () => window.removeEventListener('pointermove', trackPointer, true);
