@@ -12,9 +12,9 @@
 // (a network namespace of its own, as the double has a fixed port; build-test configured as
 // scripts/test configures it, with the double as its service; five
 // rounds by default). EXPORT_STALL_LOG=1 traces the page and prints each tick over 25 ms late
-// (EXPORT_STALL_LOG=MS: over MS ms) with what the page began meanwhile (bridge calls and answers, worker messages, fetches,
-// changes to the document), in ms after the tick before. EXPORT_STALL_KEEP=DIR keeps the last
-// round's copies and their sources there.
+// (EXPORT_STALL_LOG=MS: over MS ms) with what the page began meanwhile (bridge calls and
+// answers, worker messages, fetches, changes to the document), in ms after the tick before.
+// EXPORT_STALL_KEEP=DIR keeps the last round's copies and their sources there.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -110,11 +110,11 @@ constexpr const char* kMeter = R"JS(
         note('commit', total + ' ' + top);
       },
     };
-    // The frames drawn, and the toasts asked for.
     // The first task after a frame's callbacks: when its paint is done, unless an earlier task waits.
     const afterFrame = new MessageChannel();
     afterFrame.port1.onmessage = () => note('task after frame', '');
-    // The style and layout a frame needs, taken apart from its paint.
+    // The frames drawn, each with the style and layout it needs taken apart from its paint, and
+    // the toasts asked for.
     const frame = () => {
       const began = performance.now();
       void document.documentElement.offsetHeight;
@@ -149,7 +149,7 @@ constexpr const char* kMeter = R"JS(
         return value;
       } });
     }
-    // A large change says where: the parts of the document it touched, and how often.
+    // Each change says where: the parts of the document it touched, and how often.
     const where = (node) => {
       const el = node.nodeType === 1 ? node : node.parentElement;
       const part = el?.closest('[data-row-id], [aria-label="App toolbar"], [role="dialog"], [data-preview-viewport], .fui-Toast, [data-workspace]');
@@ -157,7 +157,6 @@ constexpr const char* kMeter = R"JS(
       return part.hasAttribute('data-row-id') ? 'row' : part.hasAttribute('data-workspace') ? 'workspace ' + (el.className?.baseVal ?? el.className).toString().slice(0, 30) : part.getAttribute('aria-label') ?? part.className.toString().slice(0, 20);
     };
     new MutationObserver((list) => {
-
       const parts = {};
       for (const m of list) {
         const key = where(m.target) + ':' + m.type + (m.attributeName ? '.' + m.attributeName : '');
