@@ -1,18 +1,20 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { FluentProvider, webLightTheme } from '@fluentui/react-components';
 import { PreviewPane } from '../preview/PreviewPane';
 import { CapturePlace } from './CapturePlace';
 import { FileTable } from './FileTable';
 import { deferred } from './lazyParts';
+import { renameFinished } from './flowToasts';
 import {
   drawOutOfSight,
-  FlowToast,
   ToolbarControlsWithFiles,
   warmCaptureProps,
   warmPreviewProps,
   warmTableProps,
   warmViewedPreviewProps,
 } from './warmUp';
+import { useNotify, warmToasterAhead, WorkspaceToaster } from './WorkspaceToaster';
 
 // Nothing drawn ahead opens a sheet: the renderer is not needed.
 const opened = vi.hoisted(() => [] as unknown[]);
@@ -61,17 +63,6 @@ describe('parts drawn out of sight', () => {
     expect(ruleCount()).toBe(warmed);
   });
 
-  it('include a flow\'s toast, which then works out no rule when it is shown', () => {
-    const page = document.body.innerHTML;
-    const rules = ruleCount();
-    drawOutOfSight(<FlowToast />);
-    expect(ruleCount()).toBeGreaterThan(rules);
-    expect(document.body.innerHTML).toBe(page);
-    const warmed = ruleCount();
-    render(<FlowToast />);
-    expect(ruleCount()).toBe(warmed);
-  });
-
   it('leave the part drawn in the page afterwards as it is without them', () => {
     drawOutOfSight(firstDrop());
     // A page with room for the rows: happy-dom lays nothing out.
@@ -97,6 +88,67 @@ describe('parts drawn out of sight', () => {
       expect(row.textContent).toContain(`${row.getAttribute('data-row-id')}.pdf`);
     }
     expect(screen.getByRole('textbox')).toBeTruthy();
+  });
+});
+
+// The warm-up takes a few renders of its own: waited for, not held in one act.
+async function warmedAhead() {
+  let done = false;
+  void warmToasterAhead().then(() => (done = true));
+  await waitFor(() => expect(done).toBe(true));
+}
+
+describe('the toaster warmed ahead', () => {
+  it('shows its toast where nobody sees, focuses or hears it, takes it all down, and leaves the first flow toast no rule to work out', async () => {
+    let notify: ReturnType<typeof useNotify> = () => {};
+    function Flows() {
+      notify = useNotify();
+      return null;
+    }
+    const field = document.body.appendChild(document.createElement('input'));
+    field.focus();
+    render(
+      <FluentProvider theme={webLightTheme}>
+        <WorkspaceToaster />
+        <Flows />
+      </FluentProvider>,
+    );
+    const page = document.body.innerHTML;
+    const rules = ruleCount();
+    // Everything that was ever said aloud, and every toast drawn with the layer it was drawn in.
+    const said: string[] = [];
+    const drawn = new Map<Element, HTMLElement | null>();
+    const observer = new MutationObserver(() => {
+      for (const region of document.querySelectorAll('[aria-live]')) if (region.textContent) said.push(region.textContent);
+      for (const toast of document.querySelectorAll('.fui-Toast')) drawn.set(toast, toast.closest('[data-toaster-warm-up]'));
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    await warmedAhead();
+    observer.disconnect();
+    const layers = [...drawn.values()];
+    expect(layers).toHaveLength(1);
+    expect([layers[0]?.getAttribute('aria-hidden'), layers[0]?.hasAttribute('inert'), layers[0]?.style.visibility]).toEqual([
+      'true',
+      true,
+      'hidden',
+    ]);
+    expect(said).toEqual([]);
+    expect(ruleCount()).toBeGreaterThan(rules);
+    expect(document.body.innerHTML).toBe(page);
+    expect(document.activeElement).toBe(field);
+
+    // The flow's toast, shown as before and read out, with every rule already in.
+    const warmed = ruleCount();
+    await act(async () => notify(renameFinished([{ outcome: 'renamed' } as never])));
+    expect(ruleCount()).toBe(warmed);
+    const toast = document.querySelector('.fui-Toast');
+    expect([toast?.textContent, toast?.closest('[aria-hidden], [inert]')]).toEqual(['1 renamed', null]);
+    expect(document.querySelector('[aria-live="assertive"]')?.textContent).toBe('1 renamed');
+    // Once one has been shown, there is nothing left to warm.
+    const shown = document.body.innerHTML;
+    await warmedAhead();
+    expect(document.body.innerHTML).toBe(shown);
+    field.remove();
   });
 });
 

@@ -8,12 +8,7 @@ import {
   Button,
   Caption1,
   Input,
-  Link,
   Spinner,
-  Toast,
-  ToastBody,
-  ToastFooter,
-  ToastTitle,
   Toolbar,
   ToolbarButton,
   ToolbarToggleButton,
@@ -196,17 +191,3 @@ export function ToolbarControlsWithFiles() {
     </Toolbar>
   );
 }
-
-/** A flow's message as the workspace's toaster shows it (see WorkspaceToaster): the end of an export, say. */
-export function FlowToast() {
-  return (
-    <Toast>
-      <ToastTitle>Exported</ToastTitle>
-      <ToastBody>files</ToastBody>
-      <ToastFooter>
-        <Link>Show</Link>
-      </ToastFooter>
-    </Toast>
-  );
-}
-
