@@ -91,6 +91,25 @@ describe('parts drawn out of sight', () => {
   });
 });
 
+// Everything said aloud while it watches, and every toast drawn with the warm-up layer it was in.
+function watch() {
+  const said: string[] = [];
+  const drawn = new Map<Element, HTMLElement | null>();
+  const look = () => {
+    for (const region of document.querySelectorAll('[aria-live]')) if (region.textContent) said.push(region.textContent);
+    for (const toast of document.querySelectorAll('.fui-Toast')) drawn.set(toast, toast.closest('[data-toaster-warm-up]'));
+  };
+  const observer = new MutationObserver(look);
+  observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  return {
+    stop: () => {
+      look();
+      observer.disconnect();
+      return { said, drawn };
+    },
+  };
+}
+
 // The warm-up takes a few renders of its own: waited for, not held in one act.
 async function warmedAhead() {
   let done = false;
@@ -115,16 +134,9 @@ describe('the toaster warmed ahead', () => {
     );
     const page = document.body.innerHTML;
     const rules = ruleCount();
-    // Everything that was ever said aloud, and every toast drawn with the layer it was drawn in.
-    const said: string[] = [];
-    const drawn = new Map<Element, HTMLElement | null>();
-    const observer = new MutationObserver(() => {
-      for (const region of document.querySelectorAll('[aria-live]')) if (region.textContent) said.push(region.textContent);
-      for (const toast of document.querySelectorAll('.fui-Toast')) drawn.set(toast, toast.closest('[data-toaster-warm-up]'));
-    });
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    const seen = watch();
     await warmedAhead();
-    observer.disconnect();
+    const { said, drawn } = seen.stop();
     const layers = [...drawn.values()];
     expect(layers).toHaveLength(1);
     expect([layers[0]?.getAttribute('aria-hidden'), layers[0]?.hasAttribute('inert'), layers[0]?.style.visibility]).toEqual([
@@ -145,9 +157,9 @@ describe('the toaster warmed ahead', () => {
     expect([toast?.textContent, toast?.closest('[aria-hidden], [inert]')]).toEqual(['1 renamed', null]);
     expect(document.querySelector('[aria-live="assertive"]')?.textContent).toBe('1 renamed');
     // Once one has been shown, there is nothing left to warm.
-    const shown = document.body.innerHTML;
+    const again = watch();
     await warmedAhead();
-    expect(document.body.innerHTML).toBe(shown);
+    expect([...again.stop().drawn.values()]).toEqual([null]);
     field.remove();
   });
 });
