@@ -6,7 +6,7 @@ import type { ToastMessage } from './flowToasts';
 
 export const WORKSPACE_TOASTER_ID = 'workspace-toaster';
 
-function FlowToast({ title, body, footer }: ToastMessage) {
+export function FlowToast({ title, body, footer }: ToastMessage) {
   return (
     <Toast>
       <ToastTitle>{title}</ToastTitle>
@@ -34,18 +34,27 @@ export function warmToasterAhead(): Promise<void> {
 }
 
 const WARM_UP_TOASTER_ID = 'workspace-toaster-warm-up';
-const WARM_UP_TOAST: ToastMessage = { title: 'Ready', body: 'Lunvar', footer: { label: 'Open', onClick: () => {} }, intent: 'success' };
+/** A toast with every part a flow's may have, to be drawn ahead; read by nobody. */
+export const WARM_UP_TOAST: ToastMessage = {
+  title: 'Ready',
+  body: 'Lunvar',
+  footer: { label: 'Open', onClick: () => {} },
+  intent: 'success',
+};
 // Should the toast never report itself gone (an engine that skips its animations' ends), the
 // layer still goes.
 const WARM_UP_LIMIT_MS = 5000;
-// Laid out as the workspace's toaster is, at the window's size: the toaster places itself
-// against this layer as against the window. Contained, so its frames lay out nothing else.
+// A point that takes no room: the toaster inside places itself against the window as the
+// workspace's does. No larger, as the engine paints again all a layer covers when it comes
+// and goes.
 const UNSEEN: CSSProperties = {
   position: 'fixed',
-  inset: 0,
+  top: 0,
+  left: 0,
+  width: 0,
+  height: 0,
   visibility: 'hidden',
   pointerEvents: 'none',
-  contain: 'strict',
 };
 const silent = () => {};
 

@@ -7,7 +7,7 @@ import {
   warmTableProps,
   warmViewedPreviewProps,
 } from './warmUp';
-import { warmToasterAhead } from './WorkspaceToaster';
+import { FlowToast, WARM_UP_TOAST, warmToasterAhead } from './WorkspaceToaster';
 
 // The parts of the workspace its first screen does not show, each in a module of its own: the
 // empty state paints without fetching or running them. A part is fetched when it is first
@@ -75,15 +75,16 @@ const closed = (props: Open) => !props.open;
 
 // In the order they are fetched while idle: what the first drop shows, then the dialogs.
 // The first drop shows the table, the empty preview and the toolbar's controls for files; the
-// first file viewed, the viewer's toolbar and the capture panel: drawn ahead, none works out a
-// style rule or runs code for the first time. The end of a first export or rename shows a toast:
-// the toaster shows one of its own ahead, last (see WorkspaceToaster).
+// first file viewed, the viewer's toolbar and the capture panel; the end of a first export or
+// rename, its toast: drawn ahead, none works out a style rule or runs code for the first time.
+// The toast's toaster and its first layout are paid last, in the page (see WorkspaceToaster).
 export const FileTable = deferred(
   () => import('./FileTable').then((m) => m.FileTable),
   null,
   (Table) => [
     <ToolbarControlsWithFiles key="toolbar" />,
     <Table key="table" {...warmTableProps()} />,
+    <FlowToast key="toast" {...WARM_UP_TOAST} />,
   ],
 );
 export const PreviewPane = deferred(
@@ -132,6 +133,9 @@ export async function preloadPartsAfterFirstPaint(): Promise<void> {
       }
     }
   }
+  // Just after a frame, so that the toaster's task and the frame that works out its styles have
+  // one each to themselves.
+  await nextFrame();
   await idle();
   await warmToasterAhead();
 }

@@ -14,7 +14,7 @@ import {
   warmTableProps,
   warmViewedPreviewProps,
 } from './warmUp';
-import { useNotify, warmToasterAhead, WorkspaceToaster } from './WorkspaceToaster';
+import { FlowToast, useNotify, WARM_UP_TOAST, warmToasterAhead, WorkspaceToaster } from './WorkspaceToaster';
 
 // Nothing drawn ahead opens a sheet: the renderer is not needed.
 const opened = vi.hoisted(() => [] as unknown[]);
@@ -60,6 +60,17 @@ describe('parts drawn out of sight', () => {
     // Drawn once: the table in the page then has no rule left to work out.
     const warmed = ruleCount();
     render(firstDrop());
+    expect(ruleCount()).toBe(warmed);
+  });
+
+  it("include a flow's toast, which then works out no rule when it is shown", () => {
+    const page = document.body.innerHTML;
+    const rules = ruleCount();
+    drawOutOfSight(<FlowToast {...WARM_UP_TOAST} />);
+    expect(ruleCount()).toBeGreaterThan(rules);
+    expect(document.body.innerHTML).toBe(page);
+    const warmed = ruleCount();
+    render(<FlowToast title="Exported 3 files" body="/out" footer={{ label: 'Open Folder', onClick: () => {} }} intent="success" />);
     expect(ruleCount()).toBe(warmed);
   });
 
