@@ -86,7 +86,8 @@ inline std::string workspace_probe(const std::string& setup, const std::string& 
     viewed: document.querySelector('[data-row-id][data-viewed] [title]')?.getAttribute('title') ?? null,
     buttons,
     toolbar: toolbar ? toolbar.textContent : '',
-    toasts: [...document.querySelectorAll('.fui-Toast')].map((t) => t.textContent),
+    // As the user reads them: not the toaster's own, drawn unseen while the page is idle.
+    toasts: [...document.querySelectorAll('.fui-Toast')].filter((t) => !t.closest('[aria-hidden="true"]')).map((t) => t.textContent),
 )JS" + fields + R"JS(
   });
 })();

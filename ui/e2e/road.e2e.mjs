@@ -127,7 +127,9 @@ function watchPage(page) {
     window.__toasts = () => [...toasts.values()];
     window.__sheets = () => sheets;
     new MutationObserver(() => {
-      for (const toast of document.querySelectorAll('.fui-Toast')) toasts.set(toast, toast.textContent);
+      // As the user read them: not the toaster's own, drawn unseen while the page is idle.
+      for (const toast of document.querySelectorAll('.fui-Toast'))
+        if (!toast.closest('[aria-hidden="true"]')) toasts.set(toast, toast.textContent);
       const wrapper = document.querySelector('[data-page-wrapper]');
       const now = !!wrapper && getComputedStyle(wrapper).visibility === 'visible';
       if (now && !shown) sheets++;

@@ -71,6 +71,40 @@ test('the empty state shows the settings snapshot and only the items that need n
   }
 });
 
+test('the toast the toaster shows itself at start is laid out but never seen, pointed at, focused or read out, and goes', async () => {
+  const { page, context, errors } = await workspace.open();
+  try {
+    // Watched from the page's start: the open page is loaded again with the watcher in.
+    await context.addInitScript(() => {
+      const seen = { drawn: 0, width: 0, shown: false, hit: false, focused: false, said: [], gone: false };
+      window.__warmUp = seen;
+      new MutationObserver(() => {
+        const toast = document.querySelector('[data-toaster-warm-up] .fui-Toast');
+        if (toast) {
+          seen.drawn++;
+          const box = toast.getBoundingClientRect();
+          seen.width = Math.max(seen.width, box.width);
+          seen.shown ||= toast.checkVisibility({ visibilityProperty: true });
+          seen.hit ||= !!document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('[data-toaster-warm-up]');
+          seen.focused ||= !!document.activeElement?.closest('[data-toaster-warm-up]');
+        } else if (seen.drawn && !document.querySelector('[data-toaster-warm-up]')) seen.gone = true;
+        for (const region of document.querySelectorAll('[aria-live]')) if (region.textContent) seen.said.push(region.textContent);
+      }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    await page.reload();
+    await page.waitForFunction(() => window.__warmUp.gone);
+    const seen = await page.evaluate(() => window.__warmUp);
+    assert.ok(seen.drawn > 0);
+    // At a toast's own width, as the workspace's toaster lays its toasts out.
+    assert.ok(seen.width > 200, `laid out ${seen.width} px wide`);
+    assert.deepEqual([seen.shown, seen.hit, seen.focused, seen.said], [false, false, false, []]);
+    assert.equal(await page.locator('[data-toaster-warm-up], .fui-Toast').count(), 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('fourteen added files upload six at a time, and every one gets there', async () => {
   const { page, context, errors } = await workspace.open();
   try {
