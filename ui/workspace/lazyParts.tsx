@@ -105,6 +105,7 @@ export const WhatsNewDialog = deferred(() => import('../dialogs/WhatsNewDialog')
 export const FileInfoDialog = deferred(() => import('../dialogs/FileInfoDialog').then((m) => m.FileInfoDialog), closed);
 export const ReportDialog = deferred(() => import('../dialogs/ReportDialog').then((m) => m.ReportDialog), closed);
 
+const SETTLE_MS = 200;
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 // WebKit has no requestIdleCallback; a task after a frame leaves the frame its own time.
 const idle = () =>
@@ -133,8 +134,10 @@ export async function preloadPartsAfterFirstPaint(): Promise<void> {
       }
     }
   }
-  // Just after a frame, so that the toaster's task and the frame that works out its styles have
-  // one each to themselves.
+  // Once the frames that work out the parts' styles are done, and just after a frame: the
+  // toaster's task and the frame that works out its styles then each have the page to
+  // themselves (in this engine any added rule has every element's style worked out again).
+  await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
   await nextFrame();
   await idle();
   await warmToasterAhead();
