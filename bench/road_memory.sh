@@ -24,8 +24,10 @@
 # ROAD_MEMORY_ARMS='name:VAR=value[,VAR=value...] ...' runs, in each round, the road also once
 # for each arm with those variables in the program's environment (the engine's processes
 # inherit them; the floor never has them), as named rows beside the program as built: an
-# engine option weighed against the same floor and the same rounds. The road's longest
-# interface stall (from the drop to all processed) is given for each, as it may cost time.
+# engine option weighed against the same floor and the same rounds. ROAD_MEMORY_BUILD=folder
+# among an arm's variables runs that build's road instead (another branch's, in the same
+# rounds). The road's longest interface stall (from the drop to all processed) is given for
+# each, as it may cost time.
 # ROAD_MEMORY_INSPECT=1 runs instead one road that holds at each moment, where the page's
 # script objects are collected through WebKit's remote inspector and the engine splits the
 # page's memory (bench/road_memory_inspect.mjs): the script heap as it stays, and the rest.
@@ -87,12 +89,15 @@ floor_round() {
 # road_round ROUND [ARM VAR=value,...]
 road_round() {
   root=$(mktemp -d)
-  local status=0 kind=program${2:+/$2} stall
-  local -a vars=()
-  [ -n "${3:-}" ] && IFS=, read -ra vars <<<"$3"
+  local status=0 kind=program${2:+/$2} stall road=$road var
+  local -a vars=() given=()
+  [ -n "${3:-}" ] && IFS=, read -ra given <<<"$3"
+  for var in "${given[@]}"; do
+    if [[ $var == ROAD_MEMORY_BUILD=* ]]; then road=$(realpath "${var#*=}")/tests/road_e2e; else vars+=("$var"); fi
+  done
   # From its build folder, as CTest runs it (its fixtures are found from there; its
   # screenshots go there).
-  (cd "$build/tests" && env "${vars[@]}" ROAD_MEMORY_LOG="$root/moments.log" "$road" >"$root/road.log" 2>&1) || status=$?
+  (cd "$(dirname "$road")" && env "${vars[@]}" ROAD_MEMORY_LOG="$root/moments.log" "$road" >"$root/road.log" 2>&1) || status=$?
   [ "$status" = 0 ] || echo "round $1${2:+ ($2)}: the road test failed (status $status); its readings are kept" >&2
   [ -s "$root/moments.log" ] || { tail -40 "$root/road.log" >&2; exit 1; }
   sed "s|^|$1 $kind |" "$root/moments.log" >>"$results"

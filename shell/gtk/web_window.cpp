@@ -12,6 +12,7 @@
 #include "shell/core/dispatch.h"
 #include "shell/gtk/bridge_message.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/paint_memory.h"
 #include "shell/services/fs/base64.h"
 #include "shell/services/shell/open_scope.h"
 
@@ -302,6 +303,7 @@ WebWindow::WebWindow(App& app, WebKitWebContext* context, const WindowConfig& co
   }
   if (config.zoom_hotkeys_enabled) g_signal_connect(window_, "key-press-event", G_CALLBACK(on_zoom_key), view_);
 
+  give_back_paint_memory_when_still(window_);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);

@@ -1,0 +1,22 @@
+#pragma once
+// Memory the window's drawing holds between frames, given back once the window is still.
+#include <gtk/gtk.h>
+
+namespace shell::gtk {
+
+// A still toplevel is one that has drawn no large frame for this long.
+constexpr int kPaintStillMs = 1000;
+
+// Hands the X server's shared-memory drawing pool back once `toplevel` stays still. Cairo
+// composes the page's frames in such a pool, a block the size of each frame, and keeps the
+// pool for the life of the process, so one whose frames moved from block to block holds all
+// those pages (23 MB after a few minutes of use, 5 MB for a window that drew once); the next
+// frame takes a new pool, which costs one attach.
+void give_back_paint_memory_when_still(GtkWidget* toplevel);
+
+// Hands back every pool no frame is using now. A pool that still holds a surface stays: the
+// icons the toolkit's own dialogs draw are kept for the life of the process, and keep the
+// pool they were drawn in.
+void give_back_paint_memory();
+
+}  // namespace shell::gtk
