@@ -10,8 +10,9 @@ constexpr int kPaintStillMs = 1000;
 // Hands the X server's shared-memory drawing pool back once `toplevel` stays still. Cairo
 // composes the page's frames in such a pool, a block the size of each frame, and keeps the
 // pool for the life of the process, so one whose frames moved from block to block holds all
-// those pages (23 MB after a few minutes of use, 5 MB for a window that drew once); the next
-// frame takes a new pool, which costs one attach.
+// those pages (20-25 MB after a minute of use, 5 MB for a window that drew once). The next
+// large frame takes a new pool and faults its pages in, here and in the server: 3 ms more
+// for a window of 1400x900, once after each still spell (bench/paint_pool_bench.cpp).
 void give_back_paint_memory_when_still(GtkWidget* toplevel);
 
 // Hands back every pool no frame is using now. A pool that still holds a surface stays: the
