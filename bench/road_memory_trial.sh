@@ -14,8 +14,9 @@ build=$(realpath "$1")
 moment=$2
 shift 2
 root=$(mktemp -d)
+# The road itself in the background (exec), so that the end of this script ends it.
 (cd "$build/tests" && WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9334 ROAD_MEMORY_LOG=$root/moments.log ROAD_MEMORY_HOLD_AT=$moment \
-  ROAD_MEMORY_HOLD=900 "$build/tests/road_e2e" >"$root/road.log" 2>&1) &
+  ROAD_MEMORY_HOLD=900 exec "$build/tests/road_e2e" >"$root/road.log" 2>&1) &
 held=$!
 trap 'kill $held 2>/dev/null; rm -rf "$root"' EXIT
 for _ in $(seq 600); do grep -qs '^holding' "$root/road.log" && break; sleep 0.5; done
