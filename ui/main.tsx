@@ -2,13 +2,10 @@ import { createRoot } from 'react-dom/client';
 import { FirstScreenTakeover } from './workspace/FirstScreenTakeover';
 import { RootView } from './workspace/RootView';
 import { StyleMirror } from './workspace/styleMirror';
-import { AnimationRelease } from './workspace/animationRelease';
 import { preloadPartsAfterFirstPaint } from './workspace/lazyParts';
 
 // Before the first render, so the first rules the toolkit inserts are mirrored too.
 StyleMirror.install();
-// Before the toolkit animates anything, so every ended animation is let go.
-AnimationRelease.install();
 
 createRoot(document.getElementById('root')!).render(
   <FirstScreenTakeover>

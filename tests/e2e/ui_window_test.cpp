@@ -61,24 +61,7 @@ constexpr const char* kProbe = R"JS(
     mirrors: mirrors.length,
     mirrorText: mirrors.length ? mirrors[0].textContent : '',
     bodySelect: getComputedStyle(document.body).webkitUserSelect || getComputedStyle(document.body).userSelect,
-    animations: window.__animationCheck ? window.__animationCheck.map((a) => ({ state: a.playState, timeline: a.timeline !== null })) : null,
   });
-})();
-)JS";
-
-// Two short animations as the toolkit runs them (filling forwards): one element leaves the
-// page once its animation ends, the other stays. The engine keeps an animation that still has
-// its timeline, and the element with it, for as long as the page lives.
-constexpr const char* kAnimations = R"JS(
-(() => {
-  const run = (leaves) => {
-    const el = document.createElement('div');
-    document.body.appendChild(el);
-    const a = el.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 20, fill: 'forwards' });
-    a.onfinish = () => { if (leaves) el.remove(); };
-    return a;
-  };
-  window.__animationCheck = [run(true), run(false)];
 })();
 )JS";
 
@@ -305,16 +288,6 @@ TEST(InterfaceWindow, StartsWithItsChromeAndTheButtonsActOnTheWindow) {
       cross = dark(driver.pixel(cx + int(close->first) + d, cy + int(close->second) + d));
     return bar && border && below && title && cross;
   });
-  sc.steps.emplace_back("an ended animation is let go once its element has left the page, not before",
-                        [&, started = false]() mutable {
-                          if (!started) driver.window()->eval(kAnimations);
-                          started = true;
-                          driver.window()->eval(kProbe);
-                          if (!sc.page || !(*sc.page)["animations"].is_array()) return false;
-                          const Json& a = (*sc.page)["animations"];
-                          return a[0]["state"] == "idle" && a[0]["timeline"] == false && a[1]["state"] == "finished" &&
-                                 a[1]["timeline"] == true;
-                        });
   sc.steps.emplace_back("dragging the bar moves the window", sc.drag_moves_window());
   sc.steps.emplace_back("a double press on the bar asks for the maximised state", [&] {
     if (double_press_wait == 0) {
