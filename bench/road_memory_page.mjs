@@ -3,37 +3,12 @@
 // prints what it gives, once a promise it gives has settled; "gc" instead of a script asks for
 // a full collection of every target's script objects.
 //   node --experimental-websocket bench/road_memory_page.mjs HOST:PORT SCRIPT|gc
+import { inspectorSockets, openInspector } from './inspector.mjs';
+
 const [host, script] = process.argv.slice(2);
-const listing = await (await fetch(`http://${host}/`)).text();
-const path = listing.match(/ws=' \+ window\.location\.host \+ '([^']+)'/)?.[1];
+const [path] = await inspectorSockets(host);
 if (!path) throw new Error('no page to inspect');
-const ws = new WebSocket(`ws://${host}${path}`);
-const targets = [];
-const answers = new Map();
-ws.onmessage = (event) => {
-  const message = JSON.parse(event.data);
-  if (message.method === 'Target.targetCreated') targets.push(message.params.targetInfo);
-  if (message.method !== 'Target.dispatchMessageFromTarget') return;
-  const inner = JSON.parse(message.params.message);
-  if (inner.id && answers.has(inner.id)) {
-    answers.get(inner.id)(inner);
-    answers.delete(inner.id);
-  }
-};
-await new Promise((resolve, reject) => {
-  ws.onopen = resolve;
-  ws.onerror = reject;
-});
-// The targets are announced as the connection opens.
-await new Promise((resolve) => setTimeout(resolve, 500));
-let next = 1;
-const call = (targetId, method, params = {}) =>
-  new Promise((resolve) => {
-    const id = next++;
-    answers.set(id, resolve);
-    ws.send(JSON.stringify({ id, method: 'Target.sendMessageToTarget', params: { targetId, message: JSON.stringify({ id, method, params }) } }));
-    setTimeout(() => answers.delete(id) && resolve({ error: `${method} timed out` }), 120_000);
-  });
+const { targets, call, close } = await openInspector(host, path, { timeoutMs: 120_000 });
 const page = targets.find((t) => t.type === 'page');
 if (script === 'gc') {
   for (const target of targets) await call(target.targetId, 'Heap.gc');
@@ -51,5 +26,5 @@ if (script === 'gc') {
     await new Promise((resolve) => setTimeout(resolve, 500));
   }
 }
-ws.close();
+close();
 process.exit(0);
