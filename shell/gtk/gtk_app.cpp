@@ -274,26 +274,19 @@ namespace {
 // and glibc reads it when a process starts; this process is set by the calls. A user's own
 // tunables are left as they are (this process's too), and programs started for the user do
 // not get ours.
-// glibc also gives each thread that allocates at once with another a heap of its own, up to
-// eight per core, and each keeps what was freed in it: the web process's many threads held
-// 20-30 MB more so by the road's end. Two heaps are enough for processes whose own
-// allocator (the engine's) takes the page's memory.
 constexpr int kMapFromBytes = 128 * 1024;
-constexpr int kHeaps = 2;
-constexpr const char* kEngineTunables =
-    "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072:glibc.malloc.arena_max=2";
+constexpr const char* kEngineTunables = "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
 
-void hold_less_freed_memory() {
+void keep_large_blocks_mapped() {
   if (!set_variable_for_own_processes("GLIBC_TUNABLES", kEngineTunables)) return;
   mallopt(M_MMAP_THRESHOLD, kMapFromBytes);
   mallopt(M_TRIM_THRESHOLD, kMapFromBytes);
-  mallopt(M_ARENA_MAX, kHeaps);
 }
 
 }  // namespace
 
 std::optional<std::string> run(App& app) {
-  hold_less_freed_memory();
+  keep_large_blocks_mapped();
   int argc = 0;
   char** argv = nullptr;
   if (!gtk_init_check(&argc, &argv)) return std::string("failed to initialise gtk: cannot open the display");
