@@ -35,6 +35,17 @@ describe('openSheet', () => {
   });
   afterEach(() => void vi.useRealTimers());
 
+  /** A light sheet opened and left past its rest time, its renderer let go; its next opening waits to be answered. */
+  async function restedSheet() {
+    const r = renderer({ held: true });
+    const opening = openSheet(new Uint8Array([1]), r.open, now);
+    r.answer();
+    const sheet = await opening.promise;
+    sheet.rest();
+    vi.advanceTimersByTime(REST_MS);
+    return { r, sheet };
+  }
+
   it('lets a light sheet’s renderer go after the rest time and opens it again, from the same bytes, for the next page', async () => {
     const r = renderer();
     const bytes = new Uint8Array([1, 2, 3]);
@@ -68,12 +79,7 @@ describe('openSheet', () => {
   });
 
   it('two pages asked at once of a resting sheet open it once', async () => {
-    const r = renderer({ held: true });
-    const opening = openSheet(new Uint8Array([1]), r.open, now);
-    r.answer();
-    const sheet = await opening.promise;
-    sheet.rest();
-    vi.advanceTimersByTime(REST_MS);
+    const { r, sheet } = await restedSheet();
     const both = Promise.all([sheet.getPage(1), sheet.getPage(3)]);
     r.answer();
     expect(await both).toEqual([{ pageNumber: 1 }, { pageNumber: 3 }]);
@@ -109,12 +115,7 @@ describe('openSheet', () => {
   });
 
   it('a sheet slow to open again stays open from then on', async () => {
-    const r = renderer({ held: true });
-    const opening = openSheet(new Uint8Array([1]), r.open, now);
-    r.answer();
-    const sheet = await opening.promise;
-    sheet.rest();
-    vi.advanceTimersByTime(REST_MS);
+    const { r, sheet } = await restedSheet();
     const page = sheet.getPage(1);
     clock += REOPEN_MAX_MS + 1;
     r.answer();
@@ -125,12 +126,7 @@ describe('openSheet', () => {
   });
 
   it('closed while it opens again, it lets that renderer go and answers no page', async () => {
-    const r = renderer({ held: true });
-    const opening = openSheet(new Uint8Array([1]), r.open, now);
-    r.answer();
-    const sheet = await opening.promise;
-    sheet.rest();
-    vi.advanceTimersByTime(REST_MS);
+    const { r, sheet } = await restedSheet();
     const page = sheet.getPage(1);
     sheet.destroy();
     r.answer();
