@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { StyleMirror } from './styleMirror';
+import { MIRROR_UNCACHED_RULE, StyleMirror } from './styleMirror';
 
 const WEBKIT_GTK = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 Safari/605.1.15';
 const SAFARI = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15';
@@ -65,6 +65,9 @@ describe('StyleMirror', () => {
     expect(mirror()!.textContent).not.toContain('.inserted');
     nextFrame();
     expect(mirror()!.textContent).toMatch(/\.a \{[^\n]*\}\n\.inserted \{[^\n]*\}\n$/);
+    // Led by the rule that keeps the engine from keeping each text parsed; it matches nothing.
+    expect(mirror()!.textContent!.startsWith(MIRROR_UNCACHED_RULE)).toBe(true);
+    expect(document.querySelectorAll(MIRROR_UNCACHED_RULE.slice(0, MIRROR_UNCACHED_RULE.indexOf(' {')))).toHaveLength(0);
   });
 
   it('refreshes once for many insertions in one frame, and its own writes schedule nothing', async () => {
@@ -78,7 +81,7 @@ describe('StyleMirror', () => {
     expect(requestFrame).toHaveBeenCalledTimes(1);
     nextFrame();
     await mutationsDelivered();
-    expect(mirror()!.textContent!.split('\n').filter(Boolean)).toHaveLength(10);
+    expect(mirror()!.textContent!.slice(MIRROR_UNCACHED_RULE.length).split('\n').filter(Boolean)).toHaveLength(10);
     expect(requestFrame).toHaveBeenCalledTimes(1);
   });
 

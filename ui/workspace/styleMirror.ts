@@ -7,6 +7,16 @@ const MIRROR_ATTRIBUTE = 'data-webkit-paint-mirror';
 const OBSERVE: MutationObserverInit = { childList: true, subtree: true };
 const LATE_REFRESHES_MS = [50, 300];
 
+/**
+ * WebKit keeps the parsed form of the last 50 distinct texts of the page's `style` elements,
+ * so that writing a text it has seen before costs no parse. Every text the mirror ever held
+ * would stay parsed that way, about a megabyte each for this page's rules, and the mirror's
+ * text changes with each new rule. A sheet whose rules may depend on the document's address
+ * is never kept, so the mirror's text starts with such a rule. It matches no element, so its
+ * image is never fetched.
+ */
+export const MIRROR_UNCACHED_RULE = ':not(*) { background-image: url("uncached"); }\n';
+
 interface MirrorState {
   element: HTMLStyleElement | null;
   scheduled: boolean;
@@ -48,7 +58,7 @@ function concernsRules(records: readonly MutationRecord[]): boolean {
 }
 
 function mirrorText(mirror: HTMLStyleElement | null): string {
-  let text = '';
+  let text = MIRROR_UNCACHED_RULE;
   for (const el of Array.from(document.querySelectorAll('style'))) {
     if (el === mirror || !el.sheet) continue;
     try {
