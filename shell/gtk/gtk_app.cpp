@@ -283,10 +283,29 @@ void keep_large_blocks_mapped() {
   mallopt(M_TRIM_THRESHOLD, kMapFromBytes);
 }
 
+// The web process's script engine hands a function to its optimizing compiler once it has run
+// about a thousand times, which hundreds of the interface's functions (React's and the
+// toolkit's) reach within a few screens; each optimized function's code and the data kept to
+// run it stayed for the life of the page: 7-22 MB along the road, more as it went on. Twenty
+// times as many runs first keeps that compiler for what is truly hot, such as the renderer's
+// decoding loops, which reach it within microseconds: the previews took the same time. Set for
+// the engine's processes alone, and only where the user has not set them.
+constexpr const char* kOptimizeAfterRuns = "20000";
+constexpr const char* kOptimizingThresholds[] = {
+    "JSC_thresholdForOptimizeAfterWarmUp",
+    "JSC_thresholdForOptimizeAfterLongWarmUp",
+    "JSC_thresholdForOptimizeSoon",
+};
+
+void optimize_only_hot_script() {
+  for (const char* name : kOptimizingThresholds) set_variable_for_own_processes(name, kOptimizeAfterRuns);
+}
+
 }  // namespace
 
 std::optional<std::string> run(App& app) {
   keep_large_blocks_mapped();
+  optimize_only_hot_script();
   int argc = 0;
   char** argv = nullptr;
   if (!gtk_init_check(&argc, &argv)) return std::string("failed to initialise gtk: cannot open the display");
