@@ -42,11 +42,46 @@ inline void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guin
   gtk_selection_data_set_uris(data, list.data());
 }
 
+// Read with Xlib, not through cairo: cairo reads a window into a shared-memory image that it
+// keeps, with the window's whole drawing pool, until the window has drawn a few frames more,
+// so a screenshot of a still window would hold memory the program would have given back.
 inline void save_screen(GtkWidget* window, const std::filesystem::path& to) {
   GdkWindow* gdk = gtk_widget_get_window(window);
   if (!gdk) return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return;
+  const int width = gdk_window_get_width(gdk), height = gdk_window_get_height(gdk);
+  // Through a pixmap, which XGetImage reads whole even where the window is off the screen.
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  const Window xid = GDK_WINDOW_XID(gdk);
+  const Pixmap copy = XCreatePixmap(display, xid, width, height, gdk_visual_get_depth(gdk_window_get_visual(gdk)));
+  XGCValues values{};
+  values.subwindow_mode = IncludeInferiors;
+  GC gc = XCreateGC(display, copy, GCSubwindowMode, &values);
+  XCopyArea(display, xid, copy, gc, 0, 0, width, height, 0, 0);
+  XImage* image = XGetImage(display, copy, 0, 0, width, height, AllPlanes, ZPixmap);
+  XFreeGC(display, gc);
+  XFreePixmap(display, copy);
+  if (!image) return;
+  // Each channel to 8 bits, by the window's visual (a pixmap's image has no masks of its own).
+  GdkVisual* visual = gdk_window_get_visual(gdk);
+  guint32 masks[3];
+  gdk_visual_get_red_pixel_details(visual, &masks[0], nullptr, nullptr);
+  gdk_visual_get_green_pixel_details(visual, &masks[1], nullptr, nullptr);
+  gdk_visual_get_blue_pixel_details(visual, &masks[2], nullptr, nullptr);
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (!mask) return guchar(0);
+    while (!(mask & 1)) mask >>= 1, pixel >>= 1;
+    return guchar((pixel & mask) * 255 / mask);
+  };
+  GdkPixbuf* shot = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  guchar* rows = gdk_pixbuf_get_pixels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      guchar* out = rows + y * stride + x * 3;
+      for (int c = 0; c < 3; ++c) out[c] = channel(pixel, masks[c]);
+    }
+  XDestroyImage(image);
   std::filesystem::create_directories(to.parent_path());
   gdk_pixbuf_save(shot, to.c_str(), "png", nullptr, nullptr);
   g_object_unref(shot);
