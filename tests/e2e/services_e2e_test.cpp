@@ -70,7 +70,14 @@ class DialogAnswerer {
           g_object_set_data(G_OBJECT(w), "e2e-picked", GINT_TO_POINTER(1));
           gtk_file_chooser_select_filename(chooser, pick_.c_str());
         } else if (gchar* f = gtk_file_chooser_get_filename(chooser)) {
+          // The chooser selects its first row once its folder has loaded; a pick made before
+          // that is lost then, so it is made again until it holds.
+          const bool held = pick_ == f;
           g_free(f);
+          if (!held) {
+            gtk_file_chooser_select_filename(chooser, pick_.c_str());
+            continue;
+          }
           mark(w);
           ++opens;
           gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
