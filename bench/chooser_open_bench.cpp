@@ -16,6 +16,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/paint_memory.h"
 #include "shell/gtk/web_window.h"
+#include "bench/colour_page_window.h"
 
 namespace {
 
@@ -129,23 +130,7 @@ int main(int argc, char** argv) {
   Run run;
   if (argc > 1) run.rounds = std::max(2, std::atoi(argv[1]));
   setenv("GTK_USE_PORTAL", "0", 1);  // the toolkit's own chooser, in this process
-  shell::Context ctx;
-  ctx.app_scheme = "chooserbench";
-  ctx.config.identifier = "com.example.chooserbench";
-  shell::WindowConfig config;
-  config.label = "main";
-  config.title = "chooser";
-  config.width = 1400;
-  config.height = 900;
-  config.url = "index.html";
-  ctx.config.windows = {config};
-  ctx.app_protocol = [](const shell::WebRequest&) {
-    shell::WebResponse out;
-    out.content_type = "text/html";
-    out.body = "<!DOCTYPE html><html><body style='margin:0;background:rgb(200,0,0)'>"
-               "<p style='font:40px sans-serif'>A page of text over a colour.</p></body></html>";
-    return out;
-  };
+  shell::Context ctx = colour_page_window("chooserbench");
   shell::Builder builder;
   builder.setup([&](shell::App& app) {
     run.window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));

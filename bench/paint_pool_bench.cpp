@@ -15,6 +15,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/paint_memory.h"
 #include "shell/gtk/web_window.h"
+#include "bench/colour_page_window.h"
 
 namespace {
 
@@ -59,23 +60,7 @@ void summary(const char* name, std::vector<double> v) {
 int main(int argc, char** argv) {
   Run run;
   if (argc > 1) run.frames = std::max(2, std::atoi(argv[1]));
-  shell::Context ctx;
-  ctx.app_scheme = "paintbench";
-  ctx.config.identifier = "com.example.paintbench";
-  shell::WindowConfig config;
-  config.label = "main";
-  config.title = "paint";
-  config.width = 1400;
-  config.height = 900;
-  config.url = "index.html";
-  ctx.config.windows = {config};
-  ctx.app_protocol = [](const shell::WebRequest&) {
-    shell::WebResponse out;
-    out.content_type = "text/html";
-    out.body = "<!DOCTYPE html><html><body style='margin:0;background:rgb(200,0,0)'>"
-               "<p style='font:40px sans-serif'>A page of text over a colour.</p></body></html>";
-    return out;
-  };
+  shell::Context ctx = colour_page_window("paintbench");
   shell::Builder builder;
   builder.setup([&](shell::App& app) {
     run.window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));
