@@ -286,7 +286,7 @@ void keep_large_blocks_mapped() {
 // The web process's script engine hands a function to its optimizing compiler once it has run
 // about a thousand times, which hundreds of the interface's functions (React's and the
 // toolkit's) reach within a few screens; each optimized function's code and the data kept to
-// run it stayed for the life of the page: 7-22 MB along the road, more as it went on. Twenty
+// run it stayed for the life of the page: 7-28 MB at each moment of the road. Twenty
 // times as many runs first keeps that compiler for what is truly hot, such as the renderer's
 // decoding loops, which reach it within microseconds: the previews took the same time. Set for
 // the engine's processes alone, and only where the user has not set them.
