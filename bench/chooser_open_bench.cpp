@@ -16,7 +16,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/paint_memory.h"
 #include "shell/gtk/web_window.h"
-#include "bench/colour_page_window.h"
+#include "tests/e2e/colour_page_window.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   Run run;
   if (argc > 1) run.rounds = std::max(2, std::atoi(argv[1]));
   setenv("GTK_USE_PORTAL", "0", 1);  // the toolkit's own chooser, in this process
-  shell::Context ctx = colour_page_window("chooserbench");
+  shell::Context ctx = colour_page_window("chooserbench", "rgb(200,0,0)", kColourPageText);
   shell::Builder builder;
   builder.setup([&](shell::App& app) {
     run.window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));

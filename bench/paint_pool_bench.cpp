@@ -15,7 +15,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/paint_memory.h"
 #include "shell/gtk/web_window.h"
-#include "bench/colour_page_window.h"
+#include "tests/e2e/colour_page_window.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void summary(const char* name, std::vector<double> v) {
 int main(int argc, char** argv) {
   Run run;
   if (argc > 1) run.frames = std::max(2, std::atoi(argv[1]));
-  shell::Context ctx = colour_page_window("paintbench");
+  shell::Context ctx = colour_page_window("paintbench", "rgb(200,0,0)", kColourPageText);
   shell::Builder builder;
   builder.setup([&](shell::App& app) {
     run.window = dynamic_cast<shell::gtk::WebWindow*>(app.window("main"));

@@ -5,8 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/paint_memory.h"
 #include "shell/gtk/web_window.h"
+#include "tests/e2e/colour_page_window.h"
 #include "tests/e2e/private_display.h"
 #include "tests/e2e/scratch_home.h"
 
@@ -85,23 +86,8 @@ TEST(PaintMemory, AStillWindowGivesItsPoolBackAndDrawsAfterwards) {
   e2e::TempHome home("shell-paint-memory");
   setenv("GTK_USE_PORTAL", "0", 1);  // the toolkit's own chooser, in this process
 
-  shell::Context ctx;
-  ctx.app_scheme = "painttest";
-  ctx.config.identifier = "com.example.painttest";
-  shell::WindowConfig config;
-  config.label = "main";
-  config.title = "paint";
   // The program's size, more than the chooser's.
-  config.width = 1400;
-  config.height = 900;
-  config.url = "index.html";
-  ctx.config.windows = {config};
-  ctx.app_protocol = [](const shell::WebRequest&) {
-    shell::WebResponse out;
-    out.content_type = "text/html";
-    out.body = "<!DOCTYPE html><html><body style='margin:0;background:rgb(255,0,0)'></body></html>";
-    return out;
-  };
+  shell::Context ctx = colour_page_window("painttest", "rgb(255,0,0)", "");
 
   struct Step {
     const char* what;
@@ -112,15 +98,16 @@ TEST(PaintMemory, AStillWindowGivesItsPoolBackAndDrawsAfterwards) {
   Clock::time_point started;
   shell::gtk::WebWindow* window = nullptr;
   GtkFileChooserNative* chooser = nullptr;
+  // Paints the page `background` in the step's first 100 ms; true once the window's middle shows it.
+  const auto painted = [&](GtkWidget* top, const char* background, unsigned long rgb) {
+    if (Clock::now() - started < std::chrono::milliseconds(100))
+      window->eval(std::string("document.body.style.background = '") + background + "'");
+    return colour_at_middle(top) == rgb;
+  };
   steps = {
       {"the page is drawn", [](GtkWidget* top) { return colour_at_middle(top) == 0xff0000; }},
       {"the pool is given back once the window is still", [](GtkWidget*) { return !holds_drawing_pool(); }},
-      {"a change of the page is drawn",
-       [&](GtkWidget* top) {
-         if (Clock::now() - started < std::chrono::milliseconds(100))
-           window->eval("document.body.style.background = 'rgb(0,0,255)'");
-         return colour_at_middle(top) == 0x0000ff;
-       }},
+      {"a change of the page is drawn", [&](GtkWidget* top) { return painted(top, "rgb(0,0,255)", 0x0000ff); }},
       {"the pool is given back again", [](GtkWidget*) { return !holds_drawing_pool(); }},
       // A frame right after the pool went draws as well.
       {"a change right after is drawn",
@@ -135,9 +122,7 @@ TEST(PaintMemory, AStillWindowGivesItsPoolBackAndDrawsAfterwards) {
       // while it is up; the toolkit keeps the chooser's shadow corners for good.
       {"a chooser opens just after a change is drawn",
        [&](GtkWidget* top) {
-         if (Clock::now() - started < std::chrono::milliseconds(100))
-           window->eval("document.body.style.background = 'rgb(255,255,0)'");
-         if (colour_at_middle(top) != 0xffff00) return false;
+         if (!painted(top, "rgb(255,255,0)", 0xffff00)) return false;
          chooser = gtk_file_chooser_native_new("Select Folder", GTK_WINDOW(top), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
                                                "_Select", "_Cancel");
          gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
@@ -162,19 +147,9 @@ TEST(PaintMemory, AStillWindowGivesItsPoolBackAndDrawsAfterwards) {
          return true;
        }},
       {"the chooser is gone", [](GtkWidget*) { return !shown_chooser_dialog(); }},
-      {"a change after the chooser is drawn",
-       [&](GtkWidget* top) {
-         if (Clock::now() - started < std::chrono::milliseconds(100))
-           window->eval("document.body.style.background = 'rgb(255,0,255)'");
-         return colour_at_middle(top) == 0xff00ff;
-       }},
+      {"a change after the chooser is drawn", [&](GtkWidget* top) { return painted(top, "rgb(255,0,255)", 0xff00ff); }},
       {"the window's pool is given back once still, after the chooser", [](GtkWidget*) { return !holds_frame_pool(); }},
-      {"a change after that is drawn",
-       [&](GtkWidget* top) {
-         if (Clock::now() - started < std::chrono::milliseconds(100))
-           window->eval("document.body.style.background = 'rgb(0,0,0)'");
-         return colour_at_middle(top) == 0x000000;
-       }},
+      {"a change after that is drawn", [&](GtkWidget* top) { return painted(top, "rgb(0,0,0)", 0x000000); }},
   };
 
   shell::Builder builder;
